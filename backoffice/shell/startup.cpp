@@ -1,0 +1,47 @@
+#include "backoffice/shell/startup.h"
+
+#include "backoffice/shell/tdl.h"
+#include "backoffice/shell/tform1.h"
+#include "core/datamodule.h"
+#include "core/messages.h"
+#include "core/product.h"
+#include "core/singleinstance.h"
+#include "core/ui/messagebox.h"
+
+#include <QApplication>
+
+int runBackOffice(QApplication &app)
+{
+    QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
+    QApplication::setApplicationDisplayName(Product::BackOfficeApplicationTitle);
+
+    // Tests install their own responder before calling; a real run shows message boxes.
+    QtMessageResponder boxes;
+    if (!Messages::responder())
+        Messages::setResponder(&boxes);
+    struct ResetResponder
+    {
+        QtMessageResponder *mine;
+        ~ResetResponder()
+        {
+            if (Messages::responder() == mine)
+                Messages::setResponder(nullptr);
+        }
+    } reset{&boxes};
+
+    SingleInstance instance(Product::BackOfficeApplicationTitle);
+    if (!instance.acquire()) {
+        Messages::plain(QStringLiteral("程序已运行！"), QStringLiteral("提示"));
+        return 0;
+    }
+
+    TDM_CS dm;
+    {
+        Tdl login(dm);
+        if (login.exec() != QDialog::Accepted)
+            return 0;
+    }
+    Tform1 mainWindow(dm);
+    mainWindow.showMaximized();
+    return app.exec();
+}

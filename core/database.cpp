@@ -1,0 +1,350 @@
+#include "core/database.h"
+
+#include "core/decimal.h"
+#include "core/messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+
+namespace {
+
+QVariant bindable(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Decimal::quantize(value.toDouble());
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? QVariant(Database::dateText(value.toDate()))
+                                        : QVariant(QMetaType(QMetaType::QString));
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid()
+                   ? QVariant(Database::dateTimeText(value.toDateTime()))
+                   : QVariant(QMetaType(QMetaType::QString));
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return value;
+    }
+}
+
+bool isBusy(const QSqlError &error)
+{
+    const QString native = error.nativeErrorCode();
+    return native == QLatin1String("5") || native == QLatin1String("6")
+           || error.databaseText().contains(QLatin1String("locked"), Qt::CaseInsensitive);
+}
+
+QString errorText(const QSqlError &error)
+{
+    if (isBusy(error))
+        return Database::busyText();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed();
+}
+
+} // namespace
+
+DbError::DbError(const QString &text)
+    : std::runtime_error(text.toStdString())
+    , m_text(text)
+{
+}
+
+Database::Database(QString connectionName)
+    : m_name(std::move(connectionName))
+{
+}
+
+Database::~Database()
+{
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && handle().isOpen();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = handle();
+        if (db.isOpen())
+            db.close();
+    }
+    m_depth = 0;
+    m_path.clear();
+}
+
+bool Database::open(const QString &path, QString *error)
+{
+    close();
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        close();
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("找不到数据库文件：%1").arg(path));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("无法打开数据库文件：%1").arg(path));
+        const QByteArray header = file.read(16);
+        if (info.size() > 0 && header != QByteArrayLiteral("SQLite format 3\0"))
+            return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()
+                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    if (!db.open())
+        return fail(db.lastError().text());
+    m_path = info.absoluteFilePath();
+    try {
+        configure();
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text()));
+    }
+    return true;
+}
+
+bool Database::create(const QString &path, QString *error)
+{
+    close();
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("文件已存在：%1").arg(path);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()
+                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    m_path = QFileInfo(path).absoluteFilePath();
+    try {
+        configure();
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Database::configure()
+{
+    exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
+    exec(QStringLiteral("PRAGMA busy_timeout=8000")).finish();
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    QSqlQuery query(handle());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DbError(errorText(query.lastError()));
+    for (const QVariant &p : params)
+        query.addBindValue(bindable(p));
+    if (!query.exec())
+        throw DbError(errorText(query.lastError()));
+    return query;
+}
+
+int Database::execute(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = exec(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = exec(sql, params);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+QVector<QSqlRecord> Database::rows(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = exec(sql, params);
+    QVector<QSqlRecord> out;
+    while (q.next())
+        out.append(q.record());
+    q.finish();
+    return out;
+}
+
+bool Database::exists(const QString &sql, const QVariantList &params) const
+{
+    QSqlQuery q = exec(sql, params);
+    const bool found = q.next();
+    q.finish();
+    return found;
+}
+
+bool Database::hasTable(const QString &table) const
+{
+    return exists(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"),
+                  {table});
+}
+
+QStringList Database::columns(const QString &table) const
+{
+    QStringList out;
+    const QSqlRecord rec = handle().record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+void Database::begin()
+{
+    if (m_depth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
+    else
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth)).finish();
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (m_depth <= 0)
+        return;
+    if (m_depth == 1) {
+        exec(QStringLiteral("COMMIT")).finish();
+        m_depth = 0;
+    } else {
+        exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1)).finish();
+        --m_depth;
+    }
+}
+
+void Database::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    const int level = --m_depth;
+    try {
+        if (level == 0) {
+            exec(QStringLiteral("ROLLBACK")).finish();
+        } else {
+            exec(QStringLiteral("ROLLBACK TO sp%1").arg(level)).finish();
+            exec(QStringLiteral("RELEASE sp%1").arg(level)).finish();
+        }
+    } catch (const DbError &) {
+        // SQLite may already have rolled back on its own (for example after a full disk).
+    }
+}
+
+QString Database::dateTimeText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString Database::dateText(const QDate &day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+}
+
+QDateTime Database::toDateTime(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    if (stored.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    const QString text = stored.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+QDate Database::toDate(const QVariant &stored)
+{
+    return toDateTime(stored).date();
+}
+
+double Database::toNumber(const QVariant &stored)
+{
+    if (stored.isNull())
+        return 0.0;
+    bool ok = false;
+    const double v = stored.toString().trimmed().toDouble(&ok);
+    return ok ? Decimal::quantize(v) : 0.0;
+}
+
+QString Database::busyText()
+{
+    return QStringLiteral("数据库正被其他程序使用，请稍后再试！");
+}
+
+Transaction::Transaction(Database &db)
+    : m_db(db)
+{
+    m_db.begin();
+    Messages::holdBack();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    try {
+        m_db.commit();
+    } catch (const DbError &) {
+        m_db.rollback();
+        Messages::release();
+        throw;
+    }
+    Messages::release();
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.rollback();
+    Messages::release();
+}

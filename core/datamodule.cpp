@@ -1,0 +1,107 @@
+#include "core/datamodule.h"
+
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "core/textutil.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+TDM_CS *DM_CS = nullptr;
+
+namespace {
+QString uniqueName(const char *role)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(role), QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+} // namespace
+
+TDM_CS::TDM_CS()
+    : m_main(uniqueName("main"))
+    , m_goods(uniqueName("goods"))
+{
+    DM_CS = this;
+}
+
+TDM_CS::~TDM_CS()
+{
+    if (DM_CS == this)
+        DM_CS = nullptr;
+}
+
+QString TDM_CS::configuredDatabasePath()
+{
+    if (Settings::value(Settings::UseDatabasePath) == QLatin1String("T"))
+        return Paths::normalize(Settings::value(Settings::DatabasePath));
+    return Paths::mainDatabase();
+}
+
+bool TDM_CS::openMainDatabase(QString *error)
+{
+    m_main.close();
+    return m_main.open(configuredDatabasePath(), error);
+}
+
+void TDM_CS::openGoodsLibrary()
+{
+    m_goods.close();
+    GoodsLibraryOpen.clear();
+    const QString path = Paths::goodsLibrary();
+    if (QFileInfo::exists(path) && m_goods.open(path))
+        GoodsLibraryOpen = QStringLiteral("T");
+}
+
+void TDM_CS::loadPriceSettings()
+{
+    const QString txsw = Settings::value(Settings::PriceDecimals);
+    if (txsw == QLatin1String("2"))
+        PriceFormat = QStringLiteral("#0.00");
+    else if (txsw == QLatin1String("3"))
+        PriceFormat = QStringLiteral("#0.000");
+    else if (txsw == QLatin1String("1"))
+        PriceFormat = QStringLiteral("#0.0");
+    else
+        PriceFormat.clear();
+    bool ok = false;
+    const int n = txsw.trimmed().toInt(&ok);
+    PriceDecimals = ok ? n : 2;
+}
+
+void TDM_CS::loadScaleBarcodeLayout()
+{
+    ScaleBarcode.prefix = Settings::value(Settings::ScalePrefix);
+    ScaleBarcode.goodsCode = Settings::value(Settings::ScaleGoodsCode);
+    ScaleBarcode.quantity = Settings::value(Settings::ScaleWeight);
+    ScaleBarcode.unitPrice = Settings::value(Settings::ScaleUnitPrice);
+    ScaleBarcode.amount = Settings::value(Settings::ScaleAmount);
+}
+
+void TDM_CS::loadDrawerSettings()
+{
+    DrawerPort = Settings::value(Settings::DrawerPort);
+    DrawerBaud = Settings::value(Settings::DrawerBaud);
+    DrawerCommand = Settings::value(Settings::DrawerCommand);
+}
+
+bool TDM_CS::CheckCodeInUse(const QString &table, const QString &code)
+{
+    const Schema::Table *t = Schema::table(table);
+    if (!t)
+        throw DbError(QStringLiteral("no such table: %1").arg(table));
+    if (!m_main.exists(QStringLiteral("select BM, MC from %1 where BM=?").arg(t->name), {code}))
+        return false;
+    Messages::warning(QStringLiteral("您输入的编码已存在，请更改编码!"), QStringLiteral("提示："));
+    return true;
+}
+
+QString TDM_CS::pinyinOf(const QString &character) const
+{
+    return m_main.scalar(QStringLiteral("select jp from BM_JP where mc=?"), {character}).toString();
+}
+
+QString TDM_CS::pinyinInitials(const QString &text) const
+{
+    return TextUtil::GetPinyinInitials(text, [this](const QString &c) { return pinyinOf(c); });
+}

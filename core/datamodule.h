@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/database.h"
+
+#include <QString>
+
+// Positions of the parts of a weighing-scale barcode, from [CZ] of the settings.
+struct ScaleBarcodeLayout
+{
+    QString prefix;
+    QString goodsCode;
+    QString quantity;
+    QString unitPrice;
+    QString amount;
+};
+
+// The data module: both programs create one first and keep it for the whole run. It owns the
+// connections to the shop database and the goods library, and the values that describe the
+// logged-in user and the local configuration for the run.
+class TDM_CS
+{
+public:
+    TDM_CS();
+    ~TDM_CS();
+    TDM_CS(const TDM_CS &) = delete;
+    TDM_CS &operator=(const TDM_CS &) = delete;
+
+    Database &db() { return m_main; }
+    const Database &db() const { return m_main; }
+    Database &goodsLibrary() { return m_goods; }
+
+    // The database file the settings select: [dbdz] Tdbdz when sfdz is "T", else data/data.mdb.
+    static QString configuredDatabasePath();
+    // Closes and opens the main connection on the configured file. False with the error text.
+    bool openMainDatabase(QString *error = nullptr);
+    // Opens data/SP.mdb when it exists (GoodsLibraryOpen := "T"), otherwise closes it.
+    void openGoodsLibrary();
+
+    // [xsd] TXSW into PriceFormat and PriceDecimals (main window creation).
+    void loadPriceSettings();
+    // The five [CZ] keys into ScaleBarcodeLayout.
+    void loadScaleBarcodeLayout();
+    // [xsd] tcqx1..3 into the drawer values, just before the drawer is opened.
+    void loadDrawerSettings();
+
+    // When `code` exists in the master table, warns "您输入的编码已存在，请更改编码!" and answers true.
+    bool CheckCodeInUse(const QString &table, const QString &code);
+
+    // BM_JP lookup for the pinyin initials (empty when the character is not listed).
+    QString pinyinOf(const QString &character) const;
+    // Pinyin initials of a text, with BM_JP behind the code-range table.
+    QString pinyinInitials(const QString &text) const;
+
+    // Values held for the run.
+    QString CurrentUserCode;
+    QString CurrentUserName;
+    QString CurrentUserRights;
+    QString ShortBillNoMode = QStringLiteral("F");
+    QString PriceFormat;
+    int PriceDecimals = 2;
+    ScaleBarcodeLayout ScaleBarcode;
+    QString DrawerPort;
+    QString DrawerBaud;
+    QString DrawerCommand;
+    QString PoleDisplayModel;
+    QString PoleDisplayPort;
+    QString GoodsLibraryOpen;
+    QString BracketOpen = QStringLiteral("[");
+    QString BracketClose = QStringLiteral("]");
+
+private:
+    Database m_main;
+    Database m_goods;
+};
+
+// The one instance of the run (null before it is created and after it is freed).
+extern TDM_CS *DM_CS;

@@ -1,0 +1,186 @@
+#include "core/inifile.h"
+
+#include "core/gbk.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int MaxValueLength = 2047;
+
+bool isSectionLine(const QString &line, QString *name = nullptr)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(QLatin1Char('[')))
+        return false;
+    const int close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return false;
+    if (name)
+        *name = t.mid(1, close - 1).trimmed();
+    return true;
+}
+
+bool splitKeyLine(const QString &line, QString *key, QString *value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return false;
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return false;
+    *key = line.left(eq).trimmed();
+    if (value)
+        *value = line.mid(eq + 1).trimmed();
+    return !key->isEmpty();
+}
+
+} // namespace
+
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+    reload();
+}
+
+void IniFile::reload()
+{
+    m_lines.clear();
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString text = Gbk::decodeTextFile(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_lines = text.split(QLatin1Char('\n'));
+    while (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
+}
+
+bool IniFile::save() const
+{
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString &line : m_lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        QString name;
+        if (isSectionLine(m_lines.at(i), &name) && name.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int sectionLine) const
+{
+    int i = sectionLine + 1;
+    while (i < m_lines.size() && !isSectionLine(m_lines.at(i)))
+        ++i;
+    return i;
+}
+
+int IniFile::findKey(int sectionLine, const QString &key) const
+{
+    // A section may appear twice in a hand-edited file; the first holding the key wins.
+    for (int s = sectionLine; s >= 0 && s < m_lines.size();) {
+        const int end = sectionEnd(s);
+        for (int i = s + 1; i < end; ++i) {
+            QString k;
+            if (splitKeyLine(m_lines.at(i), &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        QString sectionName;
+        isSectionLine(m_lines.at(s), &sectionName);
+        s = -1;
+        for (int j = end; j < m_lines.size(); ++j) {
+            QString name;
+            if (isSectionLine(m_lines.at(j), &name)
+                && name.compare(sectionName, Qt::CaseInsensitive) == 0) {
+                s = j;
+                break;
+            }
+        }
+    }
+    return -1;
+}
+
+bool IniFile::contains(const QString &section, const QString &key) const
+{
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
+QString IniFile::value(const QString &section, const QString &key, const QString &fallback) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return fallback;
+    const int k = findKey(s, key);
+    if (k < 0)
+        return fallback;
+    QString name, value;
+    splitKeyLine(m_lines.at(k), &name, &value);
+    return value.left(MaxValueLength);
+}
+
+void IniFile::setValue(const QString &section, const QString &key, const QString &value)
+{
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    int s = findSection(section);
+    if (s < 0) {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(key + QLatin1Char('=') + clean);
+        return;
+    }
+    const int k = findKey(s, key);
+    if (k >= 0) {
+        QString existingKey;
+        splitKeyLine(m_lines.at(k), &existingKey, nullptr);
+        m_lines[k] = existingKey + QLatin1Char('=') + clean;
+        return;
+    }
+    int end = sectionEnd(s);
+    while (end > s + 1 && m_lines.at(end - 1).trimmed().isEmpty())
+        --end;
+    m_lines.insert(end, key + QLatin1Char('=') + clean);
+}
+
+void IniFile::remove(const QString &section, const QString &key)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    const int k = findKey(s, key);
+    if (k >= 0)
+        m_lines.removeAt(k);
+}
+
+QString IniFile::read(const QString &path, const QString &section, const QString &key,
+                      const QString &fallback)
+{
+    return IniFile(path).value(section, key, fallback);
+}
+
+bool IniFile::write(const QString &path, const QString &section, const QString &key,
+                    const QString &value)
+{
+    IniFile ini(path);
+    ini.setValue(section, key, value);
+    return ini.save();
+}

@@ -1,0 +1,77 @@
+#include "core/launcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+Launcher::StartHandler &startHandler()
+{
+    static Launcher::StartHandler h;
+    return h;
+}
+
+Launcher::OpenHandler &openHandler()
+{
+    static Launcher::OpenHandler h;
+    return h;
+}
+
+QString desktopQuote(const QString &arg)
+{
+    QString s = arg;
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace
+
+namespace Launcher {
+
+bool startProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    if (startHandler())
+        return startHandler()(program, arguments, workingFolder);
+    const QFileInfo info(program);
+    if (!info.exists() || !info.isExecutable())
+        return false;
+    return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool openDocument(const QString &path)
+{
+    if (openHandler())
+        return openHandler()(path);
+    if (!QFileInfo::exists(path))
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
+}
+
+void setStartHandler(StartHandler handler) { startHandler() = std::move(handler); }
+void setOpenHandler(OpenHandler handler) { openHandler() = std::move(handler); }
+
+bool saveDesktopShortcut(const QString &title, const QString &program, const QString &workingFolder,
+                         const QString &desktopFolder)
+{
+    QString folder = desktopFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QSaveFile file(QDir(folder).filePath(title + QStringLiteral(".desktop")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\nTerminal=false\n")
+                             .arg(title, desktopQuote(program), workingFolder);
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return false;
+    QFile::setPermissions(file.fileName(), QFile::permissions(file.fileName()) | QFile::ExeOwner);
+    return true;
+}
+
+} // namespace Launcher

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Starting programs and opening documents. Tests replace the handlers to record the calls.
+namespace Launcher {
+
+// False when the program is missing or cannot be started.
+bool startProgram(const QString &program, const QStringList &arguments = {},
+                  const QString &workingFolder = {});
+// Opens a document with the desktop's default application.
+bool openDocument(const QString &path);
+
+using StartHandler = std::function<bool(const QString &, const QStringList &, const QString &)>;
+using OpenHandler = std::function<bool(const QString &)>;
+// An empty handler restores the real one.
+void setStartHandler(StartHandler handler);
+void setOpenHandler(OpenHandler handler);
+
+// A freedesktop launcher file "<desktop>/<title>.desktop" starting `program` in `workingFolder`.
+bool saveDesktopShortcut(const QString &title, const QString &program, const QString &workingFolder,
+                         const QString &desktopFolder = {});
+
+} // namespace Launcher

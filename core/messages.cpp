@@ -1,0 +1,108 @@
+#include "core/messages.h"
+
+#include <QDebug>
+
+namespace {
+
+struct State
+{
+    Messages::Responder *responder = nullptr;
+    int holdDepth = 0;
+    QList<Messages::Message> held;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+Messages::Answer defaultAnswer(Messages::Buttons buttons)
+{
+    return buttons == Messages::Buttons::Ok || buttons == Messages::Buttons::OkCancel
+               ? Messages::Answer::Ok
+               : Messages::Answer::Yes;
+}
+
+Messages::Answer deliver(const Messages::Message &message)
+{
+    if (state().responder)
+        return state().responder->show(message);
+    qWarning().noquote() << message.caption << ':' << message.text;
+    return defaultAnswer(message.buttons);
+}
+
+void notify(const QString &text, const QString &caption, Messages::Icon icon)
+{
+    Messages::Message m{text, caption, icon, Messages::Buttons::Ok};
+    if (state().holdDepth > 0) {
+        state().held.append(m);
+        return;
+    }
+    deliver(m);
+}
+
+} // namespace
+
+namespace Messages {
+
+void setResponder(Responder *r) { state().responder = r; }
+Responder *responder() { return state().responder; }
+
+void information(const QString &text, const QString &caption) { notify(text, caption, Icon::Information); }
+void warning(const QString &text, const QString &caption) { notify(text, caption, Icon::Warning); }
+void error(const QString &text, const QString &caption) { notify(text, caption, Icon::Critical); }
+void plain(const QString &text, const QString &caption) { notify(text, caption, Icon::None); }
+
+Answer question(const QString &text, const QString &caption, Buttons buttons)
+{
+    return deliver(Message{text, caption, Icon::Question, buttons});
+}
+
+void holdBack()
+{
+    ++state().holdDepth;
+}
+
+void release()
+{
+    if (state().holdDepth == 0 || --state().holdDepth > 0)
+        return;
+    const QList<Message> pending = std::exchange(state().held, {});
+    for (const Message &m : pending)
+        deliver(m);
+}
+
+bool heldBack()
+{
+    return state().holdDepth > 0;
+}
+
+} // namespace Messages
+
+ScriptedResponder::ScriptedResponder()
+    : m_previous(Messages::responder())
+{
+    Messages::setResponder(this);
+}
+
+ScriptedResponder::~ScriptedResponder()
+{
+    Messages::setResponder(m_previous);
+}
+
+Messages::Answer ScriptedResponder::show(const Messages::Message &message)
+{
+    m_messages.append(message);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    return defaultAnswer(message.buttons);
+}
+
+QStringList ScriptedResponder::texts() const
+{
+    QStringList out;
+    for (const auto &m : m_messages)
+        out << m.text;
+    return out;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Every message box of both programs goes through here. The programs install a responder that
+// shows QMessageBox; tests install a ScriptedResponder that records texts and gives set answers.
+namespace Messages {
+
+enum class Icon { None, Information, Warning, Critical, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct Message
+{
+    QString text;
+    QString caption;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+};
+
+class Responder
+{
+public:
+    virtual ~Responder() = default;
+    virtual Answer show(const Message &message) = 0;
+};
+
+// The responder in use; none installed means messages go to the debug log and get their default.
+void setResponder(Responder *responder);
+Responder *responder();
+
+inline const QString DefaultCaption = QStringLiteral("提示");
+
+void information(const QString &text, const QString &caption = DefaultCaption);
+void warning(const QString &text, const QString &caption = DefaultCaption);
+void error(const QString &text, const QString &caption = DefaultCaption);
+// A plain box with no icon ("ShowMessage").
+void plain(const QString &text, const QString &caption = DefaultCaption);
+Answer question(const QString &text, const QString &caption = DefaultCaption,
+                Buttons buttons = Buttons::YesNo);
+
+// While a write transaction is open, information, warnings and errors are held back and shown
+// once the outermost level ends, so no other program waits on a dialog. Questions cannot wait:
+// callers ask them before they open a transaction.
+void holdBack();
+void release();
+bool heldBack();
+
+} // namespace Messages
+
+// Test responder: answers from a queue (default: Ok / Yes) and records every message.
+class ScriptedResponder : public Messages::Responder
+{
+public:
+    ScriptedResponder();
+    ~ScriptedResponder() override;
+
+    void enqueue(Messages::Answer answer) { m_answers.append(answer); }
+    Messages::Answer show(const Messages::Message &message) override;
+
+    const QList<Messages::Message> &messages() const { return m_messages; }
+    QStringList texts() const;
+    QString lastText() const { return m_messages.isEmpty() ? QString() : m_messages.last().text; }
+    void clear() { m_messages.clear(); }
+
+private:
+    Messages::Responder *m_previous;
+    QList<Messages::Answer> m_answers;
+    QList<Messages::Message> m_messages;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Where the program folder is and how the original's path literals map onto it.
+namespace Paths {
+
+// The folder of the executable, or $TALVORO_HOME when set. No trailing separator.
+QString programFolder();
+// Tests point the program folder somewhere else; an empty text goes back to the default.
+void setProgramFolder(const QString &folder);
+
+// Resolves a literal such as "\data\data.mdb" or "PrintFormat\x.frf" under the program folder:
+// backslashes become '/', doubled separators merge, and each existing component is matched
+// without regard to case ("backup" finds "Backup").
+QString resolve(const QString &literal);
+// The same for a path that is absolute already (or relative to the working folder).
+QString normalize(const QString &path);
+
+QString settingsFile();   // Default.ini
+QString mainDatabase();   // data/data.mdb
+QString goodsLibrary();   // data/SP.mdb
+QString printFormatFolder();
+
+} // namespace Paths

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The keys of Default.ini in the program folder, each with the default most readers use.
+// Every read goes to the file at that moment, so a value saved in one window (or in the other
+// program) is seen by the next read anywhere.
+namespace Settings {
+
+struct Key
+{
+    const char *section;
+    const char *name;
+    const char *fallback;
+};
+
+// [dl] login
+inline constexpr Key LoginUser{"dl", "user", "sa"};
+inline constexpr Key LoginPassword{"dl", "mm", "735"};
+inline constexpr Key RememberPassword{"dl", "bcmm", "T"};
+inline constexpr Key BirthdayReminderAtLogin{"dl", "srtx", "T"};
+inline constexpr Key LoginCount{"dl", "cs", "0"};
+// [dbdz] database location
+inline constexpr Key UseDatabasePath{"dbdz", "sfdz", "F"};
+inline constexpr Key DatabasePath{"dbdz", "Tdbdz", "T"};
+// [xsd] documents and counter
+inline constexpr Key PrintWithoutPreview{"xsd", "yl", "F"};
+inline constexpr Key PrintAfterPayment{"xsd", "skdy", "F"};
+inline constexpr Key NewDocumentAfterApproval{"xsd", "zdkd", "F"};
+inline constexpr Key RawReceipt{"xsd", "gdxp", "F"};
+inline constexpr Key ForbidPrintUnapproved{"xsd", "dyqx", "F"};
+inline constexpr Key OpenDrawerAfterSale{"xsd", "tcqx", "F"};
+inline constexpr Key DrawerPort{"xsd", "tcqx1", "F"};
+inline constexpr Key DrawerBaud{"xsd", "tcqx2", "F"};
+inline constexpr Key DrawerCommand{"xsd", "tcqx3", "F"};
+inline constexpr Key ForbidNegativeStock{"xsd", "NOFKC", "F"};
+inline constexpr Key FocusCustomerOnNew{"xsd", "KH_SK", "F"};
+inline constexpr Key ShortBillNumbers{"xsd", "DDH", "F"};
+inline constexpr Key IntroducerPoints{"xsd", "JSJF", "0"};
+inline constexpr Key PriceDecimals{"xsd", "TXSW", "2"};
+inline constexpr Key PoleDisplayModel{"xsd", "GXXH", ""};
+inline constexpr Key PoleDisplayPort{"xsd", "GXDK", ""};
+inline constexpr Key BirthdayDaysAhead{"xsd", "srtxS", "30"};
+// [CZ] weighing-scale barcodes
+inline constexpr Key ScalePrefix{"CZ", "BZ", ""};
+inline constexpr Key ScaleGoodsCode{"CZ", "TM", ""};
+inline constexpr Key ScaleWeight{"CZ", "SL", ""};
+inline constexpr Key ScaleUnitPrice{"CZ", "DJ", ""};
+inline constexpr Key ScaleAmount{"CZ", "JE", ""};
+// [dc] import and export
+inline constexpr Key ExportFolder{"dc", "tlj", ""};
+// [dxqf] SMS gateway
+inline constexpr Key SmsUser{"dxqf", "UserNameEdt", "qelvun"};
+inline constexpr Key SmsPassword{"dxqf", "PwdMsk", ""};
+inline constexpr Key SmsBirthdayDays{"dxqf", "ts", "1"};
+inline constexpr Key SmsSignature{"dxqf", "GSMM", ""};
+
+QList<Key> allKeys();
+
+QString file(); // program folder + Default.ini
+
+bool contains(const Key &key);
+QString value(const Key &key);
+QString value(const Key &key, const QString &fallback);
+// A switch is on only when the value is exactly "T".
+bool isOn(const Key &key);
+int intValue(const Key &key, int fallback);
+// Writes at once; false when the file could not be written.
+bool setValue(const Key &key, const QString &value);
+inline QString flag(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
+
+} // namespace Settings

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QMdiArea;
+class QTabBar;
+class QWidget;
+
+// The main window's list of registered MDI windows (a tab bar that is never shown), kept in step
+// with the open windows, and the placing of MDI windows in the client area.
+class MdiTabs : public QObject
+{
+    Q_OBJECT
+public:
+    MdiTabs(QMdiArea *area, QTabBar *bar, QObject *parent = nullptr);
+
+    void AddMdiTab(QWidget *form);
+    void ActivateMdiTab(QWidget *form);
+    void RemoveMdiTab(QWidget *form);
+    // style "N" drops the caption bar; position "F" fills the client area, "LT" keeps the size
+    // at the top-left corner.
+    void PlaceMdiForm(QWidget *form, const QString &position, const QString &style);
+
+    // Size for "F"; a non-positive width or height falls back to the MDI area's own size.
+    void setClientSize(int width, int height);
+    int clientWidth() const;
+    int clientHeight() const;
+
+    QTabBar *bar() const { return m_bar; }
+
+private:
+    QMdiArea *m_area;
+    QTabBar *m_bar;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// The main window's instance (null outside the back office).
+extern MdiTabs *MdiTabsInstance;
