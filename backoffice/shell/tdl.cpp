@@ -65,6 +65,7 @@ Tdl::Tdl(TDM_CS &dm, QWidget *parent)
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("passwordBox"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     auto *hint = new QLabel(QStringLiteral("初始密码：登录名称用\"sa\"，登录密码是735"), this);
     m_remember = new QCheckBox(QStringLiteral("记住密码"), this);
     m_birthday = new QCheckBox(QStringLiteral("自动打开生日提醒"), this);

@@ -1,0 +1,203 @@
+#include "core/database.h"
+#include "core/messages.h"
+#include "core/schema.h"
+#include "tests/support/testenv.h"
+
+#include <QFile>
+#include <QSqlRecord>
+#include <QTest>
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shippedSchema_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("goods") << "bm_sp" << "BM MC TXM XH DW JX SCCJ PZWH LB JP JJ LSJ SJ1 SJ2 SJ3 SJ4 SJ5 TDZ TJF JFGZ KCXX TSL TJE TP BZ";
+        QTest::newRow("members") << "BM_KH" << "BM MC KH JP LJ XB DH QTDH QQ SR SRBAK DW DZ ZJLX ZJ JSR JSRBM JSRJF JB JG ZK TSJ ZJF DXJF SYJF LJXF ZHYE ZHQK RQ ZJRQ QF BZ";
+        QTest::newRow("employees") << "Bm_Yg" << "BM MC DLMC MM ZW DH DZ SR SRBZ BZ QX1 QX2 QX3 QX4 QXQT";
+        QTest::newRow("sales header") << "XSD_ZB" << "ID RQ SJ KHBM KHMC JBR ZDR ZSL ZJE SK ZL SS SS_CZ SS_SK SS_DJQ QK HK ZML JF BZ SH";
+        QTest::newRow("return header") << "XTD_ZB" << "ID RQ SJ KHBM KHMC JBR ZDR ZSL ZJE SF QK HK ZML JF BZ SH";
+        QTest::newRow("sales lines") << "xsd_mx" << "ID SPBM SPMC TXM XH DW JX SCCJ SCPH YXQZ ZQDJ SL ZK DJ JE JJ ML TDZ TJF TJFJE MXJF JFGZ BZ";
+        QTest::newRow("purchase lines") << "RKD_MX" << "ID SPBM SPMC TXM XH DW JX SCCJ SCPH YXQZ ZQDJ ZK DJ SL JE BZ";
+        QTest::newRow("return lines") << "THD_MX" << "ID SPBM SPMC TXM XH DW JX SCCJ SCPH YXQZ DJ SL JE BZ";
+        QTest::newRow("stocktake lines") << "PDD_MX" << "ID SPBM SPMC TXM XH DW JX SCCJ SCPH YXQZ SL XSL YKSL XJE YKJE JE BZ";
+        QTest::newRow("receipt lines") << "SKD_MX" << "ID DJLX DJ_ID RQ JBR ZDR ZSL ZJE SS QK BCSK BZ";
+        QTest::newRow("stock") << "KC_KCDTB" << "SPBM SCPH YXQZ KCSL KCJE CBJJ";
+        QTest::newRow("counters") << "GG_XZ" << "YGBM DJLX RQ DJSL";
+        QTest::newRow("layouts") << "gg_bd" << "BBName XH T_Name T_KD T_XS";
+        QTest::newRow("recharge") << "CZD_ZB" << "ID KH RQ JE ZS ZJE ZSJF BZ SH";
+        QTest::newRow("points log") << "JF_XG" << "ID RQ KHBM KHMC ZJF DXJF SYJF X_ZJF X_DXJF X_SYJF";
+        QTest::newRow("company") << "BM_GSXX" << "GSMC DH DZ LOG BF MR_GHS MR_GHSMC MR_KH MR_KHMC XJF";
+    }
+    void shippedSchema()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        TestHome home;
+        const QStringList actual = home.dm().db().columns(table);
+        QCOMPARE(actual.join(QLatin1Char(' ')).toUpper(), columns.toUpper());
+    }
+
+    void thirtySixTables()
+    {
+        TestHome home;
+        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt(), 36);
+        QCOMPARE(Schema::tables().size(), 36);
+    }
+
+    void shippedRows()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        QCOMPARE(db.scalar(QStringLiteral("select BM from bm_yg where DLMC='SA'")).toString(), QStringLiteral("853"));
+        QCOMPARE(db.scalar(QStringLiteral("select MM from bm_yg where DLMC='sa'")).toString(), QStringLiteral("735"));
+        QVERIFY(db.exists(QStringLiteral("select 1 from BM_KH where BM='999'")));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_GSXX")).toInt(), 1);
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from GG_XTB")).toInt() > 20);
+        QCOMPARE(db.scalar(QStringLiteral("select DZ from GG_DJ where DM='XSD'")).toString(),
+                 QStringLiteral("销售单打印格式.frf"));
+        // Characters between the X and Y code ranges, and level-2 characters.
+        QCOMPARE(db.scalar(QStringLiteral("select JP from BM_JP where MC=?"), {QStringLiteral("选")}).toString(), QStringLiteral("X"));
+        QCOMPARE(db.scalar(QStringLiteral("select JP from BM_JP where MC=?"), {QStringLiteral("迅")}).toString(), QStringLiteral("X"));
+        QCOMPARE(db.scalar(QStringLiteral("select JP from BM_JP where MC=?"), {QStringLiteral("亍")}).toString(), QStringLiteral("C"));
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from BM_JP")).toInt() > 10000);
+    }
+
+    void masterCodesAreUnique()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        db.execute(QStringLiteral("insert into BM_SP (BM, MC) values ('A01', 'x')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.execute(QStringLiteral("insert into BM_SP (BM, MC) values ('a01', 'y')")));
+    }
+
+    void valuesAreBoundAndNormalised()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        db.execute(QStringLiteral("insert into BM_SP (BM, MC, LSJ, TDZ) values (?, ?, ?, ?)"),
+                   {QStringLiteral("Q'1\"--"), QStringLiteral("O'Brien"), 0.1 + 0.2, true});
+        const auto rows = db.rows(QStringLiteral("select * from BM_SP where BM=?"), {QStringLiteral("q'1\"--")});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("MC")).toString(), QStringLiteral("O'Brien"));
+        QCOMPARE(rows.first().value(QStringLiteral("LSJ")).toDouble(), 0.3);
+        QCOMPARE(rows.first().value(QStringLiteral("TDZ")).toInt(), 1);
+
+        const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 7));
+        db.execute(QStringLiteral("insert into SRD_ZB (ID, RQ, JE) values ('1', ?, 1)"), {moment});
+        db.execute(QStringLiteral("insert into SRD_ZB (ID, RQ, JE) values ('2', ?, 1)"), {QDate(2024, 3, 6)});
+        QCOMPARE(db.scalar(QStringLiteral("select RQ from SRD_ZB where ID='1'")).toString(), QStringLiteral("2024-03-05 09:05:07"));
+        QCOMPARE(db.scalar(QStringLiteral("select RQ from SRD_ZB where ID='2'")).toString(), QStringLiteral("2024-03-06 00:00:00"));
+        QCOMPARE(Database::toDateTime(db.scalar(QStringLiteral("select RQ from SRD_ZB where ID='1'"))), moment);
+    }
+
+    void transactionsNest()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        auto count = [&] { return db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(); };
+        {
+            Transaction outer(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+            {
+                Transaction inner(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'b')"));
+                inner.rollback(); // inner rollback keeps the outer work
+            }
+            QCOMPARE(count(), 1);
+            {
+                Transaction inner(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'c')"));
+                inner.commit();
+            }
+            QCOMPARE(db.transactionDepth(), 1);
+            outer.commit();
+        }
+        QCOMPARE(count(), 2);
+        {
+            Transaction outer(db);
+            {
+                Transaction inner(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('4', 'd')"));
+                inner.commit();
+            }
+            // leaving without commit drops the inner work as well
+        }
+        QCOMPARE(count(), 2);
+        QCOMPARE(db.transactionDepth(), 0);
+    }
+
+    void errorRollsBackItsOwnLevel()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        Transaction outer(db);
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+        try {
+            Transaction inner(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'b')"));
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'dup')"));
+            inner.commit();
+            QFAIL("repeated code was accepted");
+        } catch (const DbError &) {
+        }
+        outer.commit();
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1"));
+    }
+
+    void messagesWaitForTheTransaction()
+    {
+        TestHome home;
+        ScriptedResponder responder;
+        Database &db = home.dm().db();
+        {
+            Transaction tx(db);
+            Messages::warning(QStringLiteral("库存不足"));
+            QVERIFY(responder.messages().isEmpty());
+            {
+                Transaction inner(db);
+                inner.commit();
+            }
+            QVERIFY(responder.messages().isEmpty());
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("库存不足")});
+    }
+
+    void secondConnectionSeesCommittedWork()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        Database other(QStringLiteral("other"));
+        QVERIFY(other.open(home.databasePath()));
+        {
+            Transaction tx(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+            QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 0);
+            tx.commit();
+        }
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
+        QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    }
+
+    void refusesFilesThatAreNotOurs()
+    {
+        TestHome home;
+        Database db(QStringLiteral("probe"));
+        QString error;
+        QVERIFY(!db.open(home.file(QStringLiteral("data/missing.mdb")), &error));
+        QVERIFY(error.contains(QStringLiteral("找不到数据库文件")));
+        QVERIFY(!QFile::exists(home.file(QStringLiteral("data/missing.mdb"))));
+        QFile junk(home.file(QStringLiteral("junk.mdb")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("Standard Jet DB\0\0\0\0\0\0\0\0\0\0", 25);
+        junk.close();
+        QVERIFY(!db.open(junk.fileName(), &error));
+        QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"

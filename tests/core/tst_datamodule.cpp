@@ -1,0 +1,104 @@
+#include "core/datamodule.h"
+#include "core/inifile.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void priceFormat_data()
+    {
+        QTest::addColumn<QString>("txsw");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("missing") << QString() << "#0.00" << 2;
+        QTest::newRow("0") << "0" << "" << 0;
+        QTest::newRow("1") << "1" << "#0.0" << 1;
+        QTest::newRow("3") << "3" << "#0.000" << 3;
+        QTest::newRow("5") << "5" << "" << 5;
+        QTest::newRow("text") << "x" << "" << 2;
+    }
+    void priceFormat()
+    {
+        QFETCH(QString, txsw);
+        QFETCH(QString, format);
+        QFETCH(int, decimals);
+        TestHome home;
+        if (!txsw.isNull())
+            Settings::setValue(Settings::PriceDecimals, txsw);
+        home.dm().loadPriceSettings();
+        QCOMPARE(home.dm().PriceFormat, format);
+        QCOMPARE(home.dm().PriceDecimals, decimals);
+    }
+
+    void checkCodeInUse()
+    {
+        TestHome home;
+        ScriptedResponder responder;
+        QVERIFY(home.dm().CheckCodeInUse(QStringLiteral("bm_kh"), QStringLiteral("999")));
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.lastText(), QStringLiteral("您输入的编码已存在，请更改编码!"));
+        QCOMPARE(responder.messages().first().caption, QStringLiteral("提示："));
+        QCOMPARE(responder.messages().first().icon, Messages::Icon::Warning);
+        QVERIFY(!home.dm().CheckCodeInUse(QStringLiteral("BM_KH"), QStringLiteral("998")));
+        QCOMPARE(responder.messages().size(), 1);
+    }
+
+    void databaseFromSettings()
+    {
+        TestHome home;
+        // sfdz "T" opens the file Tdbdz names, in any letter case of keys and sections.
+        const QString other = home.file(QStringLiteral("elsewhere.mdb"));
+        QVERIFY(QFile::copy(home.databasePath(), other));
+        IniFile::write(Settings::file(), QStringLiteral("DBDZ"), QStringLiteral("SFDZ"), QStringLiteral("T"));
+        IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("tdbdz"), other);
+        QVERIFY(home.dm().openMainDatabase());
+        QCOMPARE(home.dm().db().path(), other);
+        // A wrong path is an error, and no empty file appears there.
+        IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("Tdbdz"), home.file(QStringLiteral("nope.mdb")));
+        QString error;
+        QVERIFY(!home.dm().openMainDatabase(&error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(home.file(QStringLiteral("nope.mdb"))));
+    }
+
+    void goodsLibrary()
+    {
+        TestHome home;
+        home.dm().openGoodsLibrary();
+        QCOMPARE(home.dm().GoodsLibraryOpen, QString());
+        QVERIFY(!home.dm().goodsLibrary().isOpen());
+        QVERIFY(QFile::copy(home.databasePath(), home.file(QStringLiteral("data/SP.mdb"))));
+        home.dm().openGoodsLibrary();
+        QCOMPARE(home.dm().GoodsLibraryOpen, QStringLiteral("T"));
+        QVERIFY(home.dm().goodsLibrary().isOpen());
+    }
+
+    void pathsMatchWithoutCase()
+    {
+        TestHome home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Backup")));
+        QCOMPARE(Paths::resolve(QStringLiteral("\\backup\\x.bak")), home.file(QStringLiteral("Backup/x.bak")));
+        QCOMPARE(Paths::resolve(QStringLiteral("\\DATA\\data.mdb")), home.databasePath());
+        QCOMPARE(Paths::resolve(QStringLiteral("PrintFormat\\\\a.frf")), home.file(QStringLiteral("PrintFormat/a.frf")));
+    }
+
+    void bracketsAndEmptyRunValues()
+    {
+        TDM_CS dm;
+        QCOMPARE(dm.BracketOpen, QStringLiteral("["));
+        QCOMPARE(dm.BracketClose, QStringLiteral("]"));
+        QVERIFY(!dm.db().isOpen());
+        QCOMPARE(DM_CS, &dm);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "tst_datamodule.moc"

@@ -1,0 +1,124 @@
+#include "core/gbk.h"
+#include "core/inifile.h"
+#include "core/settings.h"
+#include "tests/support/testenv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void namesMatchWithoutCase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        writeFile(path, "[XSD]\r\nsrtxS=45\r\nTXSW=3\r\n[dl]\nUser=wang\n");
+        IniFile ini(path);
+        QCOMPARE(ini.value(QStringLiteral("xsd"), QStringLiteral("SRTXS")), QStringLiteral("45"));
+        QCOMPARE(ini.value(QStringLiteral("Xsd"), QStringLiteral("txsw")), QStringLiteral("3"));
+        QCOMPARE(ini.value(QStringLiteral("DL"), QStringLiteral("user")), QStringLiteral("wang"));
+        QCOMPARE(ini.value(QStringLiteral("dl"), QStringLiteral("mm"), QStringLiteral("735")), QStringLiteral("735"));
+        QVERIFY(!ini.contains(QStringLiteral("dl"), QStringLiteral("mm")));
+    }
+
+    void writeKeepsEverythingElse()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        writeFile(path, "; shop settings\r\n[dl]\r\nuser=sa\r\nunknown=keep me\r\n\r\n[xsd]\r\nGXXH=无顾显\r\n");
+        QVERIFY(IniFile::write(path, QStringLiteral("DL"), QStringLiteral("USER"), QStringLiteral("li")));
+        QVERIFY(IniFile::write(path, QStringLiteral("dl"), QStringLiteral("cs"), QStringLiteral("1")));
+        QVERIFY(IniFile::write(path, QStringLiteral("dbdz"), QStringLiteral("sfdz"), QStringLiteral("F")));
+        const QString text = QString::fromUtf8(readFile(path));
+        QCOMPARE(text,
+                 QStringLiteral("; shop settings\r\n[dl]\r\nuser=li\r\nunknown=keep me\r\ncs=1\r\n\r\n"
+                                "[xsd]\r\nGXXH=无顾显\r\n\r\n[dbdz]\r\nsfdz=F\r\n"));
+    }
+
+    void gbkFileIsRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        writeFile(path, "[xsd]\r\ntcqx1=" + Gbk::encode(QStringLiteral("指令")) + "\r\n");
+        QCOMPARE(IniFile::read(path, QStringLiteral("xsd"), QStringLiteral("tcqx1")), QStringLiteral("指令"));
+        // Written back as UTF-8 and still read the same.
+        QVERIFY(IniFile::write(path, QStringLiteral("xsd"), QStringLiteral("yl"), QStringLiteral("T")));
+        QCOMPARE(IniFile::read(path, QStringLiteral("xsd"), QStringLiteral("tcqx1")), QStringLiteral("指令"));
+    }
+
+    void longValueIsCut()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        QVERIFY(IniFile::write(path, QStringLiteral("a"), QStringLiteral("b"), QString(3000, QLatin1Char('x'))));
+        QCOMPARE(IniFile::read(path, QStringLiteral("a"), QStringLiteral("b")).size(), 2047);
+    }
+
+    void unwritableFileFails()
+    {
+        QVERIFY(!IniFile::write(QStringLiteral("/nonexistent-folder/Default.ini"), QStringLiteral("a"),
+                                QStringLiteral("b"), QStringLiteral("c")));
+    }
+
+    void settingsDefaults_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("login name") << "dl" << "user" << "sa";
+        QTest::newRow("password") << "dl" << "mm" << "735";
+        QTest::newRow("remember") << "dl" << "bcmm" << "T";
+        QTest::newRow("count") << "dl" << "cs" << "0";
+        QTest::newRow("database switch") << "dbdz" << "sfdz" << "F";
+        QTest::newRow("database path") << "dbdz" << "Tdbdz" << "T";
+        QTest::newRow("drawer port") << "xsd" << "tcqx1" << "F";
+        QTest::newRow("price decimals") << "xsd" << "TXSW" << "2";
+        QTest::newRow("birthday days") << "xsd" << "srtxS" << "30";
+        QTest::newRow("sms user") << "dxqf" << "UserNameEdt" << "qelvun";
+        QTest::newRow("sms days") << "dxqf" << "ts" << "1";
+        QTest::newRow("scale prefix") << "CZ" << "BZ" << "";
+    }
+    void settingsDefaults()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TestHome home;
+        const auto keys = Settings::allKeys();
+        auto it = std::find_if(keys.begin(), keys.end(), [&](const Settings::Key &k) {
+            return section == QLatin1String(k.section) && key == QLatin1String(k.name);
+        });
+        QVERIFY(it != keys.end());
+        QCOMPARE(Settings::value(*it), expected);
+    }
+
+    void settingsReadTheFileEachTime()
+    {
+        TestHome home;
+        QVERIFY(!Settings::isOn(Settings::ShortBillNumbers));
+        writeFile(home.file(QStringLiteral("Default.ini")), "[XSD]\nddh=T\n");
+        QVERIFY(Settings::isOn(Settings::ShortBillNumbers));
+        writeFile(home.file(QStringLiteral("Default.ini")), "[XSD]\nddh=t\n");
+        QVERIFY(!Settings::isOn(Settings::ShortBillNumbers)); // only exactly "T" is on
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

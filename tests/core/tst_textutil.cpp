@@ -1,0 +1,136 @@
+#include "core/gbk.h"
+#include "core/textutil.h"
+#include "tests/support/testenv.h"
+
+#include <QTest>
+
+using namespace TextUtil;
+
+class TestTextUtil : public QObject
+{
+    Q_OBJECT
+private slots:
+    void numericText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("numeric");
+        QTest::newRow("100") << "100" << true;
+        QTest::newRow("1000") << "1000" << true;
+        QTest::newRow("10.5") << "10.5" << true;
+        QTest::newRow("0.5") << "0.5" << true;
+        QTest::newRow("10.05") << "10.05" << true;
+        QTest::newRow("100.5 two zeros before the dot") << "100.5" << false;
+        QTest::newRow("00.5") << "00.5" << false;
+        QTest::newRow("1.2.3") << "1.2.3" << false;
+        QTest::newRow("12a") << "12a" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot alone") << "." << false;
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("trailing dot") << "5." << true;
+    }
+    void numericText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, numeric);
+        QCOMPARE(IsNumericText(text), numeric);
+    }
+
+    void numberChars()
+    {
+        QVERIFY(IsNumberChars(QStringLiteral("1.2.3")));
+        QVERIFY(IsNumberChars(QStringLiteral("007")));
+        QVERIFY(!IsNumberChars(QString()));
+        QVERIFY(!IsNumberChars(QStringLiteral("1,5")));
+    }
+
+    void padField_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("align");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("left pads") << "abc" << 5 << "L" << "abc  ";
+        QTest::newRow("right keeps the tail") << "abcdef" << 3 << "R" << "def";
+        QTest::newRow("right pads") << "12" << 5 << "" << "   12";
+        QTest::newRow("width 0") << "abcdef" << 0 << "L" << "abcdef";
+        QTest::newRow("left cut") << "abcdef" << 4 << "L" << "abcd";
+        QTest::newRow("chinese counts two") << "牛奶" << 6 << "L" << "牛奶  ";
+        QTest::newRow("left cut inside a character") << "ab牛奶" << 5 << "L" << "ab牛 ";
+        QTest::newRow("right cut inside a character") << "牛奶12" << 5 << "R" << " 奶12";
+        QTest::newRow("right all chinese") << "学生奶" << 5 << "R" << " 生奶";
+    }
+    void padField()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        QFETCH(QString, align);
+        QFETCH(QString, expected);
+        const QString out = PadField(value, width, align);
+        QCOMPARE(out, expected);
+        if (width > 0)
+            QCOMPARE(Gbk::encode(out).size(), width);
+    }
+
+    void formatAmount_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero hidden") << false << 0.0 << "";
+        QTest::newRow("zero forced") << true << 0.0 << "0.00";
+        QTest::newRow("12.5") << false << 12.5 << "12.50";
+        QTest::newRow("negative") << false << -3.2 << "-3.20";
+        QTest::newRow("large") << false << 1234567.891 << "1234567.89";
+    }
+    void formatAmount()
+    {
+        QFETCH(bool, force);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatAmountText(12, 2, force, value), expected);
+    }
+
+    void pinyinByRange()
+    {
+        // First and last codes of a few ranges, and the gap between X and Y.
+        QCOMPARE(PinyinInitialByRange(0xB0, 0xA1), QLatin1Char('A')); // 45217
+        QCOMPARE(PinyinInitialByRange(0xB0, 0xC4), QLatin1Char('A')); // 45252
+        QCOMPARE(PinyinInitialByRange(0xB0, 0xC5), QLatin1Char('B')); // 45253
+        QCOMPARE(PinyinInitialByRange(0xD1, 0x88), QLatin1Char('X')); // 53640
+        QVERIFY(PinyinInitialByRange(0xD1, 0x89).isNull());           // 53641
+        QVERIFY(PinyinInitialByRange(0xD1, 0xB8).isNull());           // 53688
+        QCOMPARE(PinyinInitialByRange(0xD1, 0xB9), QLatin1Char('Y')); // 53689
+        QCOMPARE(PinyinInitialByRange(0xD7, 0xF9), QLatin1Char('Z')); // 55289
+        QVERIFY(PinyinInitialByRange(0xD7, 0xFA).isNull());
+        QVERIFY(PinyinInitialByRange(0x81, 0x40).isNull());
+    }
+
+    void pinyinThroughTheDatabase_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("gap characters") << "学生奶" << "XSN";
+        QTest::newRow("ascii stays") << "牛奶 2L" << "NN 2L";
+        QTest::newRow("level two") << "亍" << "C";
+        QTest::newRow("mixed case kept") << "Abc可乐" << "AbcKL";
+        QTest::newRow("empty") << "" << "";
+    }
+    void pinyinThroughTheDatabase()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        TestHome home;
+        QCOMPARE(home.dm().pinyinInitials(text), expected);
+    }
+
+    void unknownCharactersAreDropped()
+    {
+        // Without a lookup, characters outside the ranges give nothing.
+        QCOMPARE(GetPinyinInitials(QStringLiteral("学a生"), {}), QStringLiteral("aS"));
+        QCOMPARE(GetPinyinInitials(QStringLiteral("学生"), [](const QString &) { return QString(); }),
+                 QStringLiteral("S"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextUtil)
+#include "tst_textutil.moc"
