@@ -25,7 +25,8 @@ public:
     // Sends the bytes and waits until they have left. False when the port is not open or the
     // write fails.
     bool com_send(const QByteArray &bytes);
-    // Releases the port; nothing happens when none is open.
+    // Releases the port; nothing happens when none is open. Virtual so that a test can read the
+    // line's settings at the last moment the port is ours.
     virtual void com_rest();
 
     bool isOpen() const;
