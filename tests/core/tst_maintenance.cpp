@@ -210,6 +210,22 @@ private slots:
                  QStringList());
     }
 
+    // A reopen that fails after the replacement is reported, not hidden behind a success.
+    void failedReopenIsReported()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, home.file(QStringLiteral("moved/away.mdb")));
+        QString error;
+        QVERIFY(!m.restoreFrom(backup, &error));
+        QVERIFY2(error.contains(QStringLiteral("away.mdb")), qPrintable(error));
+        QVERIFY(!dm.db().isOpen());
+    }
+
     void restoreRefusesBadFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
