@@ -172,12 +172,15 @@ void ReportDesigner::buildUi()
         m_kind = new QLabel;
         f->addRow(QStringLiteral("对象"), m_kind);
         const char *names[] = {"左", "上", "宽", "高"};
+        const char *geometryNames[] = {"x", "y", "width", "height"};
         for (int i = 0; i < 4; ++i) {
             m_geometry[i] = millimetres();
+            m_geometry[i]->setObjectName(QString::fromLatin1(geometryNames[i]));
             f->addRow(QString::fromUtf8(names[i]), m_geometry[i]);
             connect(m_geometry[i], &QDoubleSpinBox::valueChanged, this, &ReportDesigner::objectEdited);
         }
         m_text = new QLineEdit;
+        m_text->setObjectName(QStringLiteral("text"));
         f->addRow(QStringLiteral("内容"), m_text);
         auto *fieldRow = new QHBoxLayout;
         m_field = new QComboBox;
@@ -626,7 +629,10 @@ void ReportDesigner::markModified()
 QImage ReportDesigner::previewImage() const
 {
     const RenderedReport report = ReportEngine::render(m_template, m_sample, true);
-    constexpr double dpi = 96;
+    // Fit the page's width into the preview pane, at most at screen size.
+    double dpi = 96;
+    if (m_preview && m_preview->parentWidget() && report.paperMm.width() > 0)
+        dpi = qBound(36.0, (m_preview->parentWidget()->width() - 24) / (report.paperMm.width() / 25.4), 96.0);
     const QSize size(qRound(report.paperMm.width() / 25.4 * dpi), qRound(report.paperMm.height() / 25.4 * dpi));
     QImage image(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
@@ -642,6 +648,12 @@ QImage ReportDesigner::previewImage() const
                             (report.paperMm.width() - p.marginLeft - p.marginRight) * k,
                             (report.paperMm.height() - p.marginTop - p.marginBottom) * k));
     return image;
+}
+
+void ReportDesigner::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    refreshPreview();
 }
 
 void ReportDesigner::refreshPreview()

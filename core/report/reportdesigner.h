@@ -57,6 +57,7 @@ public:
     static void setHandler(Handler handler);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void reject() override;
 
 private:
