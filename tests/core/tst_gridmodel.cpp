@@ -117,6 +117,25 @@ private slots:
         QCOMPARE(m.footerText(0), QString("合计:(4条)"));
     }
 
+    void sortsNumbersAsNumbers()
+    {
+        QStandardItemModel source(0, 2);
+        source.setHorizontalHeaderLabels({"MC", "JE"});
+        for (const char *v : {"10", "9.5", "-1", "100"})
+            source.appendRow({new QStandardItem(QString("x") + v), new QStandardItem(QString(v))});
+        DataGridModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setSourceModel(&source);
+        m.setColumns({GridColumn::text("MC", "名称"), GridColumn::text("JE", "金额")});
+        m.sort(1);
+        QStringList order;
+        for (int r = 0; r < m.rowCount(); ++r)
+            order << m.index(r, 1).data().toString();
+        QCOMPARE(order, (QStringList{"-1", "9.5", "10", "100"}));
+        m.sort(0, Qt::DescendingOrder);
+        QCOMPARE(m.index(0, 0).data().toString(), QString("x9.5"));
+    }
+
     void lazySourceIsSummedWhole()
     {
         TestHome home;
