@@ -162,3 +162,31 @@ bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const 
     job.headerAlignment = headerAlignment;
     return ReportOutput::preview(TablePrint::render(job), parent);
 }
+
+TablePrintData TablePrint::fromSnapshot(const TableSnapshot &snapshot)
+{
+    TablePrintData data;
+    for (const TableColumn &c : snapshot.columns) {
+        TablePrintColumn column;
+        // Two-level titles ("积分区间|最低积分") print as one line.
+        column.caption = QString(c.caption).replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        column.width = c.width;
+        column.alignment = c.alignment & Qt::AlignHorizontal_Mask;
+        data.columns.append(column);
+    }
+    for (int row = 0; row < snapshot.rowCount; ++row) {
+        QVariantList values;
+        for (int col = 0; col < snapshot.columns.size(); ++col)
+            values << (snapshot.text ? snapshot.text(row, col) : snapshot.value(row, col).toString());
+        data.rows.append(values);
+    }
+    return data;
+}
+
+bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
+                         const TableSnapshot &snapshot, int paperSize, bool landscape, int headerAlignment,
+                         QWidget *parent)
+{
+    return PrintDataSetAsTable(title, pageHeader, pageFooter, TablePrint::fromSnapshot(snapshot), paperSize,
+                               landscape, headerAlignment, parent);
+}

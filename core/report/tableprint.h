@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tablesnapshot.h"
+
 #include "core/report/renderedreport.h"
 
 #include <QString>
@@ -36,6 +38,9 @@ struct TablePrintJob
 
 namespace TablePrint {
 
+// The shown columns and rows of a grid, as the grid displays them.
+TablePrintData fromSnapshot(const TableSnapshot &snapshot);
+
 // Lays the table out: title on the first page, the page header and the framed column header on
 // every page, the footer "第N页" at the foot. A table much wider than the page turns the page.
 Report::RenderedReport render(const TablePrintJob &job);
@@ -46,4 +51,9 @@ bool toPdf(const TablePrintJob &job, const QString &path, QString *error = nullp
 // Shows the table in the preview, from which the user prints.
 bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
                          const TablePrintData &data, int paperSize = 9, bool landscape = false,
+                         int headerAlignment = 0, QWidget *parent = nullptr);
+
+// The same for a grid's shown columns and rows.
+bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
+                         const TableSnapshot &snapshot, int paperSize = 9, bool landscape = false,
                          int headerAlignment = 0, QWidget *parent = nullptr);
