@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class Database;
+
+// The read-only list of a chooser: rows loaded once per showing and filtered in memory. The
+// filter keeps the rows where one of the filter fields contains the typed text, without regard
+// to case (pinyin initials are stored in capitals and typed in lower case). Each row keeps its
+// filter fields upper-cased in one key, so a keystroke is one substring search per row.
+//
+// Rows are addressed as the list shows them (after the filter). Columns are the grid columns;
+// every loaded field stays readable by name whether it has a column or not.
+class ChooserList : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum class Format {
+        Plain, // as stored, numbers as plain text
+        Date, // the day of a stored date and time
+        Fixed2, // "#0.00": quantities, amounts and costs
+        Price, // the price display format of the run (see setPriceFormat)
+    };
+    struct Column
+    {
+        QString field;
+        QString caption;
+        Format format = Format::Plain;
+    };
+
+    explicit ChooserList(QObject *parent = nullptr);
+
+    void setColumns(const QVector<Column> &columns);
+    const QVector<Column> &columns() const { return m_columns; }
+    void setFilterFields(const QStringList &fields);
+    // "#0.00", "#0.000", "#0.0", or empty for no display format.
+    void setPriceFormat(const QString &format);
+    QString priceFormat() const { return m_priceFormat; }
+
+    // Replaces the rows by the result of a query; the fields are the query's columns. The filter
+    // text stays and applies to the new rows. Throws DbError.
+    void load(const Database &db, const QString &sql, const QVariantList &params = {});
+    // Replaces the fields and rows by the caller's own.
+    void setRows(const QStringList &fields, QVector<QVector<QVariant>> rows);
+    void clear();
+
+    // Empty text shows every row.
+    void setFilterText(const QString &text);
+    QString filterText() const { return m_filterText; }
+
+    const QStringList &fieldNames() const { return m_fields; }
+    bool hasField(const QString &field) const;
+    int totalCount() const { return int(m_rows.size()); }
+    int count() const { return int(m_visible.size()); }
+    // Value of a field of a shown row; invalid for an unknown field or row.
+    QVariant value(int row, const QString &field) const;
+    // All fields of a shown row, in field order.
+    const QVector<QVariant> &record(int row) const { return m_rows.at(m_visible.at(row)); }
+    // The text a cell shows.
+    QString displayText(int row, int column) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    int fieldIndex(const QString &field) const;
+    void rebuildKeys();
+    void resolveColumns();
+    // Recomputes the shown rows; `narrow` keeps looking only among the rows shown now.
+    void applyFilter(bool narrow);
+    QString formatted(const QVariant &value, Format format) const;
+
+    QVector<Column> m_columns;
+    QVector<int> m_columnFields; // field index of each column, -1 when not loaded
+    QStringList m_filterFields;
+    QString m_priceFormat;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex; // upper-case name -> index
+    QVector<QVector<QVariant>> m_rows;
+    QVector<QString> m_keys; // upper-cased filter fields, joined by a separator nobody types
+    QVector<int> m_visible;
+    QString m_filterText;
+    QString m_filterKey; // upper-cased filter text
+};
