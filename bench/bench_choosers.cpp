@@ -1,5 +1,8 @@
 // The choosers' filter box on a large shop: 200,000 goods and 200,000 stock rows in a temporary
 // database. One iteration is one keystroke that changes the filter text.
+#include "backoffice/masterdata/txzkh.h"
+#include "backoffice/masterdata/txzsp.h"
+#include "backoffice/masterdata/txzsp_xs.h"
 #include "core/database.h"
 #include "core/goodschoosers.h"
 #include "core/partnerchoosers.h"
@@ -7,7 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QSqlQuery>
 
 #include <memory>
@@ -115,6 +119,40 @@ void BM_StockTreeTypingOn(benchmark::State &state)
 }
 BENCHMARK(BM_StockTreeTypingOn)->Unit(benchmark::kMillisecond);
 
+// The same keystroke in the chooser window: the filter box, the shared grid over the list, and
+// the repaint of the shown rows.
+template <class Chooser>
+void windowKeystroke(benchmark::State &state)
+{
+    Chooser chooser(home->dm());
+    chooser.show();
+    QApplication::processEvents();
+    int k = 0;
+    for (auto _ : state) {
+        chooser.filterBox()->setText(Keys[k++ % 4]);
+        QApplication::processEvents();
+    }
+    chooser.hide();
+}
+BENCHMARK_TEMPLATE(windowKeystroke, TXZSP)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(windowKeystroke, TXZSP_XS)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(windowKeystroke, Txzkh)->Unit(benchmark::kMillisecond);
+
+// Backspace to an empty box and a first key again: every row shown, then a few.
+void BM_StockTreeWindowClearAndType(benchmark::State &state)
+{
+    TXZSP_XS chooser(home->dm());
+    chooser.show();
+    QApplication::processEvents();
+    int k = 0;
+    for (auto _ : state) {
+        chooser.filterBox()->setText(k++ % 2 ? QStringLiteral("a") : QString());
+        QApplication::processEvents();
+    }
+    chooser.hide();
+}
+BENCHMARK(BM_StockTreeWindowClearAndType)->Unit(benchmark::kMillisecond);
+
 // Showing a tree chooser loads its list once.
 void BM_StockTreeLoad(benchmark::State &state)
 {
@@ -140,7 +178,9 @@ BENCHMARK(BM_QuickStockOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     auto testHome = std::make_unique<TestHome>();
     home = testHome.get();
     generate(home->dm().db());

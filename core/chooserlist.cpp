@@ -1,7 +1,7 @@
 #include "core/chooserlist.h"
 
 #include "core/database.h"
-#include "core/decimal.h"
+#include "core/gridmodel.h"
 
 #include <QSqlRecord>
 
@@ -9,20 +9,6 @@ namespace {
 // Separates the fields of a row's filter key, so typed text never matches across two fields.
 constexpr QChar KeySeparator(0x1F);
 
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 ChooserList::ChooserList(QObject *parent)
@@ -32,10 +18,7 @@ ChooserList::ChooserList(QObject *parent)
 
 void ChooserList::setColumns(const QVector<Column> &columns)
 {
-    beginResetModel();
     m_columns = columns;
-    resolveColumns();
-    endResetModel();
 }
 
 void ChooserList::setFilterFields(const QStringList &fields)
@@ -52,8 +35,6 @@ void ChooserList::setPriceFormat(const QString &format)
     if (format == m_priceFormat)
         return;
     m_priceFormat = format;
-    if (!m_visible.isEmpty() && !m_columns.isEmpty())
-        emit dataChanged(index(0, 0), index(int(m_visible.size()) - 1, int(m_columns.size()) - 1));
 }
 
 void ChooserList::load(const Database &db, const QString &sql, const QVariantList &params)
@@ -84,7 +65,6 @@ void ChooserList::setRows(const QStringList &fields, QVector<QVector<QVariant>> 
     for (int i = 0; i < m_fields.size(); ++i)
         m_fieldIndex.insert(m_fields.at(i).toUpper(), i);
     m_rows = std::move(rows);
-    resolveColumns();
     rebuildKeys();
     applyFilter(false);
     endResetModel();
@@ -123,13 +103,6 @@ QVariant ChooserList::value(int row, const QString &field) const
     if (f < 0 || row < 0 || row >= m_visible.size())
         return {};
     return m_rows.at(m_visible.at(row)).at(f);
-}
-
-void ChooserList::resolveColumns()
-{
-    m_columnFields.clear();
-    for (const Column &c : m_columns)
-        m_columnFields.append(fieldIndex(c.field));
 }
 
 void ChooserList::rebuildKeys()
@@ -176,39 +149,54 @@ void ChooserList::applyFilter(bool narrow)
     m_visible = std::move(kept);
 }
 
-QString ChooserList::formatted(const QVariant &value, Format format) const
+GridColumn ChooserList::gridColumn(const Column &column) const
 {
-    if (value.isNull())
-        return {};
-    switch (format) {
+    GridColumn g = GridColumn::text(column.field, column.caption);
+    switch (column.format) {
     case Format::Fixed2:
-        return Decimal::toFixed(Database::toNumber(value), 2);
+        g.kindIs(ColumnKind::Number).format(QStringLiteral("#0.00"));
+        break;
     case Format::Price:
-        if (m_priceFormat == QLatin1String("#0.00"))
-            return Decimal::toFixed(Database::toNumber(value), 2);
-        if (m_priceFormat == QLatin1String("#0.000"))
-            return Decimal::toFixed(Database::toNumber(value), 3);
-        if (m_priceFormat == QLatin1String("#0.0"))
-            return Decimal::toFixed(Database::toNumber(value), 1);
-        return isNumber(value) ? Decimal::toText(value.toDouble()) : value.toString();
-    case Format::Date: {
-        const QDate day = Database::toDate(value);
-        return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")) : value.toString();
-    }
+        g.kindIs(ColumnKind::Number).format(m_priceFormat);
+        break;
+    case Format::Date:
+        g.kindIs(ColumnKind::Date);
+        break;
     case Format::Plain:
         break;
     }
-    return isNumber(value) ? Decimal::toText(value.toDouble()) : value.toString();
+    if (column.hidden)
+        g.hidden();
+    return g;
+}
+
+QVector<GridColumn> ChooserList::gridColumns() const
+{
+    QVector<GridColumn> out;
+    for (const Column &c : m_columns)
+        out.append(gridColumn(c));
+    return out;
 }
 
 QString ChooserList::displayText(int row, int column) const
 {
-    if (row < 0 || row >= m_visible.size() || column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_columns.size())
         return {};
-    const int f = m_columnFields.at(column);
-    if (f < 0)
-        return {};
-    return formatted(m_rows.at(m_visible.at(row)).at(f), m_columns.at(column).format);
+    const GridColumn g = gridColumn(m_columns.at(column));
+    const QVariant v = value(row, g.field);
+    ColumnKind kind = g.kind;
+    if (kind == ColumnKind::Auto) {
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            kind = ColumnKind::Number;
+            break;
+        default:
+            kind = ColumnKind::Text;
+        }
+    }
+    return DataGridModel::displayText(v, kind, g.displayFormat);
 }
 
 int ChooserList::rowCount(const QModelIndex &parent) const
@@ -218,27 +206,20 @@ int ChooserList::rowCount(const QModelIndex &parent) const
 
 int ChooserList::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_columns.size());
+    return parent.isValid() ? 0 : int(m_fields.size());
 }
 
 QVariant ChooserList::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    if (role == Qt::DisplayRole)
-        return displayText(index.row(), index.column());
-    if (role == Qt::TextAlignmentRole) {
-        const Format f = m_columns.at(index.column()).format;
-        if (f == Format::Fixed2 || f == Format::Price)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return {};
+    return m_rows.at(m_visible.at(index.row())).at(index.column());
 }
 
 QVariant ChooserList::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
-        return m_columns.at(section).caption;
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
+        return m_fields.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

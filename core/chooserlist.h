@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/gridcolumn.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
@@ -13,8 +15,9 @@ class Database;
 // to case (pinyin initials are stored in capitals and typed in lower case). Each row keeps its
 // filter fields upper-cased in one key, so a keystroke is one substring search per row.
 //
-// Rows are addressed as the list shows them (after the filter). Columns are the grid columns;
-// every loaded field stays readable by name whether it has a column or not.
+// Rows are addressed as the list shows them (after the filter). The model has one section per
+// loaded field, titled by the field name, holding the stored value; the chooser's grid columns
+// (captions, formats, hidden columns) describe how a data grid shows them.
 class ChooserList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,12 +33,15 @@ public:
         QString field;
         QString caption;
         Format format = Format::Plain;
+        bool hidden = false;
     };
 
     explicit ChooserList(QObject *parent = nullptr);
 
     void setColumns(const QVector<Column> &columns);
     const QVector<Column> &columns() const { return m_columns; }
+    // The columns for a data grid, with the price format of the moment.
+    QVector<GridColumn> gridColumns() const;
     void setFilterFields(const QStringList &fields);
     // "#0.00", "#0.000", "#0.0", or empty for no display format.
     void setPriceFormat(const QString &format);
@@ -60,7 +66,7 @@ public:
     QVariant value(int row, const QString &field) const;
     // All fields of a shown row, in field order.
     const QVector<QVariant> &record(int row) const { return m_rows.at(m_visible.at(row)); }
-    // The text a cell shows.
+    // The text the grid column `column` (of columns()) shows in a row.
     QString displayText(int row, int column) const;
 
     // QAbstractTableModel
@@ -73,13 +79,11 @@ public:
 private:
     int fieldIndex(const QString &field) const;
     void rebuildKeys();
-    void resolveColumns();
     // Recomputes the shown rows; `narrow` keeps looking only among the rows shown now.
     void applyFilter(bool narrow);
-    QString formatted(const QVariant &value, Format format) const;
+    GridColumn gridColumn(const Column &column) const;
 
     QVector<Column> m_columns;
-    QVector<int> m_columnFields; // field index of each column, -1 when not loaded
     QStringList m_filterFields;
     QString m_priceFormat;
     QStringList m_fields;

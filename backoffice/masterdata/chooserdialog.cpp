@@ -1,5 +1,7 @@
 #include "backoffice/masterdata/chooserdialog.h"
 
+#include "core/ui/datagrid.h"
+
 #include <QAbstractItemModel>
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -12,46 +14,54 @@
 ChooserDialog::ChooserDialog(EnterKey enter, QWidget *parent)
     : QDialog(parent)
     , m_enter(enter)
-    , m_view(new QTableView(this))
+    , m_grid(new DataGrid(this))
 {
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setAlternatingRowColors(true);
-    m_view->setTabKeyNavigation(false);
-    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->verticalHeader()->hide();
-    m_view->horizontalHeader()->setHighlightSections(false);
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            pickCurrent();
-    });
+    m_grid->setReadOnly(true);
+    m_grid->setFooterVisible(false);
+    QTableView *table = m_grid->view();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { pickCurrent(); });
 }
 
-void ChooserDialog::setListModel(QAbstractItemModel *model)
+QTableView *ChooserDialog::view() const
 {
-    if (QAbstractItemModel *old = m_view->model())
-        disconnect(old, nullptr, this, nullptr);
-    m_view->setModel(model);
+    return m_grid->view();
+}
+
+void ChooserDialog::setListModel(QAbstractItemModel *model, const QVector<GridColumn> &columns)
+{
+    if (QAbstractItemModel *old = m_grid->sourceModel())
+        disconnect(old, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
+    m_grid->setModel(model, columns);
+    // After the grid has taken the reset in (connected later, so called later).
     connect(model, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
     makeFirstRowCurrent();
 }
 
+void ChooserDialog::setListColumns(const QVector<GridColumn> &columns)
+{
+    const int row = currentRow();
+    m_grid->setColumns(columns);
+    if (row >= 0)
+        m_grid->setCurrentRow(row);
+}
+
 void ChooserDialog::makeFirstRowCurrent()
 {
-    QAbstractItemModel *model = m_view->model();
-    if (model && model->rowCount() > 0)
-        m_view->setCurrentIndex(model->index(0, 0));
+    if (m_grid->gridModel()->rowCount() > 0)
+        m_grid->setCurrentRow(0);
 }
 
 int ChooserDialog::currentRow() const
 {
-    const QAbstractItemModel *model = m_view->model();
-    if (!model || model->rowCount() == 0)
+    if (m_grid->gridModel()->rowCount() == 0)
         return -1;
-    const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? current.row() : 0;
+    const int row = m_grid->currentSourceRow();
+    return row >= 0 ? row : 0;
 }
 
 void ChooserDialog::pickCurrent()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/gridcolumn.h"
 #include "core/partnerchoosers.h"
 
 #include <QDialog>
 
+class DataGrid;
 class QAbstractItemModel;
 class QBoxLayout;
 class QLineEdit;
@@ -17,7 +19,9 @@ class ChooserDialog : public QDialog
 {
     Q_OBJECT
 public:
-    QTableView *view() const { return m_view; }
+    DataGrid *grid() const { return m_grid; }
+    // The grid's table, which has the keyboard.
+    QTableView *view() const;
     // The current row of the list as shown; -1 when the list is empty.
     int currentRow() const;
     // Picks the current row; a pick on an empty list does nothing.
@@ -27,8 +31,11 @@ protected:
     enum class EnterKey { Picks, NextControl };
     ChooserDialog(EnterKey enter, QWidget *parent);
 
-    // Shows `model` in the list; after every reset the first row is current.
-    void setListModel(QAbstractItemModel *model);
+    // Shows `model` in the grid with `columns` (none: every section of the model); after every
+    // reset of the list the first row is current.
+    void setListModel(QAbstractItemModel *model, const QVector<GridColumn> &columns);
+    // New grid columns (a new price format); the current row stays.
+    void setListColumns(const QVector<GridColumn> &columns);
     // Hands the row to the caller and closes; NoRow leaves the dialog open.
     virtual ChooserPick pickRow(int row) = 0;
     // Sends the keys of every child widget made so far through the dialog.
@@ -44,5 +51,5 @@ private:
     void makeFirstRowCurrent();
 
     EnterKey m_enter;
-    QTableView *m_view;
+    DataGrid *m_grid;
 };

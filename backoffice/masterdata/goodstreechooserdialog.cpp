@@ -6,6 +6,7 @@
 #include "core/datamodule.h"
 #include "core/goodschoosers.h"
 #include "core/messages.h"
+#include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 
 #include <QBoxLayout>
@@ -49,11 +50,11 @@ GoodsTreeChooserDialog::GoodsTreeChooserDialog(TDM_CS &dm, ChooserList *list, QW
     });
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_tree);
-    split->addWidget(view());
+    split->addWidget(grid());
     split->setStretchFactor(1, 1);
     split->setSizes({180, 700});
     layout->addWidget(split, 1);
-    setListModel(m_list);
+    setListModel(m_list, m_list->gridColumns());
 }
 
 void GoodsTreeChooserDialog::reloadList(const QString &key)
@@ -93,6 +94,7 @@ void GoodsTreeChooserDialog::showEvent(QShowEvent *event)
     move(0, 0);
     resize(900, 565);
     m_list->setPriceFormat(m_dm.PriceFormat);
+    setListColumns(m_list->gridColumns());
     rebuildTree();
     QTreeWidgetItem *root = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(root);

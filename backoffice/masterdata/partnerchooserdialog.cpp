@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/ui/datagrid.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
@@ -29,8 +30,8 @@ PartnerChooserDialog::PartnerChooserDialog(TDM_CS &dm, ChooserList *list, const 
     layout->addLayout(bar);
     m_filter = addFilterBar(layout);
     connect(m_filter, &QLineEdit::textChanged, m_list, &ChooserList::setFilterText);
-    layout->addWidget(view(), 1);
-    setListModel(m_list);
+    layout->addWidget(grid(), 1);
+    setListModel(m_list, m_list->gridColumns());
     watchKeys();
 
     resize(708, 465);

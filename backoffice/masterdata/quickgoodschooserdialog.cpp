@@ -1,5 +1,7 @@
 #include "backoffice/masterdata/quickgoodschooserdialog.h"
 
+#include "core/ui/datagrid.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +21,7 @@ QuickGoodsChooserDialog::QuickGoodsChooserDialog(TDM_CS &dm, QWidget *parent)
     bar->addWidget(new QLabel(QStringLiteral("双击或输入+ 可以直接选择商品")));
     bar->addStretch(1);
     layout->addLayout(bar);
-    layout->addWidget(view(), 1);
+    layout->addWidget(grid(), 1);
     resize(760, 360);
 }
 

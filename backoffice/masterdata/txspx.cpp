@@ -6,7 +6,7 @@
 #include "core/goodschoosers.h"
 #include "core/messages.h"
 
-#include <QTableView>
+#include "core/ui/datagrid.h"
 
 Txspx *xspx = nullptr;
 
@@ -15,7 +15,7 @@ Txspx::Txspx(TDM_CS &dm, QWidget *parent)
     , m_goods(new QuickGoodsChooserList(this))
 {
     setObjectName(QStringLiteral("xspx"));
-    setListModel(m_goods);
+    setListModel(m_goods, m_goods->gridColumns());
     watchKeys();
 }
 
@@ -38,8 +38,8 @@ Txspx *Txspx::CreateChooser(TDM_CS &dm, QWidget *owner)
 
 void Txspx::showFor(const QString &tag, const QString &text)
 {
-    if (view()->model() != m_goods)
-        setListModel(m_goods);
+    if (grid()->sourceModel() != m_goods)
+        setListModel(m_goods, m_goods->gridColumns());
     try {
         m_goods->reloadFor(m_dm.db(), text);
     } catch (const DbError &e) {
@@ -52,12 +52,12 @@ void Txspx::showFor(const QString &tag, const QString &text)
 
 void Txspx::useList(QAbstractItemModel *model)
 {
-    setListModel(model);
+    setListModel(model, {});
 }
 
 ChooserPick Txspx::pickRow(int row)
 {
-    if (view()->model() != m_goods) {
+    if (grid()->sourceModel() != m_goods) {
         accept();
         return ChooserPick::Written;
     }

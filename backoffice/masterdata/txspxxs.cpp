@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/goodschoosers.h"
 #include "core/messages.h"
+#include "core/ui/datagrid.h"
 
 Txspxxs *xspxxs = nullptr;
 
@@ -13,7 +14,7 @@ Txspxxs::Txspxxs(TDM_CS &dm, QWidget *parent)
     , m_stock(new QuickStockChooserList(this))
 {
     setObjectName(QStringLiteral("xspxxs"));
-    setListModel(m_stock);
+    setListModel(m_stock, m_stock->gridColumns());
     watchKeys();
 }
 
@@ -44,6 +45,7 @@ void Txspxxs::showFor(const QString &tag, const QString &text)
 void Txspxxs::showEvent(QShowEvent *event)
 {
     m_stock->setPriceFormat(m_dm.PriceFormat);
+    setListColumns(m_stock->gridColumns());
     QuickGoodsChooserDialog::showEvent(event);
 }
 

@@ -4,7 +4,7 @@
 #include "core/datamodule.h"
 
 #include <QLineEdit>
-#include <QTableView>
+#include "core/ui/datagrid.h"
 
 Txzghs *xzghs = nullptr;
 
@@ -12,7 +12,7 @@ Txzghs::Txzghs(TDM_CS &dm, QWidget *parent)
     : PartnerChooserDialog(dm, new SupplierChooserList, QStringLiteral("供货商选择"), parent)
 {
     setObjectName(QStringLiteral("xzghs"));
-    m_suppliers = static_cast<SupplierChooserList *>(view()->model());
+    m_suppliers = static_cast<SupplierChooserList *>(grid()->sourceModel());
     reloadList();
 }
 

@@ -4,7 +4,7 @@
 #include "core/datamodule.h"
 
 #include <QLineEdit>
-#include <QTableView>
+#include "core/ui/datagrid.h"
 
 Txzkh *xzkh = nullptr;
 
@@ -12,7 +12,7 @@ Txzkh::Txzkh(TDM_CS &dm, QWidget *parent)
     : PartnerChooserDialog(dm, new CustomerChooserList, QStringLiteral("客户选择"), parent)
 {
     setObjectName(QStringLiteral("xzkh"));
-    m_customers = static_cast<CustomerChooserList *>(view()->model());
+    m_customers = static_cast<CustomerChooserList *>(grid()->sourceModel());
     reloadList();
 }
 

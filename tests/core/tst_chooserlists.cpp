@@ -171,20 +171,33 @@ private slots:
         QCOMPARE(list.count(), 1);
         QStringList captions;
         QStringList cells;
-        for (int c = 0; c < list.columnCount(); ++c) {
-            captions << list.headerData(c, Qt::Horizontal).toString();
+        QStringList hidden;
+        for (int c = 0; c < list.columns().size(); ++c) {
+            if (list.columns().at(c).hidden) {
+                hidden << list.columns().at(c).field;
+                continue;
+            }
+            captions << list.columns().at(c).caption;
             cells << list.displayText(0, c);
         }
         QCOMPARE(captions, (QStringList{"商品编码", "商品名称", "条形码", "型号", "其他属性", "备注", "有效期至", "库存数量",
                                         "库存金额", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4", "SJ5", "类别"}));
+        QCOMPARE(hidden, (QStringList{"JX", "PZWH", "CBJJ"}));
         QCOMPARE(cells.mid(6, 4), (QStringList{"2025-06-30", "5.00", "10.00", "3.500"}));
+        const QVector<GridColumn> grid = list.gridColumns();
+        QCOMPARE(grid.size(), 19);
+        QCOMPARE(grid.at(10).field, QStringLiteral("CBJJ"));
+        QVERIFY(!grid.at(10).visible);
+        QCOMPARE(grid.at(10).displayFormat, QStringLiteral("#0.000"));
         // Fields without a column stay readable for the pick and the export.
         QCOMPARE(list.value(0, QStringLiteral("SCPH")).toString(), QStringLiteral("B1"));
         QCOMPARE(list.fieldNames(), (QStringList{"SPBM", "SPMC", "TXM", "XH", "JX", "SCCJ", "PZWH", "BZ", "SCPH",
                                                  "YXQZ", "CBJJ", "KCSL", "KCJE", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4",
                                                  "SJ5", "LB", "jp"}));
         list.setPriceFormat(QString());
-        QCOMPARE(list.displayText(0, 9), QStringLiteral("3.5"));
+        QCOMPARE(list.displayText(0, 12), QStringLiteral("3.5"));
+        QCOMPARE(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral("SPBM"));
+        QCOMPARE(list.index(0, 8).data().toString(), QStringLiteral("B1"));
     }
 
     void customerPicks_data()

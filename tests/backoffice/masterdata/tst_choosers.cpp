@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/partnerchoosers.h"
 #include "core/runvalues.h"
+#include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "tests/support/choosertesting.h"
 #include "tests/support/testenv.h"
@@ -51,6 +52,14 @@ QStringList listed(const QTableView *view, int column = 0)
     for (int r = 0; r < view->model()->rowCount(); ++r)
         out << view->model()->index(r, column).data().toString();
     return out;
+}
+
+// The text the chooser's grid shows for a field of a row.
+QString shown(ChooserDialog &chooser, int row, const QString &field)
+{
+    DataGrid *grid = chooser.grid();
+    const int section = grid->column(grid->columnIndex(field)).sourceColumn;
+    return grid->gridModel()->index(row, section).data().toString();
 }
 
 void doubleClickRow(QTableView *view, int row)
@@ -197,8 +206,10 @@ private slots:
         QVERIFY(root->isExpanded());
         QCOMPARE(chooser.tree()->currentItem(), root);
         QCOMPARE(listed(chooser.view()), (QStringList{"1001", "1002", "2001"}));
-        QCOMPARE(chooser.view()->model()->index(1, 7).data().toString(), QStringLiteral("-3.00"));
-        QCOMPARE(chooser.view()->model()->index(2, 9).data().toString(), QStringLiteral("9.90"));
+        QCOMPARE(shown(chooser, 1, QStringLiteral("KCSL")), QStringLiteral("-3.00"));
+        QCOMPARE(shown(chooser, 2, QStringLiteral("LSJ")), QStringLiteral("9.90"));
+        QCOMPARE(shown(chooser, 0, QStringLiteral("YXQZ")), QStringLiteral("2025-06-30"));
+        QVERIFY(!chooser.grid()->isColumnVisible(chooser.grid()->columnIndex(QStringLiteral("CBJJ"))));
 
         QTest::mouseClick(chooser.zeroStockBox(), Qt::LeftButton);
         QCOMPARE(listed(chooser.view()), (QStringList{"1001", "1001", "1002", "2001"}));
@@ -325,6 +336,7 @@ private slots:
         Txspx chooser(home.dm());
         chooser.showFor(QStringLiteral("trkd"), QStringLiteral("69"));
         QCOMPARE(listed(chooser.view()), (QStringList{"1001", "1002", "2001"}));
+        QCOMPARE(shown(chooser, 2, QStringLiteral("MC")), QStringLiteral("毛巾"));
         QTest::keyClick(chooser.view(), Qt::Key_Down);
         typeText(chooser.view(), QStringLiteral("+"));
         QCOMPARE(receipt.codes(), QStringList{"1002"});
