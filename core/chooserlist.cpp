@@ -151,7 +151,10 @@ void ChooserList::applyFilter(bool narrow)
 
 GridColumn ChooserList::gridColumn(const Column &column) const
 {
-    GridColumn g = GridColumn::text(column.field, column.caption);
+    // Names and barcodes are longer than the other fields.
+    static const QStringList wide{QStringLiteral("MC"), QStringLiteral("SPMC"), QStringLiteral("TXM")};
+    GridColumn g = GridColumn::text(column.field, column.caption,
+                                    wide.contains(column.field, Qt::CaseInsensitive) ? 120 : 80);
     switch (column.format) {
     case Format::Fixed2:
         g.kindIs(ColumnKind::Number).format(QStringLiteral("#0.00"));

@@ -46,14 +46,18 @@ void ChooserDialog::setListColumns(const QVector<GridColumn> &columns)
 {
     const int row = currentRow();
     m_grid->setColumns(columns);
-    if (row >= 0)
+    if (row >= 0) {
         m_grid->setCurrentRow(row);
+        m_grid->view()->selectRow(row);
+    }
 }
 
 void ChooserDialog::makeFirstRowCurrent()
 {
-    if (m_grid->gridModel()->rowCount() > 0)
+    if (m_grid->gridModel()->rowCount() > 0) {
         m_grid->setCurrentRow(0);
+        m_grid->view()->selectRow(0);
+    }
 }
 
 int ChooserDialog::currentRow() const
