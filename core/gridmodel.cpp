@@ -236,8 +236,36 @@ bool DataGridModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     return false;
 }
 
+void DataGridModel::sort(int column, Qt::SortOrder order)
+{
+    QAbstractItemModel *src = sourceModel();
+    m_numberKeys.clear();
+    m_keys.clear();
+    if (src && column >= 0) {
+        fetchAll();
+        const int rows = src->rowCount();
+        const int i = gridColumnOfSection(column);
+        if (i >= 0 && isNumeric(kindOf(i))) {
+            m_numberKeys.resize(rows);
+            for (int r = 0; r < rows; ++r)
+                m_numberKeys[r] = Database::toNumber(src->data(src->index(r, column), Qt::EditRole));
+        } else {
+            m_keys.resize(rows);
+            for (int r = 0; r < rows; ++r)
+                m_keys[r] = src->data(src->index(r, column), Qt::EditRole);
+        }
+    }
+    QSortFilterProxyModel::sort(column, order);
+    m_numberKeys.clear();
+    m_keys.clear();
+}
+
 bool DataGridModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (!m_numberKeys.isEmpty())
+        return m_numberKeys.at(left.row()) < m_numberKeys.at(right.row());
+    if (!m_keys.isEmpty())
+        return QVariant::compare(m_keys.at(left.row()), m_keys.at(right.row())) == QPartialOrdering::Less;
     const QVariant a = left.data(Qt::EditRole);
     const QVariant b = right.data(Qt::EditRole);
     const int i = gridColumnOfSection(left.column());

@@ -52,6 +52,7 @@ public:
     // Fields shown (fieldVisible) in grid order, rows in view order.
     TableSnapshot snapshot(const QVector<int> &gridOrder = {}) const;
 
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -80,4 +81,7 @@ private:
     QVector<int> m_filterColumns;
     mutable bool m_footerDirty = true;
     mutable QVector<double> m_sums;
+    // Keys of the column being sorted, by source row, read once per sort.
+    QVector<double> m_numberKeys;
+    QVector<QVariant> m_keys;
 };

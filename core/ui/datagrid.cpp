@@ -3,7 +3,9 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -191,6 +193,55 @@ public:
             }
         }
         model->setData(index, value, Qt::EditRole);
+    }
+
+    // Check boxes sit in the middle of their cell and a click anywhere in the cell toggles them.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int gi = m_model->gridColumnOfSection(index.column());
+        if (gi < 0 || m_model->column(gi).editor != ColumnEditor::CheckBox) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        opt.text.clear();
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QStyleOptionViewItem check = option;
+        const QSize box(style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, widget),
+                        style->pixelMetric(QStyle::PM_IndicatorHeight, &opt, widget));
+        check.rect = QRect(option.rect.center() - QPoint(box.width() / 2, box.height() / 2), box);
+        check.state = (check.state & ~QStyle::State_HasFocus)
+                      | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        if (!(index.flags() & Qt::ItemIsUserCheckable))
+            check.state &= ~QStyle::State_Enabled;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const int gi = m_model->gridColumnOfSection(index.column());
+        if (gi < 0 || m_model->column(gi).editor != ColumnEditor::CheckBox)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        bool toggle = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *me = static_cast<QMouseEvent *>(event);
+            toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+        } else if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress) {
+            return false;
+        } else if (event->type() == QEvent::KeyPress) {
+            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        }
+        if (!toggle)
+            return false;
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
