@@ -14,7 +14,7 @@
 #include "core/ui/filedialogs.h"
 #include "tests/support/choosertesting.h"
 #include "tests/support/testenv.h"
-#include "tests/support/xlsxreading.h"
+#include "tests/support/xlsxbook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,13 +286,19 @@ private slots:
         FileDialogs::setHandler([&](FileDialogs::Kind, const QString &, const QString &, const QString &) { return path; });
         chooser.exportList();
         QCOMPARE(responder.texts(), (QStringList{"保存成功！", "导出成功!"}));
-        const QVector<QStringList> rows = readXlsxSheet(path);
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.at(0), (QStringList{"BM", "MC", "TXM", "XH", "DW", "JX", "SCCJ", "BZ", "JJ", "LSJ", "SJ1",
-                                          "SJ2", "SJ3", "SJ4", "SJ5", "JP", "LB"}));
-        QCOMPARE(rows.at(1).mid(0, 3), (QStringList{"1001", "苏打饼干", "6901"}));
-        QCOMPARE(rows.at(1).value(9), QStringLiteral("3.5"));
-        QCOMPARE(rows.at(2).value(0), QStringLiteral("1002"));
+        XlsxBook book;
+        QVERIFY2(book.open(path), qPrintable(book.error()));
+        QCOMPARE(book.lastRow(), 3);
+        QStringList names;
+        for (const QString &ref : book.cellsOfRow(1))
+            names << book.text(ref);
+        QCOMPARE(names, (QStringList{"BM", "MC", "TXM", "XH", "DW", "JX", "SCCJ", "BZ", "JJ", "LSJ", "SJ1", "SJ2",
+                                     "SJ3", "SJ4", "SJ5", "JP", "LB"}));
+        QCOMPARE(book.text("A2"), QStringLiteral("1001"));
+        QCOMPARE(book.text("B2"), QStringLiteral("苏打饼干"));
+        QCOMPARE(book.text("C2"), QStringLiteral("6901"));
+        QCOMPARE(book.text("J2"), QStringLiteral("3.5"));
+        QCOMPARE(book.text("A3"), QStringLiteral("1002"));
 
         responder.clear();
         const QString nowhere = home.file(QStringLiteral("missing/商品资料.xlsx"));
