@@ -4,10 +4,6 @@
 #include "core/database.h"
 #include "core/runvalues.h"
 
-namespace {
-using F = ChooserList::Format;
-}
-
 CustomerChooserList::CustomerChooserList(QObject *parent)
     : ChooserList(parent)
 {

@@ -24,6 +24,7 @@
 #include <QStringListModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace ChooserFixture;
@@ -135,6 +136,25 @@ private slots:
         QVERIFY(!chooser.isVisible());
         QCOMPARE(chooser.result(), int(QDialog::Rejected));
         QCOMPARE(receipt.log.size(), 3);
+    }
+
+    void salesLookupOpensModallyWithTheTypedCode()
+    {
+        TestHome home;
+        addCustomer(home.dm().db(), QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("ZS"));
+        addCustomer(home.dm().db(), QStringLiteral("0002"), QStringLiteral("李四"), QStringLiteral("LS"));
+        Txzkh chooser(home.dm());
+        RecordingTarget sales;
+        auto registration = ChooserTargets::customers().add(QStringLiteral("TXSD"), &sales);
+        QStringList shownRows;
+        QTimer::singleShot(0, &chooser, [&] {
+            shownRows = listed(chooser.view());
+            QTest::keyClick(chooser.filterBox(), Qt::Key_Return);
+        });
+        QCOMPARE(chooser.choose(QStringLiteral("TXSD"), QStringLiteral("2")), int(QDialog::Accepted));
+        QCOMPARE(CustomerChooserCaller, QStringLiteral("TXSD"));
+        QCOMPARE(shownRows, QStringList{"0002"});
+        QCOMPARE(sales.log, (QStringList{"code=0002", "name=李四 reload="}));
     }
 
     void plusPicksFromTheFilterBoxAndEmptyListWritesNothing()
