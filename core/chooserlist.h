@@ -10,6 +10,12 @@
 
 class Database;
 
+// What a pick did. A pick on an empty list writes nothing and leaves the chooser open.
+enum class ChooserPick {
+    NoRow, // nothing to pick: nothing written, the chooser stays open
+    Written, // written into the caller (or nothing to write for its tag); the chooser closed
+};
+
 // The read-only list of a chooser: rows loaded once per showing and filtered in memory. The
 // filter keeps the rows where one of the filter fields contains the typed text, without regard
 // to case (pinyin initials are stored in capitals and typed in lower case). Each row keeps its

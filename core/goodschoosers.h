@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/chooserlist.h"
-#include "core/partnerchoosers.h"
 
 #include <functional>
 

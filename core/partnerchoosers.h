@@ -6,12 +6,6 @@
 
 class Database;
 
-// What a pick did. A pick on an empty list writes nothing and leaves the chooser open.
-enum class ChooserPick {
-    NoRow, // nothing to pick: nothing written, the chooser stays open
-    Written, // written into the caller (or nothing to write for its tag); the chooser closed
-};
-
 // The customer list: every row of BM_KH by code, the walk-in customer included. The filter
 // looks at code, name, card number, other phone, pinyin initials and mobile phone.
 class CustomerChooserList : public ChooserList

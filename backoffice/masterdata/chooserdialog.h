@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gridcolumn.h"
-#include "core/partnerchoosers.h"
+#include "core/chooserlist.h"
 
 #include <QDialog>
 

@@ -1,6 +1,7 @@
 #include "backoffice/masterdata/txzghs.h"
 
 #include "core/choosertargets.h"
+#include "core/partnerchoosers.h"
 #include "core/datamodule.h"
 
 #include <QLineEdit>

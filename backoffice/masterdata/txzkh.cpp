@@ -1,6 +1,7 @@
 #include "backoffice/masterdata/txzkh.h"
 
 #include "core/choosertargets.h"
+#include "core/partnerchoosers.h"
 #include "core/datamodule.h"
 
 #include <QLineEdit>
