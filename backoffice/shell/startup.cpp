@@ -1,5 +1,7 @@
 #include "backoffice/shell/startup.h"
 
+#include "backoffice/masterdata/choosers.h"
+
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
 #include "core/datamodule.h"
@@ -42,6 +44,8 @@ int runBackOffice(QApplication &app)
             return 0;
     }
     Tform1 mainWindow(dm);
+    // The shared dialogs that live for the whole run.
+    createChoosers(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

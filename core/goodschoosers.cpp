@@ -1,0 +1,307 @@
+#include "core/goodschoosers.h"
+
+#include "core/choosertargets.h"
+#include "core/database.h"
+#include "core/settings.h"
+
+namespace {
+using F = ChooserList::Format;
+
+QString escapeLike(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return out;
+}
+
+// Pattern for "contains the text, whatever the case" against upper(column).
+QString containsPattern(const QString &text)
+{
+    return QLatin1Char('%') + escapeLike(text.toUpper()) + QLatin1Char('%');
+}
+
+QString text(const ChooserList &list, int row, const char *field)
+{
+    return list.value(row, QLatin1String(field)).toString();
+}
+
+QVariant dateText(const ChooserList &list, int row, const char *field)
+{
+    const QVariant v = list.value(row, QLatin1String(field));
+    return v.isNull() ? QVariant() : QVariant(v.toString());
+}
+
+double number(const ChooserList &list, int row, const char *field)
+{
+    return Database::toNumber(list.value(row, QLatin1String(field)));
+}
+
+// The stock row's fields a stocktake line starts from: counted quantity = book quantity, unit
+// price = the batch's average cost.
+void writeStocktakeValues(GoodsLineTarget *target, const ChooserList &list, int row)
+{
+    target->setLineField(QStringLiteral("JE"), number(list, row, "KCJE"));
+    target->setLineField(QStringLiteral("SL"), number(list, row, "KCSL"));
+    target->setLineField(QStringLiteral("XSL"), number(list, row, "KCSL"));
+    target->setLineField(QStringLiteral("XJE"), number(list, row, "CBJJ"));
+}
+
+void writeBatch(GoodsLineTarget *target, const ChooserList &list, int row)
+{
+    target->setLineField(QStringLiteral("SPBM"), text(list, row, "SPBM"));
+    target->setLineField(QStringLiteral("SCPH"), text(list, row, "SCPH"));
+    target->setLineField(QStringLiteral("YXQZ"), dateText(list, row, "YXQZ"));
+}
+
+const QString StockColumnsSql = QStringLiteral(
+    "select k.SPBM, s.MC as SPMC, s.TXM, s.XH, s.JX, s.SCCJ, s.PZWH, s.BZ, k.SCPH, k.YXQZ, k.CBJJ, "
+    "k.KCSL, k.KCJE, s.LSJ, s.SJ1, s.SJ2, s.SJ3, s.SJ4, s.SJ5, s.LB, s.JP as jp "
+    "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM ");
+} // namespace
+
+namespace GoodsChooserTree {
+
+QVector<GoodsCategoryNode> nodes(const Database &db)
+{
+    QVector<GoodsCategoryNode> out{{RootKey, QStringLiteral("商品类别")}};
+    for (const QSqlRecord &r : db.rows(QStringLiteral("select BM, MC from BM_SPLB order by BM"))) {
+        const QString bm = r.value(0).toString();
+        out.append({bm, bm + QLatin1Char('.') + r.value(1).toString()});
+    }
+    return out;
+}
+
+QString categoryPattern(const QString &key)
+{
+    if (key == RootKey)
+        return RootKey;
+    return escapeLike(key) + QLatin1Char('%');
+}
+
+} // namespace GoodsChooserTree
+
+GoodsTreeChooserList::GoodsTreeChooserList(QObject *parent)
+    : ChooserList(parent)
+{
+    setColumns({{QStringLiteral("BM"), QStringLiteral("商品编码")},
+                {QStringLiteral("MC"), QStringLiteral("商品名称")},
+                {QStringLiteral("TXM"), QStringLiteral("条形码")},
+                {QStringLiteral("XH"), QStringLiteral("型号")},
+                {QStringLiteral("DW"), QStringLiteral("单位")},
+                {QStringLiteral("JX"), QStringLiteral("剂型"), F::Plain, true},
+                {QStringLiteral("SCCJ"), QStringLiteral("其他属性")},
+                {QStringLiteral("BZ"), QStringLiteral("备注")},
+                {QStringLiteral("JJ"), QStringLiteral("进价"), F::Price, true},
+                {QStringLiteral("LSJ"), QStringLiteral("零售价"), F::Price},
+                {QStringLiteral("SJ1"), QStringLiteral("售价一"), F::Price},
+                {QStringLiteral("SJ2"), QStringLiteral("售价二"), F::Price},
+                {QStringLiteral("SJ3"), QStringLiteral("售价三"), F::Price},
+                {QStringLiteral("SJ4"), QStringLiteral("售价四"), F::Price},
+                {QStringLiteral("SJ5"), QStringLiteral("售价五"), F::Price},
+                {QStringLiteral("JP"), QStringLiteral("简拼")},
+                {QStringLiteral("LB"), QStringLiteral("类别")}});
+    setFilterFields({QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("JP")});
+}
+
+void GoodsTreeChooserList::reload(const Database &db, const QString &categoryKey)
+{
+    load(db,
+         QStringLiteral("select BM, MC, TXM, XH, DW, JX, SCCJ, BZ, JJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, JP, LB "
+                        "from BM_SP where LB like ? escape '\\' order by BM"),
+         {GoodsChooserTree::categoryPattern(categoryKey)});
+}
+
+ChooserPick GoodsTreeChooserList::pick(int row, const std::function<void()> &close) const
+{
+    if (row < 0 || row >= count())
+        return ChooserPick::NoRow;
+    const QString tag = GoodsChooserCaller;
+    const QString code = text(*this, row, "BM");
+    if (tag == QLatin1String("tTXM")) {
+        if (GoodsCodeEntryTarget *entry = ChooserTargets::goodsCodeEntries().find(tag))
+            entry->enterGoodsCode(code);
+    } else if (tag == QLatin1String("trkd") || tag == QLatin1String("txtd") || tag == QLatin1String("tposxtd")) {
+        if (GoodsLineTarget *target = ChooserTargets::goodsLines().find(tag)) {
+            target->beginCurrentLine();
+            target->setLineField(QStringLiteral("SPBM"), code);
+            target->postLine();
+        }
+    }
+    if (close)
+        close();
+    return ChooserPick::Written;
+}
+
+StockTreeChooserList::StockTreeChooserList(QObject *parent)
+    : ChooserList(parent)
+{
+    setColumns({{QStringLiteral("SPBM"), QStringLiteral("商品编码")},
+                {QStringLiteral("SPMC"), QStringLiteral("商品名称")},
+                {QStringLiteral("TXM"), QStringLiteral("条形码")},
+                {QStringLiteral("XH"), QStringLiteral("型号")},
+                {QStringLiteral("JX"), QStringLiteral("剂型"), F::Plain, true},
+                {QStringLiteral("SCCJ"), QStringLiteral("其他属性")},
+                {QStringLiteral("PZWH"), QStringLiteral("备注"), F::Plain, true},
+                {QStringLiteral("BZ"), QStringLiteral("备注")},
+                {QStringLiteral("YXQZ"), QStringLiteral("有效期至"), F::Date},
+                {QStringLiteral("KCSL"), QStringLiteral("库存数量"), F::Fixed2},
+                {QStringLiteral("CBJJ"), QStringLiteral("成本均价"), F::Price, true},
+                {QStringLiteral("KCJE"), QStringLiteral("库存金额"), F::Fixed2},
+                {QStringLiteral("LSJ"), QStringLiteral("LSJ"), F::Price},
+                {QStringLiteral("SJ1"), QStringLiteral("SJ1"), F::Price},
+                {QStringLiteral("SJ2"), QStringLiteral("SJ2"), F::Price},
+                {QStringLiteral("SJ3"), QStringLiteral("SJ3"), F::Price},
+                {QStringLiteral("SJ4"), QStringLiteral("SJ4"), F::Price},
+                {QStringLiteral("SJ5"), QStringLiteral("SJ5"), F::Price},
+                {QStringLiteral("LB"), QStringLiteral("类别")}});
+    setFilterFields({QStringLiteral("SPBM"), QStringLiteral("SPMC"), QStringLiteral("jp")});
+}
+
+void StockTreeChooserList::reload(const Database &db, const QString &categoryKey, bool showZero)
+{
+    QString sql = StockColumnsSql + QStringLiteral("where LB like ? escape '\\'");
+    if (!showZero)
+        sql += QStringLiteral(" and k.KCSL <> 0");
+    sql += QStringLiteral(" order by k.SPBM asc");
+    load(db, sql, {GoodsChooserTree::categoryPattern(categoryKey)});
+}
+
+ChooserPick StockTreeChooserList::pick(int row, const std::function<void()> &close) const
+{
+    if (row < 0 || row >= count())
+        return ChooserPick::NoRow;
+    const QString tag = StockGoodsChooserCaller;
+    static const QStringList known{QStringLiteral("txsd"), QStringLiteral("tpdd"), QStringLiteral("tthd"),
+                                   QStringLiteral("tposxsd")};
+    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+    if (target) {
+        target->beginCurrentLine();
+        if (tag == QLatin1String("tthd")) {
+            target->setLineField(QStringLiteral("SPBM"), text(*this, row, "SPBM"));
+        } else {
+            writeBatch(target, *this, row);
+            if (tag == QLatin1String("tpdd"))
+                writeStocktakeValues(target, *this, row);
+        }
+        target->postLine();
+    }
+    if (close)
+        close();
+    return ChooserPick::Written;
+}
+
+QuickStockChooserList::QuickStockChooserList(QObject *parent)
+    : ChooserList(parent)
+{
+    setColumns({{QStringLiteral("SPBM"), QStringLiteral("编码")},
+                {QStringLiteral("SPMC"), QStringLiteral("名称")},
+                {QStringLiteral("TXM"), QStringLiteral("TXM")},
+                {QStringLiteral("XH"), QStringLiteral("XH")},
+                {QStringLiteral("SCCJ"), QStringLiteral("SCCJ")},
+                {QStringLiteral("YXQZ"), QStringLiteral("YXQZ"), F::Date},
+                {QStringLiteral("KCSL"), QStringLiteral("KCSL"), F::Fixed2},
+                {QStringLiteral("BZ"), QStringLiteral("BZ")},
+                {QStringLiteral("LSJ"), QStringLiteral("LSJ"), F::Price},
+                {QStringLiteral("SJ1"), QStringLiteral("SJ1"), F::Price},
+                {QStringLiteral("SJ2"), QStringLiteral("SJ2"), F::Price},
+                {QStringLiteral("SJ3"), QStringLiteral("SJ3"), F::Price},
+                {QStringLiteral("SJ4"), QStringLiteral("SJ4"), F::Price},
+                {QStringLiteral("SJ5"), QStringLiteral("SJ5"), F::Price},
+                {QStringLiteral("JP"), QStringLiteral("简拼")},
+                {QStringLiteral("LB"), QStringLiteral("LB")}});
+}
+
+void QuickStockChooserList::reloadFor(const Database &db, const QString &tag, const QString &text)
+{
+    const bool nonZeroOnly = tag == QLatin1String("tthd") || Settings::isOn(Settings::ForbidNegativeStock);
+    QString sql = QStringLiteral(
+        "select k.SPBM, s.MC as SPMC, s.TXM, s.XH, s.JX, s.SCCJ, s.BZ, k.KCSL, k.YXQZ, k.SCPH, s.LSJ, s.SJ1, "
+        "s.SJ2, s.SJ3, s.SJ4, s.SJ5, s.JP, s.LB, k.CBJJ, k.KCJE "
+        "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM "
+        "where (upper(s.JP) like ? escape '\\' or upper(k.SPBM) like ? escape '\\' "
+        "or upper(s.TXM) like ? escape '\\')");
+    if (nonZeroOnly)
+        sql += QStringLiteral(" and k.KCSL <> 0");
+    sql += QStringLiteral(" order by k.SPBM, k.SCPH");
+    const QString pattern = containsPattern(text);
+    load(db, sql, {pattern, pattern, pattern});
+}
+
+ChooserPick QuickStockChooserList::pick(int row, const std::function<void()> &close) const
+{
+    if (row < 0 || row >= count())
+        return ChooserPick::NoRow;
+    const QString tag = QuickStockGoodsChooserCaller;
+    static const QStringList known{QStringLiteral("txsd"), QStringLiteral("tpdd"), QStringLiteral("tthd"),
+                                   QStringLiteral("tposxsd")};
+    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+    if (target) {
+        target->insertLineAtCurrent();
+        if (tag == QLatin1String("tposxsd")) {
+            target->setLineField(QStringLiteral("SPBM"), text(*this, row, "SPBM"));
+        } else {
+            writeBatch(target, *this, row);
+            if (tag == QLatin1String("tpdd"))
+                writeStocktakeValues(target, *this, row);
+        }
+        target->postLine();
+    }
+    if (close)
+        close();
+    if (target)
+        target->resetQuickEntry();
+    return ChooserPick::Written;
+}
+
+QuickGoodsChooserList::QuickGoodsChooserList(QObject *parent)
+    : ChooserList(parent)
+{
+    setColumns({{QStringLiteral("BM"), QStringLiteral("编码")},
+                {QStringLiteral("MC"), QStringLiteral("名称")},
+                {QStringLiteral("TXM"), QStringLiteral("TXM")},
+                {QStringLiteral("XH"), QStringLiteral("XH")},
+                {QStringLiteral("DW"), QStringLiteral("DW")},
+                {QStringLiteral("JX"), QStringLiteral("JX")},
+                {QStringLiteral("SCCJ"), QStringLiteral("SCCJ")},
+                {QStringLiteral("BZ"), QStringLiteral("BZ")},
+                {QStringLiteral("JJ"), QStringLiteral("JJ"), F::Plain, true},
+                {QStringLiteral("LSJ"), QStringLiteral("LSJ")},
+                {QStringLiteral("SJ1"), QStringLiteral("SJ1")},
+                {QStringLiteral("SJ2"), QStringLiteral("SJ2")},
+                {QStringLiteral("SJ3"), QStringLiteral("SJ3")},
+                {QStringLiteral("SJ4"), QStringLiteral("SJ4")},
+                {QStringLiteral("SJ5"), QStringLiteral("SJ5")},
+                {QStringLiteral("JP"), QStringLiteral("简拼")},
+                {QStringLiteral("LB"), QStringLiteral("LB")}});
+}
+
+void QuickGoodsChooserList::reloadFor(const Database &db, const QString &text)
+{
+    const QString pattern = containsPattern(text);
+    load(db,
+         QStringLiteral("select BM, MC, TXM, XH, DW, JX, SCCJ, BZ, JJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, JP, LB "
+                        "from BM_SP where (upper(JP) like ? escape '\\' or upper(BM) like ? escape '\\' "
+                        "or upper(TXM) like ? escape '\\') order by BM"),
+         {pattern, pattern, pattern});
+}
+
+ChooserPick QuickGoodsChooserList::pick(int row, const std::function<void()> &close) const
+{
+    if (row < 0 || row >= count())
+        return ChooserPick::NoRow;
+    const QString tag = QuickGoodsChooserCaller;
+    static const QStringList known{QStringLiteral("trkd"), QStringLiteral("txtd"), QStringLiteral("tposxtd")};
+    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+    if (target) {
+        target->insertLineAtCurrent();
+        target->setLineField(QStringLiteral("SPBM"), text(*this, row, "BM"));
+        target->postLine();
+    }
+    if (close)
+        close();
+    if (target)
+        target->resetQuickEntry();
+    return ChooserPick::Written;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/chooserlist.h"
+
+#include <functional>
+
+class Database;
+
+// The customer list: every row of BM_KH by code, the walk-in customer included. The filter
+// looks at code, name, card number, other phone, pinyin initials and mobile phone.
+class CustomerChooserList : public ChooserList
+{
+    Q_OBJECT
+public:
+    explicit CustomerChooserList(QObject *parent = nullptr);
+    void reload(const Database &db);
+    // Writes the customer of `row` into the window registered under CustomerChooserCaller, in the
+    // order that window's handlers rely on, then calls `close`.
+    ChooserPick pick(int row, const std::function<void()> &close) const;
+};
+
+// The supplier list: every row of BM_GHS by code, filtered by code and name.
+class SupplierChooserList : public ChooserList
+{
+    Q_OBJECT
+public:
+    explicit SupplierChooserList(QObject *parent = nullptr);
+    void reload(const Database &db);
+    // Writes the supplier of `row` into the window registered under SupplierChooserCaller.
+    ChooserPick pick(int row, const std::function<void()> &close) const;
+};

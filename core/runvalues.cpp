@@ -1,0 +1,4 @@
+#include "core/runvalues.h"
+
+QString ReceiptReloadBills;
+QString PaymentReloadBills;
