@@ -53,6 +53,9 @@ public:
     QVariant header(const QString &field) const;
     // Sets a header field; a user's change marks the document modified.
     void setHeader(const QString &field, const QVariant &value);
+    // Sets a header field without marking the document modified (forms whose own rules decide
+    // when the document counts as changed).
+    void assignHeader(const QString &field, const QVariant &value) { setHeaderQuietly(field, value); }
     const QVariantMap &headerValues() const { return m_header; }
 
     DocumentLines &lines() { return m_lines; }
