@@ -1,11 +1,15 @@
 #include "core/datamodule.h"
 
+#include "core/cashdrawer.h"
 #include "core/messages.h"
+#include "core/numbering.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/serialport.h"
 #include "core/settings.h"
 #include "core/textutil.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -83,6 +87,37 @@ void TDM_CS::loadDrawerSettings()
     DrawerPort = Settings::value(Settings::DrawerPort);
     DrawerBaud = Settings::value(Settings::DrawerBaud);
     DrawerCommand = Settings::value(Settings::DrawerCommand);
+}
+
+QString TDM_CS::GetNextBillNo(const QString &type)
+{
+    const BillNumbering numbering(m_main, CurrentUserCode, ShortBillNoMode == QLatin1String("T"));
+    try {
+        const BillNumbering::Draw draw = numbering.next(type);
+        if (draw.status != BillNumbering::Status::Ok)
+            Messages::warning(draw.message);
+        return draw.number;
+    } catch (const DbError &e) {
+        Messages::error(QStringLiteral("生成单号失败！") + e.text());
+        return {};
+    }
+}
+
+bool TDM_CS::CommitBillNo(const QString &type, const QString &number)
+{
+    const BillNumbering numbering(m_main, CurrentUserCode, ShortBillNoMode == QLatin1String("T"));
+    try {
+        return numbering.commit(type, number);
+    } catch (const DbError &e) {
+        qWarning().noquote() << "CommitBillNo" << type << number << e.text();
+        return false;
+    }
+}
+
+bool TDM_CS::OpenCashDrawer()
+{
+    ComPort com;
+    return CashDrawer::open(DrawerPort, DrawerBaud, DrawerCommand, com);
 }
 
 bool TDM_CS::CheckCodeInUse(const QString &table, const QString &code)

@@ -43,6 +43,18 @@ public:
     // [xsd] tcqx1..3 into the drawer values, just before the drawer is opened.
     void loadDrawerSettings();
 
+    // The number a new document of `type` shows ("XSD", "RKD"...), for CurrentUserCode in
+    // ShortBillNoMode. Empty, after a message, when no number can be given (see BillNumbering).
+    QString GetNextBillNo(const QString &type);
+    // Confirms the number after the first save of a new document. Never shows a message: the
+    // document is saved already, and a number not confirmed is still passed over when drawing.
+    // True when the counter rose.
+    bool CommitBillNo(const QString &type, const QString &number);
+
+    // Opens the cash drawer with DrawerPort, DrawerBaud and DrawerCommand (see CashDrawer).
+    // False when it could not; printer-port and setting errors have been shown.
+    bool OpenCashDrawer();
+
     // When `code` exists in the master table, warns "您输入的编码已存在，请更改编码!" and answers true.
     bool CheckCodeInUse(const QString &table, const QString &code);
 

@@ -53,4 +53,9 @@ bool setValue(const Key &key, const QString &value)
     return IniFile::write(file(), QLatin1String(key.section), QLatin1String(key.name), value);
 }
 
+QString portDevice(const QString &portName)
+{
+    return IniFile::read(file(), QLatin1String(PortsSection), portName.trimmed()).trimmed();
+}
+
 } // namespace Settings

@@ -56,6 +56,14 @@ inline constexpr Key SmsPassword{"dxqf", "PwdMsk", ""};
 inline constexpr Key SmsBirthdayDays{"dxqf", "ts", "1"};
 inline constexpr Key SmsSignature{"dxqf", "GSMM", ""};
 
+// [ports] the device behind a port name of the settings, one key per name, e.g.
+//   [ports]
+//   LPT1=/dev/usb/lp0
+//   COM2=/dev/ttyUSB0
+// A name that is missing or empty here keeps its default device (see core/ports.h).
+inline constexpr const char *PortsSection = "ports";
+QString portDevice(const QString &portName);
+
 QList<Key> allKeys();
 
 QString file(); // program folder + Default.ini
