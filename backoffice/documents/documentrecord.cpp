@@ -5,7 +5,6 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
-#include "core/numbering.h"
 #include "core/schema.h"
 #include "core/textutil.h"
 
@@ -142,7 +141,7 @@ void DocumentRecord::close()
 
 bool DocumentRecord::newDocument()
 {
-    const QString number = GetNextBillNo(m_dm, m_kind.typeCode);
+    const QString number = m_dm.GetNextBillNo(m_kind.typeCode);
     if (number.isEmpty())
         return false;
     load(number);
@@ -270,7 +269,7 @@ bool DocumentRecord::save()
         Transaction tx(m_dm.db());
         writeDocument(m_dm.db());
         if (m_newNumber)
-            CommitBillNo(m_dm, m_kind.typeCode, m_number);
+            m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
     } catch (const DbError &) {
         Messages::information(QStringLiteral("保存失败！"), Caption);
