@@ -59,6 +59,11 @@ Answer question(const QString &text, const QString &caption, Buttons buttons)
     return deliver(Message{text, caption, Icon::Question, buttons});
 }
 
+Answer question(const QString &text, const QString &caption, Buttons buttons, Icon icon, Answer preselected)
+{
+    return deliver(Message{text, caption, icon, buttons, preselected});
+}
+
 void holdBack()
 {
     ++state().holdDepth;

@@ -17,6 +17,8 @@ struct Message
     QString caption;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    // The button that starts focused; Ok leaves the choice to the box.
+    Answer preselected = Answer::Ok;
 };
 
 class Responder
@@ -39,6 +41,9 @@ void error(const QString &text, const QString &caption = DefaultCaption);
 void plain(const QString &text, const QString &caption = DefaultCaption);
 Answer question(const QString &text, const QString &caption = DefaultCaption,
                 Buttons buttons = Buttons::YesNo);
+// A question with its own icon and preselected button.
+Answer question(const QString &text, const QString &caption, Buttons buttons, Icon icon,
+                Answer preselected = Answer::Ok);
 
 // While a write transaction is open, information, warnings and errors are held back and shown
 // once the outermost level ends, so no other program waits on a dialog. Questions cannot wait:

@@ -42,6 +42,7 @@ int runBackOffice(QApplication &app)
             return 0;
     }
     Tform1 mainWindow(dm);
+    mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();
 }

@@ -28,6 +28,12 @@ Messages::Answer QtMessageResponder::show(const Messages::Message &m)
     if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
     if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是"));
     if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否"));
+    switch (m.preselected) {
+    case Messages::Answer::Yes: box.setDefaultButton(QMessageBox::Yes); break;
+    case Messages::Answer::No: box.setDefaultButton(QMessageBox::No); break;
+    case Messages::Answer::Cancel: box.setDefaultButton(QMessageBox::Cancel); break;
+    case Messages::Answer::Ok: break;
+    }
     switch (box.exec()) {
     case QMessageBox::Yes: return Messages::Answer::Yes;
     case QMessageBox::No: return Messages::Answer::No;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class TDM_CS;
+
+// Backups, restore and compact of the database in use (the [dbdz] file when the settings name
+// one, else data/data.mdb). A backup of the live database is taken by SQLite itself, so it is
+// consistent even while the other program writes; restore and compact build the new file beside
+// the database and rename it into place, so the database is never missing or half-written.
+class Maintenance
+{
+public:
+    explicit Maintenance(TDM_CS &dm);
+
+    // The file in use: the open connection's, or the configured one while it is closed.
+    QString databasePath() const;
+
+    // "星期日".."星期六".
+    static QString weekdayName(const QDate &day);
+    // The manual backup's file: the chosen name + ".bak", always appended.
+    static QString manualBackupFile(const QString &chosenName);
+    // "yyyymmdd.bak" of the close question.
+    static QString datedFileName(const QDate &day);
+
+    // BF of BM_GSXX when it names an existing folder; it is a prefix to which file names are
+    // appended directly. Nothing when it is empty or names no folder.
+    std::optional<QString> configuredBackupPrefix() const;
+    // The program's own backup folder with its final separator, made when missing.
+    static QString defaultBackupFolder();
+
+    // Writes a consistent copy of the database in use to `target`, replacing an existing file.
+    bool backupTo(const QString &target, QString *error = nullptr);
+    // Replaces the database in use by a copy of `backupFile` and reopens it. The backup is
+    // checked first; on any failure the database stays as it was and is reopened.
+    bool restoreFrom(const QString &backupFile, QString *error = nullptr);
+    // Compacts the database in use through the scratch file temp.mdb beside it and reopens it.
+    bool compact(QString *error = nullptr);
+
+    // The main window's close: asks whether to back up (Yes writes the dated copy), then writes
+    // the weekday copy whatever the answer. False when the answer was Cancel.
+    bool askBackupOnClose();
+    // The weekday copy, replacing last week's copy of the same day.
+    bool RunWeeklyBackup();
+
+private:
+    // Closes the main connection and makes sure no other program holds the database.
+    bool takeDatabase(const QString &path, QString *error);
+    bool reopen(QString *error);
+
+    TDM_CS &m_dm;
+};

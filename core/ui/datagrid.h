@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/gridcolumn.h"
+#include "core/gridlayout.h"
+#include "core/gridmodel.h"
+#include "core/tablesnapshot.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QWidget>
+
+class QScrollBar;
+class GridFooter;
+
+// Column titles of several lines; "Top|Sub" draws Top once across neighbouring columns that
+// share it, with each column's Sub under it.
+class GridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget *parent = nullptr);
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+};
+
+// One pane of a data grid (the frozen columns or the rest). Enter moves on instead of
+// activating, also when it ends an edit.
+class GridView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit GridView(QWidget *parent = nullptr);
+
+signals:
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+};
+
+// The data grid of every list and document window: a table over any model with titles of
+// several lines, a footer row of sums and texts, frozen leading columns, check-box, pick-list
+// and read-only columns, display formats, Enter to the next cell and saved column layouts.
+// Rows are fetched as the model fetches them; nothing is created per row.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    // The model keeps its own owner. An empty column list shows every source column.
+    void setModel(QAbstractItemModel *source, const QVector<GridColumn> &columns = {});
+    void setColumns(const QVector<GridColumn> &columns);
+    QAbstractItemModel *sourceModel() const;
+    DataGridModel *gridModel() const { return m_model; }
+
+    int columnCount() const;
+    const GridColumn &column(int i) const;
+    int columnIndex(const QString &field) const; // -1 when none
+    QString columnTitle(int i) const;
+    int columnWidth(int i) const;
+    void setColumnWidth(int i, int width);
+    bool isColumnVisible(int i) const;
+    void setColumnVisible(int i, bool visible);
+    // Hides or shows the field itself: a hidden field is also left out of exports and prints.
+    void setFieldVisible(int i, bool visible);
+    void setDisplayFormat(int i, const QString &format);
+    void setDisplayFormat(const QString &field, const QString &format);
+
+    void setFrozenColumns(int count);
+    int frozenColumns() const { return m_frozen; }
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    // A grid over a query: the column settings dialog hides the fields too (see setFieldVisible).
+    void setDataSetIsQuery(bool query) { m_datasetIsQuery = query; }
+    bool dataSetIsQuery() const { return m_datasetIsQuery; }
+
+    void setFooterVisible(bool visible);
+    void setFooterText(int i, const QString &text);
+    QString footerText(int i) const;
+    double footerSum(int i) const;
+    void setQuickFilter(const QString &text, const QStringList &fields);
+
+    // Current row in view order (-1: none) and its row in the source model.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int currentSourceRow() const;
+    int currentColumn() const; // grid column, -1: none
+    void setCurrentCell(int row, int column);
+    void moveToNextCell();
+
+    // What a layout and the settings dialog work on.
+    QVector<GridColumnState> columnStates() const;
+    void setColumnStates(const QVector<GridColumnState> &states, bool alsoFields);
+
+    // The shown fields, captions, widths, formats, footers and rows, for the workbook export
+    // and the table printer.
+    TableSnapshot tableSnapshot() const;
+
+    QTableView *view() const { return m_main; }
+    QTableView *frozenView() const { return m_frozenView; }
+    QWidget *footerWidget() const;
+
+signals:
+    // Enter on the last cell of the last row.
+    void enterPastEnd();
+    void rowDoubleClicked(int sourceRow);
+    void currentRowChanged(int row);
+
+private:
+    void relayout();
+    void syncWidths();
+    void updateFrozenWidth();
+    QTableView *paneOf(int gridColumn) const;
+    QVector<int> visibleOrder() const;
+
+    DataGridModel *m_model;
+    GridView *m_main;
+    GridView *m_frozenView;
+    GridFooter *m_mainFooter;
+    GridFooter *m_frozenFooter;
+    QScrollBar *m_hbar;
+    QWidget *m_corner;
+    int m_frozen = 0;
+    bool m_datasetIsQuery = true;
+    bool m_footerVisible = true;
+    bool m_syncing = false;
+};

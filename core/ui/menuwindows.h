@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// What a window opened from the back office's main menu may ask of the main window.
+class MainMenuHost
+{
+public:
+    virtual ~MainMenuHost();
+
+    virtual QWidget *mainWindow() = 0;
+    // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
+    // item is disabled (by rights, or because its window is not available); answers whether it ran.
+    virtual bool clickMenuItem(const QString &id) = 0;
+    // Applies the logged-in user's menu rights again.
+    virtual void SetupQX() = 0;
+
+    // The main window of the run; null outside the back office.
+    static MainMenuHost *instance();
+
+protected:
+    static void setInstance(MainMenuHost *host);
+};
+
+// What each main-menu item opens, by the item's component name. A later window joins the menu
+// by registering here (see registerBackOfficeWindows()); an item with nothing registered stays
+// disabled.
+namespace MenuWindows {
+
+// Creates the window that the item opens as an MDI child of the main window. The main window
+// keeps it while it is open and shows it again instead of creating a second one; closing it
+// frees it. A factory may return null (it then reported why itself).
+using WindowFactory = std::function<QWidget *(MainMenuHost &host)>;
+// Runs something that is not an MDI child (a dialog, a run-wide window that is only shown).
+using Action = std::function<void(MainMenuHost &host)>;
+
+void registerWindow(const QString &id, WindowFactory factory);
+void registerAction(const QString &id, Action action);
+// Removes what `id` had (tests).
+void unregister(const QString &id);
+
+bool isRegistered(const QString &id);
+WindowFactory window(const QString &id);
+Action action(const QString &id);
+
+// The navigator window has no menu item; its button and timer open it under this name.
+inline const QString NavigatorId = QStringLiteral("Navigator");
+
+} // namespace MenuWindows

@@ -1,0 +1,293 @@
+#include "core/clock.h"
+#include "core/report/printformats.h"
+#include "core/report/reportengine.h"
+#include "core/report/reportoutput.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "tests/support/pdftools.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Report;
+
+namespace {
+
+// A sales slip: header fields, one band per line, a footer sum, a barcode and page numbers.
+const char *slipJson = R"({
+  "format": "talvoro-report", "version": 1,
+  "page": {"paper": "A4", "orientation": "portrait", "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+  "bands": [
+    {"type": "title", "height": 12, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 190, "height": 10, "text": "[company.GSMC]", "align": "center",
+       "font": {"family": "宋体", "size": 16, "bold": true}}]},
+    {"type": "masterData", "height": 30, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 90, "height": 7, "text": "单号：[ID]"},
+      {"type": "text", "x": 90, "y": 0, "width": 100, "height": 7, "text": "日期：[RQ]", "format": "yyyy-MM-dd"},
+      {"type": "text", "x": 0, "y": 7, "width": 90, "height": 7, "text": "客户：[KHMC]"},
+      {"type": "barcode", "x": 100, "y": 8, "width": 60, "height": 20, "text": "[CODE]", "barcode": "EAN13"}]},
+    {"type": "columnHeader", "height": 7, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 80, "height": 7, "text": "商品名称", "frame": true},
+      {"type": "text", "x": 80, "y": 0, "width": 30, "height": 7, "text": "数量", "frame": true},
+      {"type": "text", "x": 110, "y": 0, "width": 40, "height": 7, "text": "金额", "frame": true}]},
+    {"type": "detail", "height": 6, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 80, "height": 6, "text": "[SPMC]", "frame": true},
+      {"type": "text", "x": 80, "y": 0, "width": 30, "height": 6, "text": "[SL]", "align": "right", "frame": true},
+      {"type": "text", "x": 110, "y": 0, "width": 40, "height": 6, "text": "[JE]", "align": "right", "format": "0.00", "frame": true}]},
+    {"type": "footer", "height": 7, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 110, "height": 7, "text": "合计金额"},
+      {"type": "text", "x": 110, "y": 0, "width": 40, "height": 7, "text": "[SUM(JE)]", "align": "right", "format": "#,##0.00"}]},
+    {"type": "pageFooter", "height": 8, "objects": [
+      {"type": "text", "x": 0, "y": 0, "width": 190, "height": 8, "text": "第[PAGE]页 共[PAGES]页", "align": "center"}]}
+  ]})";
+
+ReportData slipData(int lineCount = 3)
+{
+    ReportData d;
+    d.header = {{"ID", "XS20240506001"}, {"RQ", "2024-05-06 14:30:00"}, {"KHMC", "张三"}, {"CODE", "6901234567892"}};
+    d.company = {{"GSMC", "好又多便利店"}};
+    const char *names[] = {"可口可乐", "康师傅方便面", "农夫山泉"};
+    const double amounts[] = {3.5, 1200, 8.25};
+    for (int i = 0; i < lineCount; ++i)
+        d.lines.append({{"SPMC", i < 3 ? QString::fromUtf8(names[i]) : QStringLiteral("商品%1").arg(i + 1)},
+                        {"SL", i + 1},
+                        {"JE", i < 3 ? amounts[i] : 1.0}});
+    return d;
+}
+
+ReportTemplate slipTemplate()
+{
+    ReportTemplate t;
+    QString error;
+    if (!ReportTemplate::fromJson(QByteArray(slipJson), &t, &error))
+        qFatal("fixture: %s", qPrintable(error));
+    return t;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pdfHoldsFieldsLinesAndSum()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
+        QString error;
+        QVERIFY2(ReportOutput::toPdf(ReportEngine::render(slipTemplate(), slipData()), pdf, &error), qPrintable(error));
+        QCOMPARE(PdfTools::pageCount(pdf), 1);
+        const QString text = PdfTools::text(pdf);
+        for (const char *expected : {"好又多便利店", "XS20240506001", "2024-05-06", "张三", "第1页 共1页"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!text.contains(QStringLiteral("14:30")));
+        // Lines in their order, each with its formatted amount.
+        const int a = text.indexOf(QStringLiteral("可口可乐"));
+        const int b = text.indexOf(QStringLiteral("康师傅方便面"));
+        const int c = text.indexOf(QStringLiteral("农夫山泉"));
+        QVERIFY(a >= 0 && a < b && b < c);
+        QVERIFY(text.contains(QStringLiteral("3.50")));
+        QVERIFY(text.contains(QStringLiteral("8.25")));
+        QVERIFY(text.contains(QStringLiteral("1200.00")));
+        const QRegularExpression sum(QStringLiteral("合计金额\\s+1,211\\.75"));
+        QVERIFY2(sum.match(text).hasMatch(), qPrintable(text));
+    }
+
+    void barcodeDecodes_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("EAN-13 with check digit") << "EAN13" << "6901234567892" << "EAN-13:6901234567892";
+        QTest::newRow("EAN-13 check digit added") << "EAN13" << "690123456789" << "EAN-13:6901234567892";
+        QTest::newRow("Code 128") << "CODE128" << "SP-000123" << "CODE-128:SP-000123";
+    }
+    void barcodeDecodes()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, data);
+        QFETCH(QString, expected);
+        ReportTemplate t = slipTemplate();
+        t.bands[1].objects[3].barcodeType = type;
+        ReportData d = slipData();
+        d.header[QStringLiteral("CODE")] = data;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("code.pdf"));
+        QVERIFY(ReportOutput::toPdf(ReportEngine::render(t, d), pdf));
+        QCOMPARE(PdfTools::barcodes(pdf, 1, dir.path()), QStringList{expected});
+    }
+
+    void refusedBarcodeDataPrintsAsText()
+    {
+        ReportData d = slipData();
+        d.header[QStringLiteral("CODE")] = QStringLiteral("12AB");
+        const RenderedReport r = ReportEngine::render(slipTemplate(), d);
+        QVERIFY(r.pages.first().texts().contains(QStringLiteral("12AB")));
+        for (const RenderItem &item : r.pages.first().items)
+            QVERIFY(item.kind != RenderItem::Kind::Barcode);
+    }
+
+    void longDocumentBreaksPages()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(ReportOutput::toPdf(ReportEngine::render(slipTemplate(), slipData(60)), pdf));
+        QCOMPARE(PdfTools::pageCount(pdf), 2);
+        const QString second = PdfTools::text(pdf, 2, 2);
+        QVERIFY2(second.contains(QStringLiteral("第2页 共2页")), qPrintable(second));
+        // The column header repeats above the lines that continue; the title does not.
+        QVERIFY(second.contains(QStringLiteral("商品名称")));
+        QVERIFY(!second.contains(QStringLiteral("好又多便利店")));
+        QVERIFY(second.contains(QStringLiteral("商品60")));
+        QVERIFY(second.contains(QStringLiteral("合计金额")));
+        QVERIFY(!PdfTools::text(pdf, 1, 1).contains(QStringLiteral("合计金额")));
+    }
+
+    void labelsSideBySide()
+    {
+        ReportTemplate t;
+        Band b;
+        b.type = BandType::Detail;
+        b.height = 20;
+        b.columns = 3;
+        ReportObject o;
+        o.rect = QRectF(0, 0, 50, 10);
+        o.text = QStringLiteral("[SPMC]");
+        b.objects.append(o);
+        t.bands.append(b);
+        const RenderedReport r = ReportEngine::render(t, slipData(4));
+        const auto &items = r.pages.first().items;
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items[0].rect.y(), items[2].rect.y());
+        QVERIFY(items[1].rect.x() > items[0].rect.x());
+        QVERIFY(items[3].rect.y() > items[0].rect.y());
+        QCOMPARE(items[3].rect.x(), items[0].rect.x());
+    }
+
+    void formatValue_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain number") << QVariant(12.5) << "" << "12.5";
+        QTest::newRow("two places half up") << QVariant(2.675) << "0.00" << "2.68";
+        QTest::newRow("grouping") << QVariant(-1234567.5) << "#,##0.00" << "-1,234,567.50";
+        QTest::newRow("optional places") << QVariant(3.0) << "0.##" << "3";
+        QTest::newRow("optional places kept") << QVariant(3.25) << "0.##" << "3.25";
+        QTest::newRow("number text") << QVariant("7.1") << "0.00" << "7.10";
+        QTest::newRow("stored date") << QVariant("2024-05-06 14:30:00") << "yyyy-MM-dd" << "2024-05-06";
+        QTest::newRow("day number") << QVariant(45418.0) << "yyyy-MM-dd" << "2024-05-06";
+        QTest::newRow("text untouched") << QVariant("abc") << "0.00" << "abc";
+        QTest::newRow("null") << QVariant() << "0.00" << "";
+    }
+    void formatValue()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, format);
+        QFETCH(QString, expected);
+        QCOMPARE(Report::formatValue(value, format), expected);
+    }
+
+    void expressionsFindTheirScope()
+    {
+        ReportData d = slipData();
+        d.header[QStringLiteral("spmc")] = QStringLiteral("表头");
+        d.variables[QStringLiteral("CSRQ")] = QStringLiteral("2024-01-01");
+        ExpressionContext ctx;
+        ctx.data = &d;
+        ctx.line = 1;
+        QCOMPARE(ctx.expand(QStringLiteral("[SPMC]/[header.SPMC]/[csrq]/[LINE]/[COUNT]")),
+                 QStringLiteral("康师傅方便面/表头/2024-01-01/2/3"));
+        ctx.line = -1;
+        QCOMPARE(ctx.expand(QStringLiteral("[SPMC]|[NOPE]|[unclosed")), QStringLiteral("表头||[unclosed"));
+        ctx.designMode = true;
+        QCOMPARE(ctx.expand(QStringLiteral("[NOPE]")), QStringLiteral("[NOPE]"));
+        Clock::set(QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+        QCOMPARE(ctx.expand(QStringLiteral("[DATE]"), QStringLiteral("yyyy年M月d日")), QStringLiteral("2024年5月6日"));
+        Clock::set(QDateTime());
+    }
+
+    void templateJsonRoundTrip()
+    {
+        const ReportTemplate t = slipTemplate();
+        ReportTemplate again;
+        QString error;
+        QVERIFY(ReportTemplate::fromJson(t.toJson(), &again, &error));
+        QCOMPARE(again.toJson(), t.toJson());
+        QVERIFY(again == t);
+    }
+
+    void badTemplateFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not json") << QByteArray("[Report]\nfrf binary");
+        QTest::newRow("other json") << QByteArray("{\"bands\": []}");
+        QTest::newRow("unknown band") << QByteArray(R"({"format":"talvoro-report","bands":[{"type":"x"}]})");
+    }
+    void badTemplateFilesAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        ReportTemplate t;
+        QString error;
+        QVERIFY(!ReportTemplate::fromJson(content, &t, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void printWithCode()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/销售单打印格式.frf"),
+                            home.file(QStringLiteral("PrintFormat/销售单打印格式.frf"))));
+        QList<ReportOutput::Action> actions;
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action a, const RenderedReport &r) {
+            actions << a;
+            texts = r.pages.first().texts();
+            return true;
+        });
+        QString error;
+        // The code is matched without regard to case; [xsd] yl decides preview or print.
+        QVERIFY2(PrintFormats::printWithCode(dm.db(), QStringLiteral("XSD"), slipData(),
+                                             PrintFormats::Output::BySettings, nullptr, &error),
+                 qPrintable(error));
+        QVERIFY(Settings::setValue(Settings::PrintWithoutPreview, QStringLiteral("T")));
+        QVERIFY(PrintFormats::printWithCode(dm.db(), QStringLiteral("xsd"), slipData(),
+                                            PrintFormats::Output::BySettings, nullptr, &error));
+        QCOMPARE(actions, (QList<ReportOutput::Action>{ReportOutput::Action::Preview, ReportOutput::Action::Print}));
+        QVERIFY(texts.contains(QStringLiteral("单号：XS20240506001")));
+        QVERIFY(texts.contains(QStringLiteral("可口可乐")));
+
+        // No row for the code, and a row whose file is missing, fail with a reason.
+        QVERIFY(!PrintFormats::printWithCode(dm.db(), QStringLiteral("nosuch"), slipData(),
+                                             PrintFormats::Output::Preview, nullptr, &error));
+        QVERIFY(error.contains(QStringLiteral("nosuch")));
+        QVERIFY(!PrintFormats::printWithCode(dm.db(), QStringLiteral("rkd"), slipData(),
+                                             PrintFormats::Output::Preview, nullptr, &error));
+        QVERIFY(error.contains(QStringLiteral("采购入库单打印格式.frf")));
+        QCOMPARE(actions.size(), 2);
+        ReportOutput::setHandler({});
+    }
+
+    void everyShippedCodeHasAWorkingTemplate()
+    {
+        for (const Schema::PrintFormatRow &row : Schema::printFormats()) {
+            const QString path = QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/") + row.file;
+            ReportTemplate t;
+            QString error;
+            QVERIFY2(ReportTemplate::load(path, &t, &error), qPrintable(error));
+            const RenderedReport r = ReportEngine::render(t, slipData());
+            QVERIFY2(!r.pages.isEmpty() && !r.pages.first().items.isEmpty(), qPrintable(row.file));
+        }
+        ReportTemplate cash;
+        QString error;
+        QVERIFY2(ReportTemplate::load(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/现金报表打印格式.frf"), &cash, &error),
+                 qPrintable(error));
+    }
+};
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"

@@ -1,0 +1,314 @@
+#include "core/clock.h"
+#include "core/maintenance.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "tests/support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+int count(const QString &path, const QString &table)
+{
+    Database db(QStringLiteral("count-check"));
+    if (!db.open(path))
+        return -1;
+    return db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+}
+
+void addItems(TDM_CS &dm, int from, int n, int textSize = 8)
+{
+    Transaction t(dm.db());
+    for (int i = from; i < from + n; ++i)
+        dm.db().execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values (?, ?, 1)"),
+                        {QStringLiteral("X%1").arg(i), QString(textSize, QLatin1Char('m'))});
+    t.commit();
+}
+
+int items(TDM_CS &dm)
+{
+    return dm.db().scalar(QStringLiteral("select count(*) from BM_XM")).toInt();
+}
+
+} // namespace
+
+class TestMaintenance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7))); }
+    void cleanup() { Clock::set(QDateTime()); }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("weekday");
+        QTest::addColumn<QString>("dated");
+        QTest::newRow("tuesday") << QDate(2024, 3, 5) << "星期二" << "20240305.bak";
+        QTest::newRow("sunday first") << QDate(2024, 3, 10) << "星期日" << "20240310.bak";
+        QTest::newRow("saturday") << QDate(2024, 12, 28) << "星期六" << "20241228.bak";
+    }
+    void fileNames()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, weekday);
+        QFETCH(QString, dated);
+        QCOMPARE(Maintenance::weekdayName(day), weekday);
+        QCOMPARE(Maintenance::datedFileName(day), dated);
+    }
+
+    void manualNameAlwaysGetsExtension()
+    {
+        QCOMPARE(Maintenance::manualBackupFile(QStringLiteral("/b/x")), QStringLiteral("/b/x.bak"));
+        QCOMPARE(Maintenance::manualBackupFile(QStringLiteral("/b/x.bak")), QStringLiteral("/b/x.bak.bak"));
+    }
+
+    // The copy is taken through SQLite: rows still in the journal are in it, and an old file of
+    // the same name is replaced.
+    void backupOfLiveDatabase()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 25);
+        const QString target = home.file(QStringLiteral("x.bak"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old backup");
+        old.close();
+        QVERIFY(QFileInfo::exists(home.databasePath() + QStringLiteral("-wal")));
+        QString error;
+        QVERIFY2(Maintenance(dm).backupTo(target, &error), qPrintable(error));
+        QCOMPARE(count(target, QStringLiteral("BM_XM")), 25);
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.bak")});
+        QVERIFY(items(dm) == 25); // the connection still works
+    }
+
+    void backupIntoMissingFolderFails()
+    {
+        TestHome home;
+        QString error;
+        QVERIFY(!Maintenance(home.dm()).backupTo(home.file(QStringLiteral("nowhere/x.bak")), &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // The database in use is the one [dbdz] names; that is the one backed up.
+    void backupTakesConfiguredDatabase()
+    {
+        TestHome home;
+        QDir(home.path()).mkpath(QStringLiteral("elsewhere"));
+        const QString other = home.file(QStringLiteral("elsewhere/shop.mdb"));
+        QVERIFY(QFile::copy(home.databasePath(), other));
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, other);
+        TDM_CS &dm = home.dm();
+        QCOMPARE(QFileInfo(dm.db().path()), QFileInfo(other));
+        addItems(dm, 0, 3);
+        Maintenance m(dm);
+        QCOMPARE(QFileInfo(m.databasePath()), QFileInfo(other));
+        QVERIFY(m.backupTo(home.file(QStringLiteral("b.bak"))));
+        QCOMPARE(count(home.file(QStringLiteral("b.bak")), QStringLiteral("BM_XM")), 3);
+        QCOMPARE(count(home.databasePath(), QStringLiteral("BM_XM")), 0);
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("folder"); // BF of BM_GSXX; "<sub>" stands for the test folder
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("pathMessage");
+        QTest::newRow("yes, no folder set")
+            << int(Messages::Answer::Yes) << "" << true
+            << QStringList{"backup/20240305.bak", "backup/星期二.bak"} << true;
+        QTest::newRow("yes, folder set")
+            << int(Messages::Answer::Yes) << "<sub>/bak/" << true
+            << QStringList{"bak/20240305.bak", "bak/星期二.bak"} << false;
+        QTest::newRow("yes, folder without separator lands beside it")
+            << int(Messages::Answer::Yes) << "<sub>/bak" << true
+            << QStringList{"bak20240305.bak", "bak星期二.bak"} << false;
+        QTest::newRow("yes, folder missing")
+            << int(Messages::Answer::Yes) << "<sub>/gone/" << true
+            << QStringList{"backup/20240305.bak", "backup/星期二.bak"} << true;
+        QTest::newRow("no") << int(Messages::Answer::No) << "" << true << QStringList{"backup/星期二.bak"} << false;
+        QTest::newRow("cancel still writes the weekday copy")
+            << int(Messages::Answer::Cancel) << "<sub>/bak/" << false << QStringList{"bak/星期二.bak"} << false;
+    }
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, folder);
+        QFETCH(bool, closes);
+        QFETCH(QStringList, files);
+        QFETCH(bool, pathMessage);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        QDir(home.path()).mkpath(QStringLiteral("bak"));
+        folder.replace(QStringLiteral("<sub>"), home.path());
+        dm.db().execute(QStringLiteral("update BM_GSXX set BF=?"), {folder});
+        addItems(dm, 0, 4);
+
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer(answer));
+        QCOMPARE(Maintenance(dm).askBackupOnClose(), closes);
+        QCOMPARE(boxes.messages().first().text, QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？"));
+        QCOMPARE(boxes.messages().first().buttons, Messages::Buttons::YesNoCancel);
+        QCOMPARE(boxes.texts().contains(QStringLiteral("备份路径错，自动备份到软件安装目录下面\"backup\"")), pathMessage);
+        QCOMPARE(boxes.messages().size(), pathMessage ? 2 : 1);
+
+        QStringList found;
+        for (const QString &sub : {QStringLiteral("."), QStringLiteral("bak"), QStringLiteral("backup")}) {
+            for (const QString &f : QDir(home.file(sub)).entryList({QStringLiteral("*.bak")}, QDir::Files))
+                found << (sub == QLatin1String(".") ? f : sub + QLatin1Char('/') + f);
+        }
+        found.sort();
+        files.sort();
+        QCOMPARE(found, files);
+        for (const QString &f : files)
+            QCOMPARE(count(home.file(f), QStringLiteral("BM_XM")), 4);
+    }
+
+    void weeklyCopyReplacesLastWeek()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        ScriptedResponder boxes;
+        Maintenance m(dm);
+        QVERIFY(m.RunWeeklyBackup());
+        addItems(dm, 0, 2);
+        Clock::set(QDateTime(QDate(2024, 3, 12), QTime(18, 0)));
+        QVERIFY(m.RunWeeklyBackup());
+        QCOMPARE(count(home.file(QStringLiteral("backup/星期二.bak")), QStringLiteral("BM_XM")), 2);
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // An older backup brings the older rows back, and the program keeps working on them.
+    void restoreBringsOlderRowsBack()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 5);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("old.bak"));
+        QVERIFY(m.backupTo(backup));
+        dm.db().execute(QStringLiteral("delete from BM_XM where BM in ('X0', 'X1')"));
+        addItems(dm, 100, 7);
+        QCOMPARE(items(dm), 10);
+
+        QString error;
+        QVERIFY2(m.restoreFrom(backup, &error), qPrintable(error));
+        QVERIFY(dm.db().isOpen());
+        QCOMPARE(items(dm), 5);
+        QVERIFY(dm.db().exists(QStringLiteral("select 1 from BM_XM where BM='X0'")));
+        addItems(dm, 200, 1);
+        QCOMPARE(items(dm), 6);
+        QVERIFY(QFileInfo::exists(backup)); // the backup itself is left as it was
+        QCOMPARE(count(backup, QStringLiteral("BM_XM")), 5);
+        QCOMPARE(QDir(home.file(QStringLiteral("data"))).entryList({QStringLiteral(".*mdb*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A reopen that fails after the replacement is reported, not hidden behind a success.
+    void failedReopenIsReported()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, home.file(QStringLiteral("moved/away.mdb")));
+        QString error;
+        QVERIFY(!m.restoreFrom(backup, &error));
+        QVERIFY2(error.contains(QStringLiteral("away.mdb")), qPrintable(error));
+        QVERIFY(!dm.db().isOpen());
+    }
+
+    void restoreRefusesBadFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not a database") << QByteArray("this is no database at all, just some text");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("missing file") << QByteArray("<missing>");
+    }
+    void restoreRefusesBadFiles()
+    {
+        QFETCH(QByteArray, content);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        const QString bad = home.file(QStringLiteral("bad.bak"));
+        if (content != "<missing>") {
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QString error;
+        QVERIFY(!Maintenance(dm).restoreFrom(bad, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(dm.db().isOpen());
+        QCOMPARE(items(dm), 3);
+        QCOMPARE(QDir(home.file(QStringLiteral("data"))).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // Another program holding the database: restore and compact refuse and leave it as it was.
+    void busyDatabaseIsLeftAlone()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        addItems(dm, 10, 2);
+        Database other(QStringLiteral("other-program"));
+        QVERIFY(other.open(home.databasePath()));
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 5);
+
+        QString error;
+        QVERIFY(!m.restoreFrom(backup, &error));
+        QCOMPARE(error, Database::busyText());
+        QVERIFY(!m.compact(&error));
+        QCOMPARE(items(dm), 5);
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 5);
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/temp.mdb"))));
+    }
+
+    void compactShrinksAndKeepsData()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3000, 400);
+        dm.db().execute(QStringLiteral("delete from BM_XM where BM <> 'X7' and BM <> 'X2999'"));
+        // Fold the journal into the file, so the size compared is the file's own.
+        dm.db().close();
+        QVERIFY(dm.openMainDatabase());
+        const qint64 before = QFileInfo(home.databasePath()).size();
+        const QString beforeItems = dm.db().scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString();
+        const int employees = dm.db().scalar(QStringLiteral("select count(*) from BM_YG")).toInt();
+
+        QFile stale(home.file(QStringLiteral("data/temp.mdb")));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("left from an earlier attempt");
+        stale.close();
+
+        QString error;
+        QVERIFY2(Maintenance(dm).compact(&error), qPrintable(error));
+        QVERIFY(dm.db().isOpen());
+        const qint64 after = QFileInfo(home.databasePath()).size();
+        QVERIFY2(after < before / 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        QCOMPARE(dm.db().scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), beforeItems);
+        QCOMPARE(dm.db().scalar(QStringLiteral("select count(*) from BM_YG")).toInt(), employees);
+        QCOMPARE(dm.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(QDir(home.file(QStringLiteral("data"))).entryList({QStringLiteral("*temp*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        addItems(dm, 5000, 1);
+        QCOMPARE(items(dm), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"

@@ -1,0 +1,232 @@
+#include "core/gridlayout.h"
+#include "core/messages.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/filedialogs.h"
+#include "core/ui/gridservices.h"
+#include "tests/support/testenv.h"
+#include "tests/support/xlsxbook.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A sales-line grid in miniature: code (frozen), name, price with the price format, quantity
+// and amount with sums, a check box, a remark with a pick list and a hidden cost.
+struct Lines
+{
+    QStandardItemModel source;
+    DataGrid grid;
+    Lines()
+    {
+        source.setColumnCount(8);
+        source.setHorizontalHeaderLabels({"SPBM", "SPMC", "DJ", "SL", "JE", "TJF", "BZ", "JJ"});
+        const QList<QVariantList> rows{{"0001", "矿泉水", 1.5, 2.0, 3.0, 1, "", 1.0},
+                                       {"0002", "方便面", 3.25, 4.0, 13.0, 0, "", 2.0},
+                                       {"0003", "面包", 5.0, 1.0, 5.0, 1, "", 3.0}};
+        for (const QVariantList &r : rows) {
+            QList<QStandardItem *> items;
+            for (const QVariant &v : r) {
+                auto *i = new QStandardItem;
+                i->setData(v, Qt::EditRole);
+                items << i;
+            }
+            source.appendRow(items);
+        }
+        grid.setModel(&source, {GridColumn::text("SPBM", "商品编码").footerLabel("合 计："),
+                                GridColumn::text("SPMC", "商品名称", 120).readOnlyColumn(),
+                                GridColumn::text("DJ", "单价").format("#0.00"),
+                                GridColumn::text("SL", "数量").sum(),
+                                GridColumn::text("JE", "金额").format("#0.00").sum(),
+                                GridColumn::text("TJF", "特价|不积分").checkBox(1, 0),
+                                GridColumn::text("BZ", "备注|说明").picks({"赠品", "退换"}),
+                                GridColumn::text("JJ", "进价").hidden()});
+        grid.resize(760, 240);
+    }
+    QModelIndex cell(int row, int gridColumn) const
+    {
+        return grid.gridModel()->index(row, grid.column(gridColumn).sourceColumn);
+    }
+};
+
+} // namespace
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_responder = std::make_unique<ScriptedResponder>();
+    }
+    void cleanup()
+    {
+        FileDialogs::setHandler({});
+        m_responder.reset();
+    }
+
+    void showsColumnsFooterAndFrozenPane()
+    {
+        Lines l;
+        QAbstractItemModelTester tester(l.grid.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        l.grid.setFrozenColumns(1);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        QVERIFY(l.grid.frozenView()->isVisible());
+        QVERIFY(!l.grid.frozenView()->isColumnHidden(0));
+        QVERIFY(l.grid.view()->isColumnHidden(0));   // the code sits in the frozen pane only
+        QVERIFY(l.grid.view()->isColumnHidden(7));   // hidden cost
+        QVERIFY(!l.grid.view()->isColumnHidden(1));
+        QCOMPARE(l.cell(1, 2).data().toString(), QString("3.25"));
+        QCOMPARE(l.grid.footerText(0), QString("合 计："));
+        QCOMPARE(l.grid.footerText(3), QString("7"));
+        QCOMPARE(l.grid.footerText(4), QString("21.00"));
+        l.grid.gridModel()->sourceModel()->setData(l.source.index(0, 4), 3.005);
+        QCOMPARE(l.grid.footerText(4), QString("21.01"));
+        // titles of two lines make a taller header than one line
+        QVERIFY(l.grid.view()->horizontalHeader()->height() > l.grid.fontMetrics().height() * 2);
+        QCOMPARE(l.grid.frozenView()->horizontalHeader()->height(), l.grid.view()->horizontalHeader()->height());
+        const QString png = QDir::temp().filePath("talvoro-datagrid.png");
+        l.grid.grab().save(png);
+    }
+
+    void enterMovesToTheNextCell()
+    {
+        Lines l;
+        l.grid.setFrozenColumns(1);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        QSignalSpy pastEnd(&l.grid, &DataGrid::enterPastEnd);
+        l.grid.setCurrentCell(0, 0);
+        l.grid.frozenView()->setFocus();
+        QTest::keyClick(l.grid.frozenView(), Qt::Key_Return);
+        QCOMPARE(l.grid.currentColumn(), 1); // out of the frozen pane into the rest
+        QVERIFY(l.grid.view()->hasFocus());
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(l.grid.currentColumn(), 6); // the hidden cost is skipped
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(l.grid.currentRow(), 1);
+        QCOMPARE(l.grid.currentColumn(), 0);
+        l.grid.setCurrentCell(2, 6);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(pastEnd.count(), 1);
+        QCOMPARE(l.grid.currentRow(), 2);
+    }
+
+    void enterEndsAnEditAndMovesOn()
+    {
+        Lines l;
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        l.grid.setCurrentCell(1, 3);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText("6");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(l.source.data(l.source.index(1, 3)).toDouble(), 6.0);
+        QTRY_COMPARE(l.grid.currentColumn(), 4);
+        QCOMPARE(l.grid.footerText(3), QString("9"));
+    }
+
+    void readOnlyColumnsAndChecks()
+    {
+        Lines l;
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        l.grid.setCurrentCell(0, 1);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget())); // 商品名称 is read-only
+        // a click on the check box toggles the stored value
+        const QRect r = l.grid.view()->visualRect(l.cell(1, 5));
+        QTest::mouseClick(l.grid.view()->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_COMPARE(l.source.data(l.source.index(1, 5)).toInt(), 1);
+        l.grid.setReadOnly(true);
+        QTest::mouseClick(l.grid.view()->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(l.source.data(l.source.index(1, 5)).toInt(), 1);
+    }
+
+    void savedLayoutIsApplied()
+    {
+        TestHome home;
+        home.dm();
+        Lines l;
+        GridLayout::save(home.dm().db(), "XSD", {{"XSD", 1, "商品名称", 200, "F"}, {"XSD", 3, "数量", 45, "T"},
+                                                  {"XSD", 7, "进价", 66, "T"}});
+        ApplyGridColumnLayout(&l.grid, "", 0);
+        QVERIFY(l.grid.isColumnVisible(1));
+        QCOMPARE(l.grid.columnWidth(1), 120);
+        ApplyGridColumnLayout(&l.grid, "XSD", 0);
+        QVERIFY(!l.grid.isColumnVisible(1));
+        QVERIFY(l.grid.view()->isColumnHidden(1));
+        QCOMPARE(l.grid.columnWidth(3), 45);
+        QCOMPARE(l.grid.view()->columnWidth(3), 45);
+        QVERIFY(l.grid.isColumnVisible(7));
+        QCOMPARE(l.grid.columnWidth(0), 80); // no row for it
+        // a layout shows or hides the column, not the field: the export still follows the fields
+        const TableSnapshot s = l.grid.tableSnapshot();
+        QCOMPARE(s.columns.size(), 8);
+    }
+
+    void exportAsksForAnXlsxFile()
+    {
+        Lines l;
+        QTemporaryDir dir;
+        QString asked;
+        QString suggested;
+        QString filter;
+        FileDialogs::setHandler([&](FileDialogs::Kind kind, const QString &title, const QString &start, const QString &f) {
+            asked = kind == FileDialogs::Kind::Save ? title : QString();
+            suggested = start;
+            filter = f;
+            return dir.filePath("销售明细");
+        });
+        l.grid.setFieldVisible(7, false);
+        l.grid.setCurrentRow(2);
+        QVERIFY(ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
+        QCOMPARE(asked, QString("另存为"));
+        QCOMPARE(suggested, QString("销售明细"));
+        QVERIFY(filter.contains("*.xlsx"));
+        QCOMPARE(l.grid.currentRow(), 0);
+        XlsxBook book;
+        QVERIFY(book.open(dir.filePath("销售明细.xlsx")));
+        QCOMPARE(book.merges(), QStringList{"A1:G1"});
+        QCOMPARE(book.text("A3"), QString("0001"));
+        QCOMPARE(book.text("F2"), QString("不积分"));
+        QVERIFY(!book.has("H2"));
+    }
+
+    void cancelledSaveDialogWritesNothing()
+    {
+        Lines l;
+        QTemporaryDir dir;
+        FileDialogs::setHandler([](FileDialogs::Kind, const QString &, const QString &, const QString &) { return QString(); });
+        QVERIFY(!ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_responder->messages().isEmpty());
+    }
+
+    void failedExportIsReported()
+    {
+        Lines l;
+        FileDialogs::setHandler([](FileDialogs::Kind, const QString &, const QString &, const QString &) {
+            return QStringLiteral("/nonexistent-folder/a.xlsx");
+        });
+        QVERIFY(!ExportDataSetToExcel(&l.grid, "t", "黑体", 18));
+        QVERIFY(m_responder->lastText().startsWith("打开Excel失败！"));
+    }
+
+private:
+    std::unique_ptr<ScriptedResponder> m_responder;
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"

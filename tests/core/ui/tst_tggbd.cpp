@@ -1,0 +1,128 @@
+#include "core/gridlayout.h"
+#include "core/messages.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/tggbd.h"
+#include "tests/support/testenv.h"
+
+#include <QAbstractItemModelTester>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+namespace {
+struct Fixture
+{
+    TestHome home;
+    QStandardItemModel source{2, 3};
+    DataGrid grid;
+    ScriptedResponder responder;
+    Fixture()
+    {
+        source.setHorizontalHeaderLabels({"SPBM", "SPMC", "SL"});
+        grid.setModel(&source, {GridColumn::text("SPBM", "商品编码", 90), GridColumn::text("SPMC", "商品名称", 150),
+                                GridColumn::text("SL", "数量", 60)});
+        grid.setFrozenColumns(1);
+    }
+    Database &db() { return home.dm().db(); }
+};
+} // namespace
+
+class TestTGGBD : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsFromTheGridsColumns()
+    {
+        Fixture f;
+        TGGBD dialog(&f.grid, "XSD", f.db());
+        QAbstractItemModelTester tester(dialog.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(dialog.windowTitle(), QString("表栏"));
+        QCOMPARE(dialog.size(), QSize(520, 345));
+        QCOMPARE(dialog.rows()->rowCount(), 3);
+        QCOMPARE(dialog.rows()->rows().at(1).caption, QString("商品名称"));
+        QCOMPARE(dialog.rows()->rows().at(1).width, 150);
+        QCOMPARE(dialog.rowsGrid()->columnTitle(0), QString("表栏"));
+        QCOMPARE(dialog.rowsGrid()->columnTitle(1), QString("宽度"));
+        QCOMPARE(dialog.rowsGrid()->columnTitle(2), QString("显示"));
+        QVERIFY(!f.db().exists("select 1 from GG_BD where BBName=?", {"XSD"})); // cached, not saved
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.grab().save(QDir::temp().filePath("talvoro-tggbd.png"));
+    }
+
+    void tooFewShownColumnsKeepTheDialogOpen()
+    {
+        Fixture f;
+        TGGBD dialog(&f.grid, "XSD", f.db());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *rows = dialog.rows();
+        for (int r = 0; r < 3; ++r)
+            rows->setData(rows->index(r, GridLayoutModel::Shown), "F");
+        dialog.exitButton()->click();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(f.responder.messages().size(), 1);
+        QCOMPARE(f.responder.lastText(), QString("显示列不能少于2！"));
+        QCOMPARE(f.responder.messages().last().caption, QString("提示："));
+        QCOMPARE(f.responder.messages().last().icon, Messages::Icon::Warning);
+        QVERIFY(f.grid.isColumnVisible(0)); // nothing applied yet
+
+        rows->setData(rows->index(0, GridLayoutModel::Shown), "T");
+        rows->setData(rows->index(2, GridLayoutModel::Shown), "T");
+        rows->setData(rows->index(2, GridLayoutModel::Width), 77);
+        dialog.exitButton()->click();
+        QVERIFY(!dialog.isVisible());
+        // closing without saving applies to the open grid, and hides the field of a query too
+        QVERIFY(!f.grid.isColumnVisible(1));
+        QVERIFY(!f.grid.column(1).fieldVisible);
+        QCOMPARE(f.grid.columnWidth(2), 77);
+        QVERIFY(!f.db().exists("select 1 from GG_BD where BBName=?", {"XSD"}));
+    }
+
+    void saveStoresAndClearRemoves()
+    {
+        Fixture f;
+        {
+            TGGBD dialog(&f.grid, "XSD", f.db());
+            dialog.rows()->setData(dialog.rows()->index(1, GridLayoutModel::Width), 200);
+            dialog.saveButton()->click();
+            QCOMPARE(f.responder.lastText(), QString("保存成功！"));
+            QCOMPARE(f.responder.messages().last().caption, QString("提示："));
+            dialog.done(QDialog::Accepted);
+        }
+        const auto rows = GridLayout::load(f.db(), "XSD");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).width, 200);
+        QCOMPARE(rows.at(2).shown, QString("T"));
+        {
+            TGGBD dialog(&f.grid, "XSD", f.db()); // opens on the saved rows
+            QCOMPARE(dialog.rows()->rows().at(1).width, 200);
+            dialog.clearButton()->click();
+            QCOMPARE(dialog.rows()->rowCount(), 0);
+            QCOMPARE(GridLayout::load(f.db(), "XSD").size(), 3); // cleared only in the dialog
+            dialog.saveButton()->click();
+            dialog.done(QDialog::Accepted); // no rows: nothing to check, nothing applied
+        }
+        QVERIFY(GridLayout::load(f.db(), "XSD").isEmpty());
+        QCOMPARE(f.grid.columnWidth(1), 200);
+    }
+
+    void failedSaveIsReportedAndKeepsTheEdits()
+    {
+        Fixture f;
+        GridLayout::save(f.db(), "XSD", {{"XSD", 0, "旧", 10, "T"}});
+        f.db().exec("create trigger no_zero before insert on GG_BD when new.T_KD=0 "
+                    "begin select raise(abort, 'width zero'); end");
+        TGGBD dialog(&f.grid, "XSD", f.db());
+        dialog.rows()->setData(dialog.rows()->index(0, GridLayoutModel::Width), 0);
+        dialog.saveButton()->click();
+        QVERIFY(f.responder.lastText().startsWith("保存失败！原因："));
+        QVERIFY(f.responder.lastText().contains("width zero"));
+        QCOMPARE(f.responder.messages().last().icon, Messages::Icon::Warning);
+        QCOMPARE(GridLayout::load(f.db(), "XSD").at(0).width, 10);
+        QCOMPARE(dialog.rows()->rows().at(0).width, 0);
+    }
+};
+
+QTEST_MAIN(TestTGGBD)
+#include "tst_tggbd.moc"
