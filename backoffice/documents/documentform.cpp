@@ -1,7 +1,11 @@
 #include "backoffice/documents/documentform.h"
 
+#include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/documentrecord.h"
+#include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/report/printformats.h"
+#include "core/ui/menuwindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -65,10 +69,35 @@ void DocumentForm::deleteDocument()
 
 void DocumentForm::designDocument()
 {
+    TGG_DJ::showForCode(m_record->kind().printCode, this);
 }
 
 void DocumentForm::printDocument()
 {
+    if (!m_record->save() && printStopsOnFailedSave())
+        return;
+    printRecord(false);
+}
+
+void DocumentForm::printRecord(bool previewAlways)
+{
+    ReportData data;
+    data.header = m_record->headerValues();
+    for (int row = 0; row < m_record->lines().count(); ++row)
+        data.lines.append(m_record->lines().line(row));
+    QString error;
+    try {
+        // The company record is read afresh for every print.
+        data.company = ReportData::companyRecord(m_record->dm().db());
+    } catch (const DbError &e) {
+        error = e.text();
+    }
+    const auto output = previewAlways ? PrintFormats::Output::Preview : PrintFormats::Output::BySettings;
+    if (!error.isEmpty() || !PrintFormats::printWithCode(m_record->dm().db(), m_record->kind().printCode, data, output, this, &error)) {
+        Messages::error(error, QStringLiteral("提示"));
+        return;
+    }
+    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
 }
 
 void DocumentForm::closeEvent(QCloseEvent *event)
@@ -97,6 +126,13 @@ bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_0 && (key->modifiers() & Qt::ControlModifier)
+            && (key->modifiers() & Qt::KeypadModifier) && opensStockDetail()) {
+            // The main window's "库存明细" button.
+            if (MainMenuHost *host = MainMenuHost::instance())
+                host->clickMenuItem(QStringLiteral("CD_KCMX"));
+            return true;
+        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w && !handlesEnter(w)) {
             // Enter moves on instead of typing a line break.
             focusNextChild();

@@ -35,8 +35,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Shows the record's values in the boxes.
     virtual void showRecord() = 0;
+    // Prints the shown document with its print code: preview or printer, then "打印成功".
+    void printRecord(bool previewAlways);
+    // Whether a print stops when the save before it fails.
+    virtual bool printStopsOnFailedSave() const { return false; }
     // Whether Enter inside `w` is the widget's own (grids, the quick entry box).
     virtual bool handlesEnter(QWidget *w) const;
+    // Whether Ctrl+Numpad0 opens the stock detail table from this window.
+    virtual bool opensStockDetail() const { return false; }
     void watchKeys(QWidget *w);
 
 private:

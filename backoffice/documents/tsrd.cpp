@@ -1,5 +1,6 @@
 #include "backoffice/documents/tsrd.h"
 
+#include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/database.h"
 #include "core/datamodule.h"
@@ -169,10 +170,17 @@ void TOtherMoneyForm::saveDocument()
 
 void TOtherMoneyForm::designDocument()
 {
+    // The upper-case code selects the same row as the print's lower-case one.
+    TGG_DJ::showForCode(m_document->moneyKind() == OtherMoneyDocument::Kind::Income ? QStringLiteral("SRD")
+                                                                                     : QStringLiteral("ZCD"),
+                        this);
 }
 
 void TOtherMoneyForm::printDocument()
 {
+    // Printing goes on whatever the save says, and always previews.
+    saveDocument();
+    printRecord(true);
 }
 
 void TOtherMoneyForm::closeEvent(QCloseEvent *event)

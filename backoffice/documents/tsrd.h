@@ -32,6 +32,7 @@ public:
 protected:
     void showRecord() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool opensStockDetail() const override { return true; }
     void closeEvent(QCloseEvent *event) override;
 
 private:

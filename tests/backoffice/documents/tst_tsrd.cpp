@@ -1,16 +1,26 @@
+#include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/tsrd.h"
+#include "backoffice/shell/tform1.h"
+#include "backoffice/shell/windows.h"
+#include "core/report/reportoutput.h"
+#include "core/report/renderedreport.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -150,6 +160,70 @@ private slots:
         responder.enqueue(Messages::Answer::Yes);
         QVERIFY(form->close());
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
+    void printPreviewsEvenWhenTheSaveFails()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/其他收入单打印格式.frf"),
+                            m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
+        QList<ReportOutput::Action> shown;
+        ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &) {
+            shown << a;
+            return true;
+        });
+        Settings::setValue(Settings::PrintWithoutPreview, QStringLiteral("T")); // not read here
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("打印成功")}));
+        QCOMPARE(shown, QList<ReportOutput::Action>{ReportOutput::Action::Preview});
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
+    void missingTemplateIsReported()
+    {
+        ScriptedResponder responder;
+        TZCD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.itemBox()->setText(QStringLiteral("水电费"));
+        form.document().assignHeader(QStringLiteral("XM"), QStringLiteral("水电费"));
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        QCOMPARE(responder.messages().size(), 2);
+        QCOMPARE(responder.texts().first(), QStringLiteral("保存成功！"));
+        QVERIFY(responder.lastText() != QStringLiteral("打印成功"));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Critical);
+    }
+
+    void designOpensThePrintFormatsOfItsCode()
+    {
+        QStringList codes;
+        TGG_DJ::setShowHandler([&](const QString &code) { codes << code; });
+        TSRD income(m_home->dm());
+        TZCD expense(m_home->dm());
+        income.action(QStringLiteral("设计[&J]"))->trigger();
+        expense.action(QStringLiteral("设计[&J]"))->trigger();
+        TGG_DJ::setShowHandler({});
+        QCOMPARE(codes, (QStringList{QStringLiteral("SRD"), QStringLiteral("ZCD")}));
+    }
+
+    void mainMenuOpensEachFormOnce()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.show();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_ZCD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        auto *area = w.findChild<QMdiArea *>();
+        QVERIFY(area);
+        QStringList titles;
+        for (QMdiSubWindow *sub : area->subWindowList())
+            titles << sub->widget()->windowTitle();
+        titles.sort();
+        QCOMPARE(titles, (QStringList{QStringLiteral("其它收入单"), QStringLiteral("费用支出单")}));
     }
 
     void storedRecordWithoutItemIsNewAgain()
