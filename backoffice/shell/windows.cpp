@@ -1,6 +1,7 @@
 #include "backoffice/shell/windows.h"
 
 #include "backoffice/admin/adminwindows.h"
+#include "backoffice/documents/documentwindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -9,4 +10,5 @@ void registerBackOfficeWindows()
         return;
     done = true;
     AdminWindows::registerAll();
+    DocumentWindows::registerAll();
 }

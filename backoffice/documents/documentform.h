@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class DocumentRecord;
+class QAction;
+class QLineEdit;
+class QToolBar;
+
+// What every document window shares: the tool bar, the number box whose text loads a document,
+// Enter moving to the next control, and the question when closing with unsaved changes.
+class DocumentForm : public QWidget
+{
+    Q_OBJECT
+public:
+    DocumentForm(DocumentRecord *record, QWidget *parent = nullptr);
+
+    DocumentRecord &record() const { return *m_record; }
+    QLineEdit *numberBox() const { return m_number; }
+    QToolBar *toolBar() const { return m_toolBar; }
+    QAction *action(const QString &text) const { return m_actions.value(text); }
+
+    // The tool bar buttons.
+    virtual void newDocument();
+    virtual void saveDocument();
+    virtual void deleteDocument();
+    virtual void designDocument();
+    virtual void printDocument();
+
+protected:
+    // Adds a tool bar button ("保存[&S]" shows as 保存(S) with Alt+S).
+    QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Shows the record's values in the boxes.
+    virtual void showRecord() = 0;
+    // Prints the shown document with its print code: preview or printer, then "打印成功".
+    void printRecord(bool previewAlways);
+    // Whether a print stops when the save before it fails.
+    virtual bool printStopsOnFailedSave() const { return false; }
+    // Whether Enter inside `w` is the widget's own (grids, the quick entry box).
+    virtual bool handlesEnter(QWidget *w) const;
+    // Whether Ctrl+Numpad0 opens the stock detail table from this window.
+    virtual bool opensStockDetail() const { return false; }
+    void watchKeys(QWidget *w);
+
+private:
+    DocumentRecord *m_record;
+    QToolBar *m_toolBar;
+    QLineEdit *m_number;
+    QHash<QString, QAction *> m_actions;
+};

@@ -1,0 +1,35 @@
+#include "backoffice/documents/othermoneydocument.h"
+
+#include "core/clock.h"
+
+OtherMoneyDocument::OtherMoneyDocument(TDM_CS &dm, Kind kind, QObject *parent)
+    : DocumentRecord(dm, kindOf(kind), parent)
+    , m_kind(kind)
+{
+}
+
+DocumentKind OtherMoneyDocument::kindOf(Kind kind)
+{
+    if (kind == Kind::Income)
+        return {QStringLiteral("SRD"), QStringLiteral("SRD_ZB"), QString(), QStringLiteral("srd"),
+                QStringLiteral("其它收入单"), false};
+    return {QStringLiteral("ZCD"), QStringLiteral("ZCD_ZB"), QString(), QStringLiteral("zcd"),
+            QStringLiteral("费用支出单"), false};
+}
+
+QString OtherMoneyDocument::validate() const
+{
+    if (header(QStringLiteral("XM")).toString().isEmpty())
+        return QStringLiteral("请输入项目名称!");
+    return {};
+}
+
+bool OtherMoneyDocument::loadsAsNew() const
+{
+    return header(QStringLiteral("XM")).toString().isEmpty();
+}
+
+void OtherMoneyDocument::initNewHeader()
+{
+    setHeaderQuietly(QStringLiteral("RQ"), Clock::today());
+}

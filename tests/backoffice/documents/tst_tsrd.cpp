@@ -1,0 +1,241 @@
+#include "backoffice/admin/tgg_dj.h"
+#include "backoffice/documents/tsrd.h"
+#include "backoffice/shell/tform1.h"
+#include "backoffice/shell/windows.h"
+#include "core/report/reportoutput.h"
+#include "core/report/renderedreport.h"
+#include "backoffice/documents/txz_xm.h"
+#include "core/clock.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+class TestOtherMoneyForms : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+        m_home->loginAs(QStringLiteral("853"));
+        const Database &db = m_home->dm().db();
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('01', '房租收入', 0)"));
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('02', '水电费', 1)"));
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('03', '废品收入', 0)"));
+    }
+    void cleanup()
+    {
+        delete Txz_xm::instance(m_home->dm());
+        m_home.reset();
+    }
+
+    void newSaveLoadDelete()
+    {
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("其它收入单"));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        QCOMPARE(form.numberBox()->text(), QStringLiteral("2024030585300001"));
+        QCOMPARE(form.dateBox()->date(), QDate(2024, 3, 5));
+
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入项目名称!")});
+
+        // The chooser lists income items only and writes the name into the item box.
+        auto *chooser = Txz_xm::instance(m_home->dm());
+        QTimer::singleShot(0, chooser, [chooser] {
+            QCOMPARE(chooser->view()->model()->rowCount(), 2);
+            chooser->filterBox()->setText(QStringLiteral("废品"));
+            QCOMPARE(chooser->view()->model()->rowCount(), 1);
+            chooser->pick(0);
+        });
+        form.chooseItem();
+        QCOMPARE(form.itemBox()->text(), QStringLiteral("废品收入"));
+        type(form.amountBox(), QStringLiteral("-50"));
+        form.remarkBox()->setPlainText(QStringLiteral("三月"));
+
+        responder.clear();
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+        const auto rows = m_home->dm().db().rows(QStringLiteral("select * from SRD_ZB"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value(QStringLiteral("XM")).toString(), QStringLiteral("废品收入"));
+        QCOMPARE(rows.first().value(QStringLiteral("JE")).toDouble(), -50.0);
+        QCOMPARE(rows.first().value(QStringLiteral("BZ")).toString(), QStringLiteral("三月"));
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='SRD'")).toInt(), 1);
+
+        // Loading shows a negative amount in red, a positive one in the normal colour.
+        TSRD other(m_home->dm());
+        other.numberBox()->setText(form.numberBox()->text());
+        QCOMPARE(other.amountBox()->text(), QStringLiteral("-50"));
+        QCOMPARE(other.amountBox()->palette().color(QPalette::Text), QColor(Qt::red));
+        m_home->dm().db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('X1', '房租收入', '2024-03-01 00:00:00', 80)"));
+        other.numberBox()->setText(QStringLiteral("X1"));
+        QVERIFY(other.amountBox()->palette().color(QPalette::Text) != QColor(Qt::red));
+        QCOMPARE(other.dateBox()->date(), QDate(2024, 3, 1));
+        QVERIFY(!other.document().isModified()); // loading does not count as a change
+
+        responder.clear();
+        form.action(QStringLiteral("删除[&D]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("删除成功!")});
+        QCOMPARE(form.numberBox()->text(), QString());
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 1);
+    }
+
+    void emptyNumberIsNotSaved()
+    {
+        ScriptedResponder responder;
+        TZCD form(m_home->dm());
+        form.show();
+        type(form.itemBox(), QStringLiteral("水电费"));
+        type(form.amountBox(), QStringLiteral("12"));
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.messages().size(), 1);
+        QVERIFY(responder.lastText() != QStringLiteral("保存成功！"));
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from ZCD_ZB")).toInt(), 0);
+    }
+
+    void expenseChooserListsExpenseItems()
+    {
+        TZCD form(m_home->dm());
+        auto *chooser = Txz_xm::instance(m_home->dm());
+        chooser->filterBox()->clear();
+        QTimer::singleShot(0, chooser, [chooser] {
+            QCOMPARE(chooser->view()->model()->rowCount(), 1);
+            chooser->pick(0);
+        });
+        form.chooseItem();
+        QCOMPARE(form.itemBox()->text(), QStringLiteral("水电费"));
+    }
+
+    void closeQuestion()
+    {
+        ScriptedResponder responder;
+        {
+            // A new, untouched document closes quietly.
+            auto *form = new TSRD(m_home->dm());
+            form->show();
+            form->action(QStringLiteral("新增[&A]"))->trigger();
+            QVERIFY(form->close());
+            QVERIFY(responder.messages().isEmpty());
+        }
+        auto *form = new TSRD(m_home->dm());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->action(QStringLiteral("新增[&A]"))->trigger();
+        // Leaving the item box once is a change, even without typing.
+        form->itemBox()->setFocus();
+        QTRY_VERIFY(form->itemBox()->hasFocus());
+        form->amountBox()->setFocus();
+        QTRY_VERIFY(form->document().isModified());
+        responder.enqueue(Messages::Answer::No);
+        QVERIFY(!form->close());
+        QCOMPARE(responder.lastText(), QStringLiteral("当前还没有保存，是否关闭当前窗口？"));
+        responder.enqueue(Messages::Answer::Yes);
+        QVERIFY(form->close());
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
+    void printPreviewsEvenWhenTheSaveFails()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/其他收入单打印格式.frf"),
+                            m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
+        QList<ReportOutput::Action> shown;
+        ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &) {
+            shown << a;
+            return true;
+        });
+        Settings::setValue(Settings::PrintWithoutPreview, QStringLiteral("T")); // not read here
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("打印成功")}));
+        QCOMPARE(shown, QList<ReportOutput::Action>{ReportOutput::Action::Preview});
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
+    void missingTemplateIsReported()
+    {
+        ScriptedResponder responder;
+        TZCD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.itemBox()->setText(QStringLiteral("水电费"));
+        form.document().assignHeader(QStringLiteral("XM"), QStringLiteral("水电费"));
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        QCOMPARE(responder.messages().size(), 2);
+        QCOMPARE(responder.texts().first(), QStringLiteral("保存成功！"));
+        QVERIFY(responder.lastText() != QStringLiteral("打印成功"));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Critical);
+    }
+
+    void designOpensThePrintFormatsOfItsCode()
+    {
+        QStringList codes;
+        TGG_DJ::setShowHandler([&](const QString &code) { codes << code; });
+        TSRD income(m_home->dm());
+        TZCD expense(m_home->dm());
+        income.action(QStringLiteral("设计[&J]"))->trigger();
+        expense.action(QStringLiteral("设计[&J]"))->trigger();
+        TGG_DJ::setShowHandler({});
+        QCOMPARE(codes, (QStringList{QStringLiteral("SRD"), QStringLiteral("ZCD")}));
+    }
+
+    void mainMenuOpensEachFormOnce()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.show();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_ZCD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        auto *area = w.findChild<QMdiArea *>();
+        QVERIFY(area);
+        QStringList titles;
+        for (QMdiSubWindow *sub : area->subWindowList())
+            titles << sub->widget()->windowTitle();
+        titles.sort();
+        QCOMPARE(titles, (QStringList{QStringLiteral("其它收入单"), QStringLiteral("费用支出单")}));
+    }
+
+    void storedRecordWithoutItemIsNewAgain()
+    {
+        m_home->dm().db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('S1', '', '2024-01-01 00:00:00', 5)"));
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.numberBox()->setText(QStringLiteral("S1"));
+        QVERIFY(form.document().isNewNumber());
+        QCOMPARE(form.dateBox()->date(), QDate(2024, 3, 5));
+    }
+};
+
+QTEST_MAIN(TestOtherMoneyForms)
+#include "tst_tsrd.moc"
