@@ -1,49 +1,19 @@
 #include "backoffice/documents/txz_xm.h"
 
 #include "core/datamodule.h"
+#include "core/gridcolumn.h"
+#include "core/ui/datagrid.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSqlRecord>
 #include <QSqlTableModel>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
-
-// Keeps the rows whose code or name contains the filter text, without regard to case.
-class CodeOrNameFilter : public QSortFilterProxyModel
-{
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setText(const QString &text)
-    {
-        m_text = text;
-        invalidateFilter();
-    }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
-    {
-        if (m_text.isEmpty())
-            return true;
-        auto *m = static_cast<QSqlTableModel *>(sourceModel());
-        for (const char *field : {"BM", "MC"}) {
-            const int c = m->fieldIndex(QLatin1String(field));
-            if (m->index(row, c, parent).data().toString().contains(m_text, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QString m_text;
-};
 
 QPointer<Txz_xm> &theInstance()
 {
@@ -57,9 +27,8 @@ Txz_xm::Txz_xm(TDM_CS &dm, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
     , m_dm(dm)
     , m_filter(new QLineEdit(this))
-    , m_view(new QTableView(this))
+    , m_grid(new DataGrid(this))
     , m_model(new QSqlTableModel(this, dm.db().handle()))
-    , m_proxy(new CodeOrNameFilter(this))
 {
     setObjectName(QStringLiteral("xz_xm"));
     setWindowTitle(QStringLiteral("项目选择"));
@@ -75,25 +44,22 @@ Txz_xm::Txz_xm(TDM_CS &dm, QWidget *parent)
     bar->addWidget(exit);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(m_view);
+    layout->addWidget(m_grid);
 
     // Direct mode: an edited item is written when its row is left.
     m_model->setTable(QStringLiteral("BM_XM"));
     m_model->setEditStrategy(QSqlTableModel::OnRowChange);
     m_model->setSort(m_model->fieldIndex(QStringLiteral("BM")), Qt::AscendingOrder);
-    m_model->setHeaderData(m_model->fieldIndex(QStringLiteral("BM")), Qt::Horizontal, QStringLiteral("编码"));
-    m_model->setHeaderData(m_model->fieldIndex(QStringLiteral("MC")), Qt::Horizontal, QStringLiteral("项目名称"));
-    m_proxy->setSourceModel(m_model);
-    m_view->setModel(m_proxy);
-    m_view->setColumnHidden(m_model->fieldIndex(QStringLiteral("SZ")), true);
-    m_view->horizontalHeader()->setStretchLastSection(true);
-    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_grid->setModel(m_model, {GridColumn::text(QStringLiteral("BM"), QStringLiteral("编码"), 90),
+                               GridColumn::text(QStringLiteral("MC"), QStringLiteral("项目名称"), 260)});
+    m_grid->setFooterVisible(false);
 
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    // The rows whose code or name contains the text, without regard to case.
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &t) {
-        static_cast<CodeOrNameFilter *>(m_proxy)->setText(t);
+        m_grid->setQuickFilter(t, {QStringLiteral("BM"), QStringLiteral("MC")});
     });
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { pick(index.row()); });
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int sourceRow) { pickSource(sourceRow); });
 }
 
 Txz_xm::~Txz_xm()
@@ -133,11 +99,24 @@ void Txz_xm::choose(const QString &kind, const QString &caller)
     exec();
 }
 
+int Txz_xm::shownRows() const
+{
+    return m_grid->gridModel()->rowCount();
+}
+
 void Txz_xm::pick(int row)
 {
-    if (row < 0 || row >= m_proxy->rowCount())
+    if (row < 0 || row >= shownRows())
         return;
-    const QString name = m_proxy->index(row, m_model->fieldIndex(QStringLiteral("MC"))).data().toString();
+    m_grid->setCurrentRow(row);
+    pickSource(m_grid->currentSourceRow());
+}
+
+void Txz_xm::pickSource(int sourceRow)
+{
+    if (sourceRow < 0 || sourceRow >= m_model->rowCount())
+        return;
+    const QString name = m_model->index(sourceRow, m_model->fieldIndex(QStringLiteral("MC"))).data().toString();
     // "srd" writes into the income form, every other tag into the expense form.
     const QString tag = ItemChooserCaller == QLatin1String("srd") ? QStringLiteral("srd") : QStringLiteral("zcd");
     if (auto target = m_targets.value(tag))

@@ -5,10 +5,9 @@
 
 #include <functional>
 
+class DataGrid;
 class QLineEdit;
-class QSortFilterProxyModel;
 class QSqlTableModel;
-class QTableView;
 class TDM_CS;
 
 // The income and expense item chooser "项目选择". The calling form sets the kind ("T" expense
@@ -34,19 +33,21 @@ public:
     void pick(int row);
 
     QLineEdit *filterBox() const { return m_filter; }
-    QTableView *view() const { return m_view; }
+    DataGrid *grid() const { return m_grid; }
+    // Rows the filter keeps.
+    int shownRows() const;
 
     // The run's instance, made on first use.
     static Txz_xm *instance(TDM_CS &dm);
 
 protected:
+    void pickSource(int sourceRow);
     void showEvent(QShowEvent *event) override;
 
 private:
     TDM_CS &m_dm;
     QLineEdit *m_filter;
-    QTableView *m_view;
+    DataGrid *m_grid;
     QSqlTableModel *m_model;
-    QSortFilterProxyModel *m_proxy;
     QHash<QString, std::function<void(const QString &)>> m_targets;
 };

@@ -2,6 +2,7 @@
 
 #include "backoffice/masterdata/choosers.h"
 
+#include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
 #include "core/datamodule.h"
@@ -46,6 +47,7 @@ int runBackOffice(QApplication &app)
     Tform1 mainWindow(dm);
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
+    new Txz_xm(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QAbstractItemModel>
 #include <QLineEdit>
+#include "core/ui/datagrid.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -70,9 +72,9 @@ private slots:
         // The chooser lists income items only and writes the name into the item box.
         auto *chooser = Txz_xm::instance(m_home->dm());
         QTimer::singleShot(0, chooser, [chooser] {
-            QCOMPARE(chooser->view()->model()->rowCount(), 2);
+            QCOMPARE(chooser->shownRows(), 2);
             chooser->filterBox()->setText(QStringLiteral("废品"));
-            QCOMPARE(chooser->view()->model()->rowCount(), 1);
+            QCOMPARE(chooser->shownRows(), 1);
             chooser->pick(0);
         });
         form.chooseItem();
@@ -127,11 +129,25 @@ private slots:
         auto *chooser = Txz_xm::instance(m_home->dm());
         chooser->filterBox()->clear();
         QTimer::singleShot(0, chooser, [chooser] {
-            QCOMPARE(chooser->view()->model()->rowCount(), 1);
+            QCOMPARE(chooser->shownRows(), 1);
             chooser->pick(0);
         });
         form.chooseItem();
         QCOMPARE(form.itemBox()->text(), QStringLiteral("水电费"));
+    }
+
+    void chooserEditsAreWrittenAtOnce()
+    {
+        auto *chooser = Txz_xm::instance(m_home->dm());
+        chooser->ItemChooserKind = QStringLiteral("F");
+        chooser->show();
+        QAbstractItemModel *model = chooser->grid()->gridModel();
+        const int name = chooser->grid()->columnIndex(QStringLiteral("MC"));
+        QVERIFY(model->setData(model->index(0, name), QStringLiteral("租金收入"), Qt::EditRole));
+        chooser->grid()->setCurrentRow(1); // leaving the row writes it
+        QTRY_COMPARE(m_home->dm().db().scalar(QStringLiteral("select MC from BM_XM where BM='01'")).toString(),
+                     QStringLiteral("租金收入"));
+        chooser->hide();
     }
 
     void closeQuestion()
