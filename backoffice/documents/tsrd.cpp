@@ -2,6 +2,7 @@
 
 #include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/txz_xm.h"
+#include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/decimal.h"
@@ -134,7 +135,7 @@ void TOtherMoneyForm::showRecord()
     const OtherMoneyDocument &d = *m_document;
     const QSignalBlocker b1(m_date), b2(m_item), b3(m_amount), b4(m_remark);
     const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : QDate::currentDate());
+    m_date->setDate(day.isValid() ? day : Clock::today());
     m_item->setText(d.header(QStringLiteral("XM")).toString());
     const QVariant je = d.header(QStringLiteral("JE"));
     m_amount->setText(je.isNull() ? QString() : Decimal::toText(Database::toNumber(je)));
