@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QToolBar>
 
@@ -98,6 +99,28 @@ void DocumentForm::printRecord(bool previewAlways)
         return;
     }
     Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+}
+
+bool DocumentForm::closeWindow()
+{
+    // The frame asks this window first, so the unsaved-changes question is asked once.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub->close();
+    return close();
+}
+
+void DocumentForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (m_placed || !sub)
+        return;
+    m_placed = true;
+    if (!m_maximizable)
+        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    sub->move(0, 0);
+    if (m_mdiSize.isValid())
+        sub->resize(m_mdiSize);
 }
 
 void DocumentForm::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSize>
 #include <QWidget>
 
 class DocumentRecord;
@@ -27,8 +28,14 @@ public:
     virtual void deleteDocument();
     virtual void designDocument();
     virtual void printDocument();
+    // "退出": closes the window, and its frame in the main window.
+    bool closeWindow();
 
 protected:
+    // Where the window sits in the main window's client area: top left, this size (the frame
+    // included), and without a maximise button when `maximizable` is false.
+    void setMdiPlacement(const QSize &size, bool maximizable) { m_mdiSize = size; m_maximizable = maximizable; }
+    void showEvent(QShowEvent *event) override;
     // Adds a tool bar button ("保存[&S]" shows as 保存(S) with Alt+S).
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
     void closeEvent(QCloseEvent *event) override;
@@ -50,4 +57,7 @@ private:
     QToolBar *m_toolBar;
     QLineEdit *m_number;
     QHash<QString, QAction *> m_actions;
+    QSize m_mdiSize;
+    bool m_maximizable = true;
+    bool m_placed = false;
 };

@@ -35,12 +35,13 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     , m_remark(new QPlainTextEdit(this))
 {
     resize(550, 325);
+    setMdiPlacement(QSize(550, 325), false);
     addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
     addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
     addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
     addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
     addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &QWidget::close);
+    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
 
     numberBox()->setObjectName(QStringLiteral("Edit_ID"));
     m_date->setCalendarPopup(true);

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 class TestOtherMoneyForms : public QObject
 {
@@ -240,6 +241,19 @@ private slots:
             titles << sub->widget()->windowTitle();
         titles.sort();
         QCOMPARE(titles, (QStringList{QStringLiteral("其它收入单"), QStringLiteral("费用支出单")}));
+        // Placed at the top left, 550 by 325.
+        QMdiSubWindow *income = nullptr;
+        for (QMdiSubWindow *sub : area->subWindowList())
+            if (sub->widget()->windowTitle() == QStringLiteral("其它收入单"))
+                income = sub;
+        QCOMPARE(income->geometry(), QRect(0, 0, 550, 325));
+        QVERIFY(!(income->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // "退出" closes the window and its frame; the menu item makes a new one.
+        static_cast<TSRD *>(income->widget())->toolBar()->actions().last()->trigger();
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QTRY_VERIFY(!w.openWindow(QStringLiteral("CD_SRD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        QCOMPARE(area->subWindowList().size(), 2);
     }
 
     void storedRecordWithoutItemIsNewAgain()
