@@ -2,6 +2,7 @@
 
 #include "core/chooserlist.h"
 #include "core/database.h"
+#include "core/values.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -9,21 +10,6 @@
 #include <xlsxwriter.h>
 
 namespace {
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool fail(QString *error, const QString &text)
 {
     if (error)
@@ -58,7 +44,7 @@ bool write(const ChooserList &list, const QString &path, QString *error)
             const QVariant &v = record.at(c);
             if (v.isNull())
                 continue;
-            if (isNumber(v)) {
+            if (Values::isNumber(v)) {
                 status = worksheet_write_number(sheet, row, lxw_col_t(c), v.toDouble(), nullptr);
                 continue;
             }
