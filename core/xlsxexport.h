@@ -2,6 +2,7 @@
 
 #include "core/tablesnapshot.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
