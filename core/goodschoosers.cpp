@@ -55,6 +55,40 @@ void writeBatch(GoodsLineTarget *target, const ChooserList &list, int row)
     target->setLineField(QStringLiteral("YXQZ"), dateText(list, row, "YXQZ"));
 }
 
+// The line target of `tag` when the chooser serves that caller.
+GoodsLineTarget *lineTarget(const QString &tag, const QStringList &callers)
+{
+    return callers.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+}
+
+// Documents that take a goods code as a new line.
+const QStringList &goodsCallers()
+{
+    static const QStringList callers{QStringLiteral("trkd"), QStringLiteral("txtd"), QStringLiteral("tposxtd")};
+    return callers;
+}
+
+const QStringList &stockCallers()
+{
+    static const QStringList callers{QStringLiteral("txsd"), QStringLiteral("tpdd"), QStringLiteral("tthd"),
+                                     QStringLiteral("tposxsd")};
+    return callers;
+}
+
+// A stock row onto the current line: the caller `codeOnly` takes just the code, the others the
+// batch, a stocktake also the book values.
+void writeStockLine(GoodsLineTarget *target, const QString &tag, QLatin1String codeOnly, const ChooserList &list,
+                    int row)
+{
+    if (tag == codeOnly) {
+        target->setLineField(QStringLiteral("SPBM"), text(list, row, "SPBM"));
+    } else {
+        writeBatch(target, list, row);
+        if (tag == QLatin1String("tpdd"))
+            writeStocktakeValues(target, list, row);
+    }
+}
+
 const QString StockColumnsSql = QStringLiteral(
     "select k.SPBM, s.MC as SPMC, s.TXM, s.XH, s.JX, s.SCCJ, s.PZWH, s.BZ, k.SCPH, k.YXQZ, k.CBJJ, "
     "k.KCSL, k.KCJE, s.LSJ, s.SJ1, s.SJ2, s.SJ3, s.SJ4, s.SJ5, s.LB, s.JP as jp "
@@ -122,12 +156,10 @@ ChooserPick GoodsTreeChooserList::pick(int row, const std::function<void()> &clo
     if (tag == QLatin1String("tTXM")) {
         if (GoodsCodeEntryTarget *entry = ChooserTargets::goodsCodeEntries().find(tag))
             entry->enterGoodsCode(code);
-    } else if (tag == QLatin1String("trkd") || tag == QLatin1String("txtd") || tag == QLatin1String("tposxtd")) {
-        if (GoodsLineTarget *target = ChooserTargets::goodsLines().find(tag)) {
-            target->beginCurrentLine();
-            target->setLineField(QStringLiteral("SPBM"), code);
-            target->postLine();
-        }
+    } else if (GoodsLineTarget *target = lineTarget(tag, goodsCallers())) {
+        target->beginCurrentLine();
+        target->setLineField(QStringLiteral("SPBM"), code);
+        target->postLine();
     }
     if (close)
         close();
@@ -173,18 +205,9 @@ ChooserPick StockTreeChooserList::pick(int row, const std::function<void()> &clo
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
     const QString tag = StockGoodsChooserCaller;
-    static const QStringList known{QStringLiteral("txsd"), QStringLiteral("tpdd"), QStringLiteral("tthd"),
-                                   QStringLiteral("tposxsd")};
-    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
-    if (target) {
+    if (GoodsLineTarget *target = lineTarget(tag, stockCallers())) {
         target->beginCurrentLine();
-        if (tag == QLatin1String("tthd")) {
-            target->setLineField(QStringLiteral("SPBM"), text(*this, row, "SPBM"));
-        } else {
-            writeBatch(target, *this, row);
-            if (tag == QLatin1String("tpdd"))
-                writeStocktakeValues(target, *this, row);
-        }
+        writeStockLine(target, tag, QLatin1String("tthd"), *this, row);
         target->postLine();
     }
     if (close)
@@ -234,18 +257,10 @@ ChooserPick QuickStockChooserList::pick(int row, const std::function<void()> &cl
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
     const QString tag = QuickStockGoodsChooserCaller;
-    static const QStringList known{QStringLiteral("txsd"), QStringLiteral("tpdd"), QStringLiteral("tthd"),
-                                   QStringLiteral("tposxsd")};
-    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+    GoodsLineTarget *target = lineTarget(tag, stockCallers());
     if (target) {
         target->insertLineAtCurrent();
-        if (tag == QLatin1String("tposxsd")) {
-            target->setLineField(QStringLiteral("SPBM"), text(*this, row, "SPBM"));
-        } else {
-            writeBatch(target, *this, row);
-            if (tag == QLatin1String("tpdd"))
-                writeStocktakeValues(target, *this, row);
-        }
+        writeStockLine(target, tag, QLatin1String("tposxsd"), *this, row);
         target->postLine();
     }
     if (close)
@@ -292,8 +307,7 @@ ChooserPick QuickGoodsChooserList::pick(int row, const std::function<void()> &cl
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
     const QString tag = QuickGoodsChooserCaller;
-    static const QStringList known{QStringLiteral("trkd"), QStringLiteral("txtd"), QStringLiteral("tposxtd")};
-    GoodsLineTarget *target = known.contains(tag) ? ChooserTargets::goodsLines().find(tag) : nullptr;
+    GoodsLineTarget *target = lineTarget(tag, goodsCallers());
     if (target) {
         target->insertLineAtCurrent();
         target->setLineField(QStringLiteral("SPBM"), text(*this, row, "BM"));

@@ -45,34 +45,6 @@ bool numberOf(const QVariant &v, double *out)
     return ok;
 }
 
-class Workbook
-{
-public:
-    explicit Workbook(const QByteArray &file)
-    {
-        lxw_workbook_options options{};
-        m_tmp = QDir::tempPath().toLocal8Bit();
-        options.tmpdir = m_tmp.data();
-        m_book = workbook_new_opt(file.constData(), &options);
-    }
-    ~Workbook()
-    {
-        if (m_book)
-            workbook_close(m_book);
-    }
-    lxw_error close()
-    {
-        lxw_workbook *book = m_book;
-        m_book = nullptr;
-        return workbook_close(book);
-    }
-    lxw_workbook *get() const { return m_book; }
-
-private:
-    QByteArray m_tmp;
-    lxw_workbook *m_book = nullptr;
-};
-
 } // namespace
 
 namespace XlsxExport {
@@ -97,6 +69,146 @@ QString numberFormat(ColumnKind kind)
     return QStringLiteral("@");
 }
 
+struct Writer::Private
+{
+    QString target;
+    QString scratch;
+    QByteArray tmpdir;
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    QString error;
+    lxw_error cellError = LXW_NO_ERROR;
+
+    bool note(lxw_error status)
+    {
+        if (status != LXW_NO_ERROR && cellError == LXW_NO_ERROR)
+            cellError = status;
+        return status == LXW_NO_ERROR;
+    }
+};
+
+Writer::Writer(const QString &path)
+    : d(std::make_unique<Private>())
+{
+    const QFileInfo target(path);
+    d->target = target.absoluteFilePath();
+    {
+        QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            d->error = reserve.errorString();
+            return;
+        }
+        d->scratch = reserve.fileName();
+    }
+    lxw_workbook_options options{};
+    d->tmpdir = QDir::tempPath().toLocal8Bit();
+    options.tmpdir = d->tmpdir.data();
+    d->book = workbook_new_opt(QFile::encodeName(d->scratch).constData(), &options);
+    if (!d->book) {
+        d->error = QStringLiteral("cannot create %1").arg(d->scratch);
+        return;
+    }
+    d->sheet = workbook_add_worksheet(d->book, nullptr);
+}
+
+Writer::~Writer()
+{
+    if (d->book)
+        workbook_close(d->book);
+    if (!d->scratch.isEmpty())
+        QFile::remove(d->scratch);
+}
+
+bool Writer::isOpen() const { return d->book != nullptr; }
+
+QString Writer::error() const { return d->error; }
+
+lxw_format *Writer::addFormat(const Style &style)
+{
+    lxw_format *f = workbook_add_format(d->book);
+    if (style.ownFont) {
+        format_set_font_name(f, style.fontName.toUtf8().constData());
+        format_set_font_size(f, style.fontSize);
+    }
+    if (style.centred) {
+        format_set_align(f, LXW_ALIGN_CENTER);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    }
+    if (style.bordered)
+        format_set_border(f, LXW_BORDER_THIN);
+    if (!style.numberFormat.isEmpty())
+        format_set_num_format(f, style.numberFormat.toUtf8().constData());
+    return f;
+}
+
+bool Writer::text(int row, int column, const QString &text, lxw_format *format)
+{
+    return d->note(worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format));
+}
+
+bool Writer::number(int row, int column, double value, lxw_format *format)
+{
+    return d->note(worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value, format));
+}
+
+bool Writer::dateTime(int row, int column, const QDateTime &at, lxw_format *format, bool withDate)
+{
+    lxw_datetime when{};
+    if (withDate) {
+        when.year = at.date().year();
+        when.month = at.date().month();
+        when.day = at.date().day();
+    }
+    when.hour = at.time().hour();
+    when.min = at.time().minute();
+    when.sec = at.time().second();
+    return d->note(worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when, format));
+}
+
+bool Writer::blank(int row, int column, lxw_format *format)
+{
+    return d->note(worksheet_write_blank(d->sheet, lxw_row_t(row), lxw_col_t(column), format));
+}
+
+bool Writer::merged(int row, int firstColumn, int lastColumn, const QString &text, lxw_format *format)
+{
+    return d->note(worksheet_merge_range(d->sheet, lxw_row_t(row), lxw_col_t(firstColumn), lxw_row_t(row),
+                                         lxw_col_t(lastColumn), text.toUtf8().constData(), format));
+}
+
+bool Writer::cellsOk() const { return d->cellError == LXW_NO_ERROR; }
+
+QString Writer::cellError() const { return cellsOk() ? QString() : QString::fromUtf8(lxw_strerror(d->cellError)); }
+
+void Writer::setRowHeight(int row, double height) { worksheet_set_row(d->sheet, lxw_row_t(row), height, nullptr); }
+
+void Writer::setColumnWidth(int column, double width)
+{
+    worksheet_set_column(d->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+}
+
+bool Writer::finish(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!d->book)
+        return fail(d->error);
+    lxw_workbook *book = d->book;
+    d->book = nullptr;
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    // rename(2) replaces an existing file in one step
+    if (std::rename(QFile::encodeName(d->scratch).constData(), QFile::encodeName(d->target).constData()) != 0)
+        return fail(QStringLiteral("cannot write %1").arg(d->target));
+    d->scratch.clear();
+    return true;
+}
+
 Result write(const QString &path, const TableSnapshot &table, const QString &title,
              const QString &fontName, double fontSize, const Progress &progress, QString *error)
 {
@@ -106,66 +218,40 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
         return Result::Failed;
     };
 
-    const QFileInfo target(path);
-    QString scratch;
-    {
-        QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return fail(reserve.errorString());
-        scratch = reserve.fileName();
-    }
-    struct Cleanup
-    {
-        QString file;
-        ~Cleanup()
-        {
-            if (!file.isEmpty())
-                QFile::remove(file);
-        }
-    } cleanup{scratch};
-
-    Workbook book(QFile::encodeName(scratch));
-    if (!book.get())
-        return fail(QStringLiteral("cannot create %1").arg(scratch));
-    lxw_worksheet *sheet = workbook_add_worksheet(book.get(), nullptr);
+    Writer book(path);
+    if (!book.isOpen())
+        return fail(book.error());
 
     const int n = int(table.columns.size());
-    const QByteArray font = fontName.toUtf8();
-
-    lxw_format *titleFormat = workbook_add_format(book.get());
-    format_set_font_name(titleFormat, font.constData());
-    format_set_font_size(titleFormat, fontSize);
-    format_set_align(titleFormat, LXW_ALIGN_CENTER);
-    format_set_align(titleFormat, LXW_ALIGN_VERTICAL_CENTER);
-
-    lxw_format *labelFormat = workbook_add_format(book.get());
-    format_set_border(labelFormat, LXW_BORDER_THIN);
+    Style titleStyle;
+    titleStyle.ownFont = true;
+    titleStyle.fontName = fontName;
+    titleStyle.fontSize = fontSize;
+    titleStyle.centred = true;
+    lxw_format *titleFormat = book.addFormat(titleStyle);
+    Style bordered;
+    bordered.bordered = true;
+    lxw_format *labelFormat = book.addFormat(bordered);
 
     QVector<lxw_format *> columnFormats;
     QVector<lxw_format *> textFormats; // a value a number column cannot take goes in as text
     for (const TableColumn &c : table.columns) {
-        lxw_format *f = workbook_add_format(book.get());
-        format_set_border(f, LXW_BORDER_THIN);
-        format_set_num_format(f, numberFormat(c.kind).toUtf8().constData());
-        columnFormats.append(f);
-        lxw_format *t = workbook_add_format(book.get());
-        format_set_border(t, LXW_BORDER_THIN);
-        format_set_num_format(t, "@");
-        textFormats.append(t);
+        bordered.numberFormat = numberFormat(c.kind);
+        columnFormats.append(book.addFormat(bordered));
+        bordered.numberFormat = QStringLiteral("@");
+        textFormats.append(book.addFormat(bordered));
     }
 
-    const QByteArray titleText = title.toUtf8();
     if (n > 1)
-        worksheet_merge_range(sheet, 0, 0, 0, lxw_col_t(n - 1), titleText.constData(), titleFormat);
+        book.merged(0, 0, n - 1, title, titleFormat);
     else
-        worksheet_write_string(sheet, 0, 0, titleText.constData(), titleFormat);
-    worksheet_set_row(sheet, 0, std::max(LXW_DEF_ROW_HEIGHT, fontSize * 1.4), nullptr);
+        book.text(0, 0, title, titleFormat);
+    book.setRowHeight(0, std::max(LXW_DEF_ROW_HEIGHT, fontSize * 1.4));
 
     QVector<int> widths(n, 0);
     for (int k = 0; k < n; ++k) {
         const QString label = labelOf(table.columns.at(k));
-        worksheet_write_string(sheet, 1, lxw_col_t(k), label.toUtf8().constData(), labelFormat);
+        book.text(1, k, label, labelFormat);
         widths[k] = textWidth(label);
     }
 
@@ -173,14 +259,13 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
     for (int r = 0; r < rows; ++r) {
         if (progress && r % 200 == 0 && !progress(r, rows))
             return Result::Cancelled;
-        const lxw_row_t row = lxw_row_t(r + 2);
+        const int row = r + 2;
         for (int k = 0; k < n; ++k) {
             const TableColumn &c = table.columns.at(k);
-            const lxw_col_t col = lxw_col_t(k);
             const QVariant v = table.value(r, k);
             const QString asText = v.toString();
             if (v.isNull() || asText.isEmpty()) {
-                worksheet_write_blank(sheet, row, col, columnFormats.at(k));
+                book.blank(row, k, columnFormats.at(k));
                 continue;
             }
             QString shown = asText;
@@ -190,10 +275,10 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
             case ColumnKind::Integer:
             case ColumnKind::Bool:
                 if (numberOf(v, &number)) {
-                    worksheet_write_number(sheet, row, col, number, columnFormats.at(k));
+                    book.number(row, k, number, columnFormats.at(k));
                     shown = c.kind == ColumnKind::Number ? Decimal::toFixed(number, 2) : Decimal::toText(number) + QLatin1Char(' ');
                 } else {
-                    worksheet_write_string(sheet, row, col, asText.toUtf8().constData(), textFormats.at(k));
+                    book.text(row, k, asText, textFormats.at(k));
                 }
                 break;
             case ColumnKind::Date:
@@ -207,25 +292,16 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
                 else
                     dt = Database::toDateTime(v);
                 if (!dt.isValid()) {
-                    worksheet_write_string(sheet, row, col, asText.toUtf8().constData(), textFormats.at(k));
+                    book.text(row, k, asText, textFormats.at(k));
                     break;
                 }
-                lxw_datetime when{};
-                if (c.kind != ColumnKind::Time) {
-                    when.year = dt.date().year();
-                    when.month = dt.date().month();
-                    when.day = dt.date().day();
-                }
-                when.hour = dt.time().hour();
-                when.min = dt.time().minute();
-                when.sec = dt.time().second();
-                worksheet_write_datetime(sheet, row, col, &when, columnFormats.at(k));
+                book.dateTime(row, k, dt, columnFormats.at(k), c.kind != ColumnKind::Time);
                 shown = c.kind == ColumnKind::Time ? QStringLiteral("00:00:00") : QStringLiteral("0000.00.00");
                 break;
             }
             case ColumnKind::Auto:
             case ColumnKind::Text:
-                worksheet_write_string(sheet, row, col, asText.toUtf8().constData(), columnFormats.at(k));
+                book.text(row, k, asText, columnFormats.at(k));
                 break;
             }
             widths[k] = std::max(widths[k], textWidth(shown));
@@ -235,16 +311,11 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
         return Result::Cancelled;
 
     for (int k = 0; k < n; ++k)
-        worksheet_set_column(sheet, lxw_col_t(k), lxw_col_t(k), std::min(255.0, widths.at(k) + 2.0), nullptr);
+        book.setColumnWidth(k, std::min(255.0, widths.at(k) + 2.0));
 
-    const lxw_error closed = book.close();
-    if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
-
-    // rename(2) replaces an existing file in one step
-    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(QStringLiteral("cannot write %1").arg(target.absoluteFilePath()));
-    cleanup.file.clear();
+    QString why;
+    if (!book.finish(&why))
+        return fail(why);
     return Result::Written;
 }
 

@@ -2,9 +2,13 @@
 
 #include "core/tablesnapshot.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+struct lxw_format;
 
 // Writes a table as an .xlsx workbook: row 1 the title merged over the columns, row 2 the
 // labels, data from row 3 with a number format per column kind, thin borders round labels and
@@ -24,5 +28,56 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
 
 // Number format of a column kind, as the workbook stores it.
 QString numberFormat(ColumnKind kind);
+
+// Look of a cell; the default is a plain cell.
+struct Style
+{
+    QString numberFormat; // empty: General
+    bool bordered = false;
+    bool ownFont = false; // fontName and fontSize apply, else the workbook's font
+    QString fontName;
+    double fontSize = 0;
+    bool centred = false; // both ways
+};
+
+// One worksheet written cell by cell, shared by the workbook layouts. The workbook is built in a
+// scratch file beside `path` and put in place only by finish(); until then (cancelled, failed,
+// destroyed) the scratch file goes and an existing file stays untouched. Rows and columns count
+// from 0.
+class Writer
+{
+public:
+    explicit Writer(const QString &path);
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+
+    // False when the scratch workbook could not be made; the reason in error().
+    bool isOpen() const;
+    QString error() const;
+
+    lxw_format *addFormat(const Style &style);
+
+    // Each answers false when the cell was not written; the first such reason stays in
+    // cellError() (a layout may go on regardless).
+    bool text(int row, int column, const QString &text, lxw_format *format = nullptr);
+    bool number(int row, int column, double value, lxw_format *format = nullptr);
+    // Without the date only the time of day goes in.
+    bool dateTime(int row, int column, const QDateTime &at, lxw_format *format, bool withDate = true);
+    bool blank(int row, int column, lxw_format *format);
+    bool merged(int row, int firstColumn, int lastColumn, const QString &text, lxw_format *format);
+    bool cellsOk() const;
+    QString cellError() const;
+
+    void setRowHeight(int row, double height);
+    void setColumnWidth(int column, double width);
+
+    // Closes the workbook and moves it onto `path`. False with the reason in `error`.
+    bool finish(QString *error = nullptr);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 } // namespace XlsxExport

@@ -25,6 +25,20 @@ QStringList tableColumns(const QString &table)
     return out;
 }
 
+// A stored approval flag; an empty one counts as not approved.
+QString approvalFlag(const QVariant &stored)
+{
+    const QString sh = stored.toString();
+    return sh.isEmpty() ? QStringLiteral("F") : sh;
+}
+
+QString insertSql(const QString &table, const QStringList &columns)
+{
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
 QString conflictText()
 {
     return QStringLiteral("单据已被其他用户修改，请重新打开单据！");
@@ -96,8 +110,7 @@ void DocumentRecord::load(const QString &number)
             for (int i = 0; i < r.count(); ++i)
                 m_header.insert(r.fieldName(i).toUpper(), r.value(i));
             m_headerStored = true;
-            const QString sh = r.value(QStringLiteral("SH")).toString();
-            m_loadedSh = sh.isEmpty() ? QStringLiteral("F") : sh;
+            m_loadedSh = approvalFlag(r.value(QStringLiteral("SH")));
         }
     } catch (const DbError &) {
         // A number that cannot be read shows what could be loaded.
@@ -184,16 +197,14 @@ QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) con
     *exists = !rows.isEmpty();
     if (rows.isEmpty())
         return {};
-    const QString sh = rows.first().value(0).toString();
-    return sh.isEmpty() ? QStringLiteral("F") : sh;
+    return approvalFlag(rows.first().value(0));
 }
 
 void DocumentRecord::writeDocument(Database &db)
 {
     const QString table = m_kind.headerTable;
-    bool exists = false;
     const auto stored = db.rows(QStringLiteral("select * from %1 where ID=?").arg(table), {m_number});
-    exists = !stored.isEmpty();
+    const bool exists = !stored.isEmpty();
     // A number first saved here must not be one that another document took meanwhile.
     if (!m_headerStored && exists)
         throw DbError(conflictText());
@@ -201,13 +212,8 @@ void DocumentRecord::writeDocument(Database &db)
         && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number}))
         throw DbError(conflictText());
     // Another program approved or cancelled it since it was read here.
-    if (m_kind.hasApproval && exists) {
-        QString sh = stored.first().value(QStringLiteral("SH")).toString();
-        if (sh.isEmpty())
-            sh = QStringLiteral("F");
-        if (sh != m_loadedSh)
-            throw DbError(conflictText());
-    }
+    if (m_kind.hasApproval && exists && approvalFlag(stored.first().value(QStringLiteral("SH"))) != m_loadedSh)
+        throw DbError(conflictText());
 
     m_header.insert(QStringLiteral("ID"), m_number);
     QStringList names;
@@ -229,11 +235,7 @@ void DocumentRecord::writeDocument(Database &db)
             names << QStringLiteral("SH");
             values << QStringLiteral("F");
         }
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral("?");
-        db.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                   values);
+        db.execute(insertSql(table, names), values);
     }
 
     if (m_kind.lineTable.isEmpty())
@@ -241,11 +243,7 @@ void DocumentRecord::writeDocument(Database &db)
     // Lines are rewritten in the order the window shows them.
     db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
     const QStringList &cols = m_lines.columns();
-    QStringList marks;
-    for (int i = 0; i < cols.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(m_kind.lineTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString insert = insertSql(m_kind.lineTable, cols);
     for (int row = 0; row < m_lines.count(); ++row) {
         QVariantList lineValues;
         for (const QString &c : cols)

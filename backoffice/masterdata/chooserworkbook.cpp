@@ -2,93 +2,52 @@
 
 #include "core/chooserlist.h"
 #include "core/database.h"
+#include "core/values.h"
+#include "core/xlsxexport.h"
 
-#include <QFile>
 #include <QRegularExpression>
-
-#include <xlsxwriter.h>
-
-namespace {
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-} // namespace
 
 namespace ChooserWorkbook {
 
 bool write(const ChooserList &list, const QString &path, QString *error)
 {
-    const QString scratch = path + QStringLiteral(".part");
-    QFile::remove(scratch);
-    const QByteArray scratchName = QFile::encodeName(scratch);
-    lxw_workbook *book = workbook_new(scratchName.constData());
-    if (!book)
-        return fail(error, QStringLiteral("cannot create %1").arg(scratch));
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *dateFormat = workbook_add_format(book);
-    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    XlsxExport::Writer book(path);
+    if (!book.isOpen())
+        return fail(book.error());
+    XlsxExport::Style dateStyle;
+    dateStyle.numberFormat = QStringLiteral("yyyy-mm-dd");
+    lxw_format *dateFormat = book.addFormat(dateStyle);
     static const QRegularExpression storedDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
 
-    lxw_error status = LXW_NO_ERROR;
     const QStringList &fields = list.fieldNames();
-    for (int c = 0; c < fields.size() && status == LXW_NO_ERROR; ++c)
-        status = worksheet_write_string(sheet, 0, lxw_col_t(c), fields.at(c).toUtf8().constData(), nullptr);
-    for (int r = 0; r < list.count() && status == LXW_NO_ERROR; ++r) {
+    for (int c = 0; c < fields.size() && book.cellsOk(); ++c)
+        book.text(0, c, fields.at(c));
+    for (int r = 0; r < list.count() && book.cellsOk(); ++r) {
         const QVector<QVariant> &record = list.record(r);
-        const lxw_row_t row = lxw_row_t(r + 1);
-        for (int c = 0; c < record.size() && status == LXW_NO_ERROR; ++c) {
+        const int row = r + 1;
+        for (int c = 0; c < record.size() && book.cellsOk(); ++c) {
             const QVariant &v = record.at(c);
             if (v.isNull())
                 continue;
-            if (isNumber(v)) {
-                status = worksheet_write_number(sheet, row, lxw_col_t(c), v.toDouble(), nullptr);
+            if (Values::isNumber(v)) {
+                book.number(row, c, v.toDouble());
                 continue;
             }
             const QString text = v.toString();
-            if (storedDate.match(text).hasMatch()) {
-                const QDateTime at = Database::toDateTime(text);
-                lxw_datetime dt{at.date().year(), at.date().month(), at.date().day(),
-                                at.time().hour(), at.time().minute(), double(at.time().second())};
-                status = worksheet_write_datetime(sheet, row, lxw_col_t(c), &dt, dateFormat);
-            } else if (!text.isEmpty()) {
-                status = worksheet_write_string(sheet, row, lxw_col_t(c), text.toUtf8().constData(), nullptr);
-            }
+            if (storedDate.match(text).hasMatch())
+                book.dateTime(row, c, Database::toDateTime(text), dateFormat);
+            else if (!text.isEmpty())
+                book.text(row, c, text);
         }
     }
-    const lxw_error closed = workbook_close(book);
-    if (status == LXW_NO_ERROR)
-        status = closed;
-    if (status != LXW_NO_ERROR) {
-        QFile::remove(scratch);
-        return fail(error, QString::fromUtf8(lxw_strerror(status)));
-    }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(scratch);
-        return fail(error, QStringLiteral("cannot replace %1").arg(path));
-    }
-    if (!QFile::rename(scratch, path)) {
-        QFile::remove(scratch);
-        return fail(error, QStringLiteral("cannot write %1").arg(path));
-    }
-    return true;
+    if (!book.cellsOk())
+        return fail(book.cellError());
+    return book.finish(error);
 }
 
 } // namespace ChooserWorkbook

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/decimal.h"
+#include "core/values.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -43,21 +44,6 @@ bool lookup(const QVariantMap &map, const QString &name, QVariant *out)
         return false;
     *out = it.value();
     return true;
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isDateFormat(const QString &format)
@@ -115,7 +101,7 @@ QString formatValue(const QVariant &value, const QString &format)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    if (isNumber(value)) {
+    if (Values::isNumber(value)) {
         if (format.isEmpty())
             return Decimal::toText(value.toDouble());
         // A date held as a day number (days since 1899-12-30), as the cash day book passes it.

@@ -20,26 +20,6 @@ QStringList column(const ChooserList &list, const QString &field)
         out << list.value(r, field).toString();
     return out;
 }
-
-// Goods in two categories and a sub-category, one without a category; stock rows with
-// positive, zero and negative quantities.
-void addShop(const Database &db)
-{
-    addCategory(db, QStringLiteral("01"), QStringLiteral("食品"));
-    addCategory(db, QStringLiteral("0101"), QStringLiteral("饼干"));
-    addCategory(db, QStringLiteral("02"), QStringLiteral("日用"));
-    addGoods(db, QStringLiteral("1001"), QStringLiteral("苏打饼干"), QStringLiteral("0101"), QStringLiteral("SDBG"),
-             QStringLiteral("6901"), 3.5);
-    addGoods(db, QStringLiteral("1002"), QStringLiteral("牛奶"), QStringLiteral("01"), QStringLiteral("NN"),
-             QStringLiteral("6902"), 2);
-    addGoods(db, QStringLiteral("2001"), QStringLiteral("毛巾"), QStringLiteral("02"), QStringLiteral("MJ"),
-             QStringLiteral("6903"), 9.9);
-    addGoods(db, QStringLiteral("3001"), QStringLiteral("散装糖"), QString(), QStringLiteral("SZT"));
-    addStock(db, QStringLiteral("1001"), QStringLiteral("B1"), 5, 10, 2, QStringLiteral("2025-06-30 00:00:00"));
-    addStock(db, QStringLiteral("1001"), QStringLiteral("B0"), 0, 0, 2);
-    addStock(db, QStringLiteral("1002"), QStringLiteral("N1"), -3, -4.5, 1.5);
-    addStock(db, QStringLiteral("2001"), QStringLiteral("M1"), 7, 42, 6);
-}
 } // namespace
 
 class TestChooserLists : public QObject
@@ -69,7 +49,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, codes);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         GoodsTreeChooserList list;
         QAbstractItemModelTester tester(&list);
         list.reload(home.dm().db(), GoodsChooserTree::RootKey);
@@ -80,7 +60,7 @@ private slots:
     void filterNarrowsAndWidensAndOutlivesReload()
     {
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         GoodsTreeChooserList list;
         QAbstractItemModelTester tester(&list);
         list.reload(home.dm().db(), GoodsChooserTree::RootKey);
@@ -116,7 +96,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QStringList, codes);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         const QVector<GoodsCategoryNode> nodes = GoodsChooserTree::nodes(home.dm().db());
         QCOMPARE(nodes.size(), 4);
         QCOMPARE(nodes.at(0).caption, QStringLiteral("商品类别"));
@@ -151,7 +131,7 @@ private slots:
         QFETCH(bool, showZero);
         QFETCH(QStringList, batches);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         StockTreeChooserList list;
         QAbstractItemModelTester tester(&list);
         list.reload(home.dm().db(), GoodsChooserTree::RootKey, showZero);
@@ -164,7 +144,7 @@ private slots:
     void stockTreeShowsFormatsAndHidesBatch()
     {
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         StockTreeChooserList list;
         list.setPriceFormat(QStringLiteral("#0.000"));
         list.reload(home.dm().db(), QStringLiteral("0101"), false);
@@ -285,7 +265,7 @@ private slots:
     void pickOnEmptyListWritesNothing()
     {
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         RecordingTarget target;
         auto c = ChooserTargets::customers().add(QStringLiteral("TSKD"), &target);
         auto s = ChooserTargets::suppliers().add(QStringLiteral("TFKD"), &target);
@@ -335,7 +315,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QStringList, calls);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         RecordingTarget target;
         auto lines = ChooserTargets::goodsLines().add(tag, &target);
         auto entry = ChooserTargets::goodsCodeEntries().add(tag, &target);
@@ -363,7 +343,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QStringList, calls);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         RecordingTarget target;
         auto registration = ChooserTargets::goodsLines().add(tag, &target);
         StockTreeChooserList list;
@@ -392,7 +372,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QStringList, calls);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         RecordingTarget target;
         auto registration = ChooserTargets::goodsLines().add(tag, &target);
         QuickStockChooserList list;
@@ -419,7 +399,7 @@ private slots:
         QFETCH(QString, nofkc);
         QFETCH(QStringList, batches);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         Settings::setValue(Settings::ForbidNegativeStock, nofkc);
         QuickStockChooserList list;
         // Lower-case text finds the capital pinyin; the barcode is searched too.
@@ -444,7 +424,7 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QStringList, calls);
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         RecordingTarget target;
         auto registration = ChooserTargets::goodsLines().add(tag, &target);
         QuickGoodsChooserList list;
@@ -460,7 +440,7 @@ private slots:
     void quickPickInsertsAboveCurrentLine()
     {
         TestHome home;
-        addShop(home.dm().db());
+        addShop(home.dm().db(), true);
         LineTableTarget sales;
         sales.lines = {{{"SPBM", "A"}}, {{"SPBM", "B"}}, {{"SPBM", "C"}}};
         sales.current = 1;

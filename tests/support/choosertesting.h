@@ -19,6 +19,9 @@ void addStock(const Database &db, const QString &code, const QString &batch, dou
 void addCustomer(const Database &db, const QString &code, const QString &name, const QString &pinyin,
                  double balance = 0, double points = 0, const QString &mobile = {});
 void addSupplier(const Database &db, const QString &code, const QString &name);
+// Goods in two categories and a sub-category (and, if asked, one without a category); stock rows
+// with positive, zero and negative quantities.
+void addShop(const Database &db, bool withUncategorised = false);
 } // namespace ChooserFixture
 
 // Logs every call a chooser makes into a caller, in order. Field values are written as text;

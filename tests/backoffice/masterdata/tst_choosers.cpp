@@ -30,23 +30,6 @@
 using namespace ChooserFixture;
 
 namespace {
-void addShop(const Database &db)
-{
-    addCategory(db, QStringLiteral("01"), QStringLiteral("食品"));
-    addCategory(db, QStringLiteral("0101"), QStringLiteral("饼干"));
-    addCategory(db, QStringLiteral("02"), QStringLiteral("日用"));
-    addGoods(db, QStringLiteral("1001"), QStringLiteral("苏打饼干"), QStringLiteral("0101"), QStringLiteral("SDBG"),
-             QStringLiteral("6901"), 3.5);
-    addGoods(db, QStringLiteral("1002"), QStringLiteral("牛奶"), QStringLiteral("01"), QStringLiteral("NN"),
-             QStringLiteral("6902"), 2);
-    addGoods(db, QStringLiteral("2001"), QStringLiteral("毛巾"), QStringLiteral("02"), QStringLiteral("MJ"),
-             QStringLiteral("6903"), 9.9);
-    addStock(db, QStringLiteral("1001"), QStringLiteral("B1"), 5, 10, 2, QStringLiteral("2025-06-30 00:00:00"));
-    addStock(db, QStringLiteral("1001"), QStringLiteral("B0"), 0, 0, 2);
-    addStock(db, QStringLiteral("1002"), QStringLiteral("N1"), -3, -4.5, 1.5);
-    addStock(db, QStringLiteral("2001"), QStringLiteral("M1"), 7, 42, 6);
-}
-
 QStringList listed(const QTableView *view, int column = 0)
 {
     QStringList out;
