@@ -71,6 +71,15 @@ private slots:
             QCOMPARE(Gbk::encode(out).size(), width);
     }
 
+    void leadByteAtTheEnd()
+    {
+        // A text cut after the first byte of a character must not be read past its end.
+        const QByteArray cut = QByteArray("ab") + Gbk::encode(QStringLiteral("奶")).left(1);
+        QCOMPARE(PadFieldBytes(cut, 4, QStringLiteral("L")).size(), 4);
+        QCOMPARE(PadFieldBytes(cut, 4, QStringLiteral("R")).size(), 4);
+        QCOMPARE(PadFieldBytes(cut, 2, QStringLiteral("L")), QByteArray("ab"));
+    }
+
     void formatAmount_data()
     {
         QTest::addColumn<bool>("force");
