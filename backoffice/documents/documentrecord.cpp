@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/rights.h"
 #include "core/schema.h"
 #include "core/textutil.h"
 
@@ -280,16 +281,6 @@ bool DocumentRecord::save()
     return true;
 }
 
-bool DocumentRecord::userHasRight(const QString &code) const
-{
-    try {
-        const QString rights = m_dm.db().scalar(QStringLiteral("select QXQT from BM_YG where BM=?"), {m_dm.CurrentUserCode}).toString();
-        return rights.contains(code);
-    } catch (const DbError &) {
-        return false;
-    }
-}
-
 void DocumentRecord::applyEffects(Database &, bool)
 {
 }
@@ -298,7 +289,8 @@ bool DocumentRecord::setApproved(bool approve)
 {
     if (!m_open || !m_kind.hasApproval)
         return false;
-    if (!approve && !userHasRight(QStringLiteral("12"))) {
+    // The right is read from the employee row at this moment, not from the login.
+    if (!approve && !Rights::granted(m_dm, Rights::CancelApproval, Rights::Copy::Now)) {
         Messages::information(QStringLiteral("您没有权限取消审核，请联系管理员！"), Caption);
         return false;
     }

@@ -91,8 +91,6 @@ public:
     // (five digits, four in short-number mode). False with a message when it is not a number.
     static bool stepNumber(const QString &number, int delta, bool shortMode, QString *result);
 
-    // Reads "QX-..." of the logged-in employee now; true when it holds `code`.
-    bool userHasRight(const QString &code) const;
 
 signals:
     void loaded();
