@@ -165,11 +165,6 @@ bool TOtherMoneyForm::eventFilter(QObject *watched, QEvent *event)
     return DocumentForm::eventFilter(watched, event);
 }
 
-void TOtherMoneyForm::saveDocument()
-{
-    DocumentForm::saveDocument();
-}
-
 void TOtherMoneyForm::designDocument()
 {
     // The upper-case code selects the same row as the print's lower-case one.

@@ -24,7 +24,6 @@ public:
     QLineEdit *amountBox() const { return m_amount; }
     QPlainTextEdit *remarkBox() const { return m_remark; }
 
-    void saveDocument() override;
     void printDocument() override;
     void designDocument() override;
     void chooseItem();
