@@ -1,6 +1,6 @@
 #include "backoffice/documents/tsrd.h"
 
-#include "backoffice/admin/tgg_dj.h"
+#include "ui/printformats/tgg_dj.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/database.h"

@@ -3,7 +3,7 @@
 #include "core/database.h"
 #include "core/paths.h"
 #include "core/report/reportengine.h"
-#include "core/report/reportoutput.h"
+#include "ui/report/reportoutput.h"
 #include "core/settings.h"
 
 #include <QFileInfo>

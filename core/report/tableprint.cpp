@@ -1,7 +1,7 @@
 #include "core/report/tableprint.h"
 
 #include "core/report/reportdata.h"
-#include "core/report/reportoutput.h"
+#include "ui/report/reportoutput.h"
 
 namespace TablePrint {
 

@@ -1,4 +1,4 @@
-#include "backoffice/documents/documentlines.h"
+#include "rules/documents/documentlines.h"
 
 #include "core/database.h"
 #include "core/decimal.h"

@@ -1,4 +1,4 @@
-#include "backoffice/documents/documentrecord.h"
+#include "rules/documents/documentrecord.h"
 
 #include "core/clock.h"
 #include "core/database.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/documents/documentlines.h"
+#include "rules/documents/documentlines.h"
 
 #include <QObject>
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "backoffice/documents/othermoneydocument.h"
+#include "rules/documents/othermoneydocument.h"
 
 #include "core/clock.h"
 

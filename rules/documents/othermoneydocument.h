@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/documents/documentrecord.h"
+#include "rules/documents/documentrecord.h"
 
 // Other income (SRD_ZB) and expense (ZCD_ZB) documents: one header naming an item, a date, an
 // amount and a remark. No lines, no approval, no effect on other tables.

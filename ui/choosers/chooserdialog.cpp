@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/chooserdialog.h"
+#include "ui/choosers/chooserdialog.h"
 
 #include "core/ui/datagrid.h"
 

@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/chooserworkbook.h"
+#include "ui/choosers/chooserworkbook.h"
 
 #include "core/chooserlist.h"
 #include "core/database.h"

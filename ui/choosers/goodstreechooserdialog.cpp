@@ -1,6 +1,6 @@
-#include "backoffice/masterdata/goodstreechooserdialog.h"
+#include "ui/choosers/goodstreechooserdialog.h"
 
-#include "backoffice/masterdata/chooserworkbook.h"
+#include "ui/choosers/chooserworkbook.h"
 #include "core/chooserlist.h"
 #include "core/database.h"
 #include "core/datamodule.h"

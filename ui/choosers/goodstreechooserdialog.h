@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/masterdata/chooserdialog.h"
+#include "ui/choosers/chooserdialog.h"
 
 class ChooserList;
 class QHBoxLayout;

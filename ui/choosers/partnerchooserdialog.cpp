@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/partnerchooserdialog.h"
+#include "ui/choosers/partnerchooserdialog.h"
 
 #include "core/chooserlist.h"
 #include "core/database.h"

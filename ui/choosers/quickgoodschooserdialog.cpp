@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/quickgoodschooserdialog.h"
+#include "ui/choosers/quickgoodschooserdialog.h"
 
 #include "core/ui/datagrid.h"
 

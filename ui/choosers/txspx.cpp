@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txspx.h"
+#include "ui/choosers/txspx.h"
 
 #include "core/choosertargets.h"
 #include "core/database.h"

@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txspxxs.h"
+#include "ui/choosers/txspxxs.h"
 
 #include "core/choosertargets.h"
 #include "core/database.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/masterdata/quickgoodschooserdialog.h"
+#include "ui/choosers/quickgoodschooserdialog.h"
 
 class QuickStockChooserList;
 

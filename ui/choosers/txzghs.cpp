@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txzghs.h"
+#include "ui/choosers/txzghs.h"
 
 #include "core/choosertargets.h"
 #include "core/partnerchoosers.h"

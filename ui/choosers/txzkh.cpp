@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txzkh.h"
+#include "ui/choosers/txzkh.h"
 
 #include "core/choosertargets.h"
 #include "core/partnerchoosers.h"

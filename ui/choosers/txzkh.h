@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/masterdata/partnerchooserdialog.h"
+#include "ui/choosers/partnerchooserdialog.h"
 
 class CustomerChooserList;
 

@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txzsp.h"
+#include "ui/choosers/txzsp.h"
 
 #include "core/choosertargets.h"
 #include "core/datamodule.h"

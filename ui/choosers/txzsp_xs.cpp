@@ -1,4 +1,4 @@
-#include "backoffice/masterdata/txzsp_xs.h"
+#include "ui/choosers/txzsp_xs.h"
 
 #include "core/choosertargets.h"
 #include "core/datamodule.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/masterdata/goodstreechooserdialog.h"
+#include "ui/choosers/goodstreechooserdialog.h"
 
 class QCheckBox;
 class StockTreeChooserList;

@@ -1,7 +1,7 @@
-#include "backoffice/documents/documentform.h"
+#include "ui/documents/documentform.h"
 
-#include "backoffice/admin/tgg_dj.h"
-#include "backoffice/documents/documentrecord.h"
+#include "ui/printformats/tgg_dj.h"
+#include "rules/documents/documentrecord.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/report/printformats.h"

@@ -1,6 +1,6 @@
-#include "backoffice/documents/goodsdocumentform.h"
+#include "ui/documents/goodsdocumentform.h"
 
-#include "backoffice/documents/documentrecord.h"
+#include "rules/documents/documentrecord.h"
 #include "core/datamodule.h"
 #include "core/ui/datagrid.h"
 

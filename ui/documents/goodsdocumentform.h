@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/documents/documentform.h"
+#include "ui/documents/documentform.h"
 #include "core/choosertargets.h"
 
 #include <QSqlRecord>

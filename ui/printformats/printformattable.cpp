@@ -1,4 +1,4 @@
-#include "backoffice/admin/printformattable.h"
+#include "ui/printformats/printformattable.h"
 
 #include "core/database.h"
 

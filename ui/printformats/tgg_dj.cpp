@@ -1,11 +1,11 @@
-#include "backoffice/admin/tgg_dj.h"
+#include "ui/printformats/tgg_dj.h"
 
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/report/printformats.h"
-#include "core/report/reportdesigner.h"
+#include "ui/report/reportdesigner.h"
 #include "core/ui/filedialogs.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backoffice/admin/printformattable.h"
+#include "ui/printformats/printformattable.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "core/report/reportdesigner.h"
+#include "ui/report/reportdesigner.h"
 
 #include "core/messages.h"
 #include "core/report/barcode.h"

@@ -1,4 +1,4 @@
-#include "core/report/reportoutput.h"
+#include "ui/report/reportoutput.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/report/printformats.h"
 #include "core/report/reportengine.h"
-#include "core/report/reportoutput.h"
+#include "ui/report/reportoutput.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "tests/support/pdftools.h"

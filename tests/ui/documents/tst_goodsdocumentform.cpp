@@ -1,5 +1,5 @@
-#include "backoffice/documents/documentrecord.h"
-#include "backoffice/documents/goodsdocumentform.h"
+#include "rules/documents/documentrecord.h"
+#include "ui/documents/goodsdocumentform.h"
 #include "core/clock.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"

@@ -1,7 +1,7 @@
-#include "backoffice/admin/tgg_dj.h"
+#include "ui/printformats/tgg_dj.h"
 #include "core/messages.h"
 #include "core/paths.h"
-#include "core/report/reportdesigner.h"
+#include "ui/report/reportdesigner.h"
 #include "core/ui/filedialogs.h"
 #include "tests/support/testenv.h"
 

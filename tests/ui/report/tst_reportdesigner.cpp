@@ -1,5 +1,5 @@
 #include "core/messages.h"
-#include "core/report/reportdesigner.h"
+#include "ui/report/reportdesigner.h"
 #include "core/report/reportengine.h"
 
 #include <QDoubleSpinBox>
