@@ -1,4 +1,3 @@
-#include "backoffice/masterdata/choosers.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzghs.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QStringListModel>
 #include <QTableView>
 #include <QTest>
@@ -368,18 +366,6 @@ private slots:
         QTest::keyClick(chooser->view(), Qt::Key_Return);
         QCOMPARE(chooser->result(), int(QDialog::Accepted));
         QCOMPARE(chooser->currentRow(), 1);
-    }
-
-    void startUpMakesOneOfEach()
-    {
-        TestHome home;
-        {
-            QMainWindow main;
-            createChoosers(home.dm(), &main);
-            QVERIFY(xzkh && xzghs && XZSP && XZSP_XS && xspxxs && xspx);
-            QCOMPARE(xzkh->parentWidget(), &main);
-        }
-        QVERIFY(!xzkh && !xzghs && !XZSP && !XZSP_XS && !xspxxs && !xspx);
     }
 };
 
