@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/documentkinds.h"
 #include "rules/documents/documentlines.h"
 
 #include <QObject>
@@ -10,17 +11,6 @@
 
 class Database;
 class TDM_CS;
-
-// What tells one document kind from another in the shared rules.
-struct DocumentKind
-{
-    QString typeCode;    // numbering type ("XSD")
-    QString headerTable; // "XSD_ZB"
-    QString lineTable;   // "XSD_MX", empty for header-only documents
-    QString printCode;   // GG_DJ code ("xsd")
-    QString caption;     // window caption ("销售出库单")
-    bool hasApproval = true;
-};
 
 // One document as a window shows it: the header, the lines held in memory, and the shared rules
 // for loading, numbering, saving, approving, cancelling and deleting. Document kinds derive from

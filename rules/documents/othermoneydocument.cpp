@@ -10,11 +10,7 @@ OtherMoneyDocument::OtherMoneyDocument(TDM_CS &dm, Kind kind, QObject *parent)
 
 DocumentKind OtherMoneyDocument::kindOf(Kind kind)
 {
-    if (kind == Kind::Income)
-        return {QStringLiteral("SRD"), QStringLiteral("SRD_ZB"), QString(), QStringLiteral("srd"),
-                QStringLiteral("其它收入单"), false};
-    return {QStringLiteral("ZCD"), QStringLiteral("ZCD_ZB"), QString(), QStringLiteral("zcd"),
-            QStringLiteral("费用支出单"), false};
+    return *DocumentKinds::find(kind == Kind::Income ? QStringLiteral("SRD") : QStringLiteral("ZCD"));
 }
 
 QString OtherMoneyDocument::validate() const

@@ -14,8 +14,7 @@ class StockDocument : public DocumentRecord
 {
 public:
     explicit StockDocument(TDM_CS &dm)
-        : DocumentRecord(dm, {QStringLiteral("XSD"), QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX"),
-                              QStringLiteral("xsd"), QStringLiteral("销售出库单"), true})
+        : DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XSD")))
     {
     }
     bool failEffects = false;

@@ -19,8 +19,7 @@ class LinesDocument : public DocumentRecord
 {
 public:
     explicit LinesDocument(TDM_CS &dm)
-        : DocumentRecord(dm, {QStringLiteral("XSD"), QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX"),
-                              QStringLiteral("xsd"), QStringLiteral("销售出库单"), true})
+        : DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XSD")))
     {
     }
 
