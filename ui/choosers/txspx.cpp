@@ -61,5 +61,5 @@ ChooserPick Txspx::pickRow(int row)
         accept();
         return ChooserPick::Written;
     }
-    return m_goods->pick(row, [this] { accept(); });
+    return m_goods->pick(QuickGoodsChooserCaller, row, [this] { accept(); });
 }

@@ -51,5 +51,5 @@ void Txspxxs::showEvent(QShowEvent *event)
 
 ChooserPick Txspxxs::pickRow(int row)
 {
-    return m_stock->pick(row, [this] { accept(); });
+    return m_stock->pick(QuickStockGoodsChooserCaller, row, [this] { accept(); });
 }

@@ -42,7 +42,7 @@ void Txzghs::loadList()
 
 ChooserPick Txzghs::pickRow(int row)
 {
-    return m_suppliers->pick(row, [this] { accept(); });
+    return m_suppliers->pick(SupplierChooserCaller, row, [this] { accept(); });
 }
 
 void Txzghs::showEvent(QShowEvent *event)

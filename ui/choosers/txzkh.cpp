@@ -43,7 +43,7 @@ void Txzkh::loadList()
 
 ChooserPick Txzkh::pickRow(int row)
 {
-    return m_customers->pick(row, [this] { accept(); });
+    return m_customers->pick(CustomerChooserCaller, row, [this] { accept(); });
 }
 
 void Txzkh::showEvent(QShowEvent *event)

@@ -39,5 +39,5 @@ void TXZSP::loadList(const QString &key)
 
 ChooserPick TXZSP::pickRow(int row)
 {
-    return m_goods->pick(row, [this] { accept(); });
+    return m_goods->pick(GoodsChooserCaller, row, [this] { accept(); });
 }

@@ -46,5 +46,5 @@ void TXZSP_XS::loadList(const QString &key)
 
 ChooserPick TXZSP_XS::pickRow(int row)
 {
-    return m_stock->pick(row, [this] { accept(); });
+    return m_stock->pick(StockGoodsChooserCaller, row, [this] { accept(); });
 }
