@@ -70,7 +70,7 @@ void DocumentForm::deleteDocument()
 
 void DocumentForm::designDocument()
 {
-    TGG_DJ::showForCode(m_record->kind().printCode, this);
+    TGG_DJ::showForCode(m_record->dm().db(), m_record->kind().printCode, this);
 }
 
 void DocumentForm::printDocument()

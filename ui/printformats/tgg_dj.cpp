@@ -1,7 +1,6 @@
 #include "ui/printformats/tgg_dj.h"
 
 #include "core/database.h"
-#include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/report/printformats.h"
@@ -149,15 +148,13 @@ TGG_DJ::TGG_DJ(Database &db, QWidget *parent) : QDialog(parent), m_table(db)
 
 TGG_DJ::~TGG_DJ() = default;
 
-void TGG_DJ::showForCode(const QString &code, QWidget *parent)
+void TGG_DJ::showForCode(Database &db, const QString &code, QWidget *parent)
 {
     if (showHandler()) {
         showHandler()(code);
         return;
     }
-    if (!DM_CS)
-        return;
-    TGG_DJ dialog(DM_CS->db(), parent);
+    TGG_DJ dialog(db, parent);
     dialog.load(code);
     dialog.exec();
 }

@@ -19,9 +19,9 @@ public:
     explicit TGG_DJ(Database &db, QWidget *parent = nullptr);
     ~TGG_DJ() override;
 
-    // Shows the rows of `code` modally (through a handler tests replace). The caller sets
+    // Shows the rows of `code` in `db` modally (through a handler tests replace). The caller sets
     // PrintFormatCaller first when it is a front-counter screen ("Q").
-    static void showForCode(const QString &code, QWidget *parent = nullptr);
+    static void showForCode(Database &db, const QString &code, QWidget *parent = nullptr);
     using ShowHandler = std::function<void(const QString &code)>;
     static void setShowHandler(ShowHandler handler);
 

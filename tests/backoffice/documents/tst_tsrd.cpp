@@ -256,6 +256,25 @@ private slots:
         QCOMPARE(area->subWindowList().size(), 2);
     }
 
+    void mainMenuFormsWorkOnTheMainWindowsDataModule()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.show();
+        // A data module made later is the run's global one; the menu's windows still take the
+        // main window's.
+        TDM_CS other;
+        QCOMPARE(DM_CS, &other);
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_ZCD")));
+        for (const QString &id : {QStringLiteral("CD_SRD"), QStringLiteral("CD_ZCD")}) {
+            auto *form = qobject_cast<TOtherMoneyForm *>(w.openWindow(id));
+            QVERIFY(form);
+            QCOMPARE(&form->document().dm(), &m_home->dm());
+        }
+    }
+
     void storedRecordWithoutItemIsNewAgain()
     {
         m_home->dm().db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('S1', '', '2024-01-01 00:00:00', 5)"));

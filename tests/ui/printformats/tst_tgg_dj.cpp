@@ -185,9 +185,10 @@ private slots:
 
     void showForCodeGoesThroughTheSeam()
     {
+        TestHome home;
         QStringList codes;
         TGG_DJ::setShowHandler([&](const QString &code) { codes << code; });
-        TGG_DJ::showForCode(QStringLiteral("SRD"));
+        TGG_DJ::showForCode(home.dm().db(), QStringLiteral("SRD"));
         TGG_DJ::setShowHandler({});
         QCOMPARE(codes, QStringList{QStringLiteral("SRD")});
     }
