@@ -4,7 +4,7 @@
 #include "rules/documents/documentrecord.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
-#include "core/report/printformats.h"
+#include "ui/report/reportprinting.h"
 #include "core/ui/menuwindows.h"
 
 #include <QAction>

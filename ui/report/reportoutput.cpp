@@ -110,18 +110,4 @@ bool print(const Report::RenderedReport &report, QString *error, QWidget *parent
     return true;
 }
 
-bool toPdf(const Report::RenderedReport &report, const QString &path, QString *error, QWidget *parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    setUpPrinter(report, &printer);
-    if (!paint(report, &printer, {}, parent)) {
-        if (error)
-            *error = QStringLiteral("未能生成PDF文件：%1").arg(path);
-        return false;
-    }
-    return true;
-}
-
 } // namespace ReportOutput

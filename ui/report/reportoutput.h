@@ -7,8 +7,8 @@
 class QPrinter;
 class QWidget;
 
-// Where a laid-out report goes: the preview window, the default printer, or a PDF file.
-// Preview and print go through a handler that tests replace, so no modal window blocks them.
+// Where a laid-out report goes: the preview window or the default printer (a PDF file is
+// RenderedReport::writePdf). Preview and print go through a handler that tests replace, so no modal window blocks them.
 namespace ReportOutput {
 
 enum class Action { Preview, Print };
@@ -24,9 +24,6 @@ using Progress = std::function<bool(int, int)>;
 bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr);
 // Prints every page, one copy, on the default printer. False with the reason.
 bool print(const Report::RenderedReport &report, QString *error = nullptr, QWidget *parent = nullptr);
-// Writes a PDF file. False with the reason, or when cancelled.
-bool toPdf(const Report::RenderedReport &report, const QString &path, QString *error = nullptr,
-           QWidget *parent = nullptr);
 
 // Paints the pages onto a printer set up for the report. Long reports report their progress
 // and stop when `progress` answers false; `progress` empty shows a cancellable progress window
