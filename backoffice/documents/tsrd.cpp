@@ -1,12 +1,12 @@
 #include "backoffice/documents/tsrd.h"
 
-#include "ui/printformats/tgg_dj.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "ui/printformats/tgg_dj.h"
 
 #include <QAction>
 #include <QCloseEvent>

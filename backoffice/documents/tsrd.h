@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/documents/documentform.h"
 #include "rules/documents/othermoneydocument.h"
+#include "ui/documents/documentform.h"
 
 class QDateEdit;
 class QLineEdit;

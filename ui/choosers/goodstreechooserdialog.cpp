@@ -1,6 +1,5 @@
 #include "ui/choosers/goodstreechooserdialog.h"
 
-#include "ui/choosers/chooserworkbook.h"
 #include "core/chooserlist.h"
 #include "core/database.h"
 #include "core/datamodule.h"
@@ -8,6 +7,7 @@
 #include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
+#include "ui/choosers/chooserworkbook.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

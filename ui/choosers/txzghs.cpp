@@ -1,8 +1,8 @@
 #include "ui/choosers/txzghs.h"
 
 #include "core/choosertargets.h"
-#include "core/partnerchoosers.h"
 #include "core/datamodule.h"
+#include "core/partnerchoosers.h"
 
 #include <QLineEdit>
 #include "core/ui/datagrid.h"

@@ -1,11 +1,11 @@
 #include "ui/documents/documentform.h"
 
-#include "ui/printformats/tgg_dj.h"
-#include "rules/documents/documentrecord.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
-#include "ui/report/reportprinting.h"
 #include "core/ui/menuwindows.h"
+#include "rules/documents/documentrecord.h"
+#include "ui/printformats/tgg_dj.h"
+#include "ui/report/reportprinting.h"
 
 #include <QAction>
 #include <QCloseEvent>

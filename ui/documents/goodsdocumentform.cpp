@@ -1,8 +1,8 @@
 #include "ui/documents/goodsdocumentform.h"
 
-#include "rules/documents/documentrecord.h"
 #include "core/datamodule.h"
 #include "core/ui/datagrid.h"
+#include "rules/documents/documentrecord.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/documents/documentform.h"
 #include "core/choosertargets.h"
+#include "ui/documents/documentform.h"
 
 #include <QSqlRecord>
 #include <QVector>

@@ -4,8 +4,8 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/report/printformats.h"
-#include "ui/report/reportdesigner.h"
 #include "core/ui/filedialogs.h"
+#include "ui/report/reportdesigner.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

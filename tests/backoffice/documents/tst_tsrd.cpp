@@ -1,14 +1,14 @@
-#include "ui/printformats/tgg_dj.h"
 #include "backoffice/documents/tsrd.h"
+#include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tform1.h"
 #include "backoffice/shell/windows.h"
-#include "ui/report/reportoutput.h"
-#include "core/report/renderedreport.h"
-#include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/messages.h"
+#include "core/report/renderedreport.h"
 #include "core/settings.h"
 #include "tests/support/testenv.h"
+#include "ui/printformats/tgg_dj.h"
+#include "ui/report/reportoutput.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "rules/documents/documentrecord.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/messages.h"
+#include "rules/documents/documentrecord.h"
 #include "tests/support/testenv.h"
 
 #include <QTest>

@@ -1,9 +1,3 @@
-#include "ui/choosers/txspx.h"
-#include "ui/choosers/txspxxs.h"
-#include "ui/choosers/txzghs.h"
-#include "ui/choosers/txzkh.h"
-#include "ui/choosers/txzsp.h"
-#include "ui/choosers/txzsp_xs.h"
 #include "core/choosertargets.h"
 #include "core/goodschoosers.h"
 #include "core/messages.h"
@@ -14,6 +8,12 @@
 #include "tests/support/choosertesting.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xlsxbook.h"
+#include "ui/choosers/txspx.h"
+#include "ui/choosers/txspxxs.h"
+#include "ui/choosers/txzghs.h"
+#include "ui/choosers/txzkh.h"
+#include "ui/choosers/txzsp.h"
+#include "ui/choosers/txzsp_xs.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "rules/documents/documentrecord.h"
-#include "ui/documents/goodsdocumentform.h"
 #include "core/clock.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
 #include "core/ui/datagrid.h"
+#include "rules/documents/documentrecord.h"
 #include "tests/support/testenv.h"
+#include "ui/documents/goodsdocumentform.h"
 
 #include <QAction>
 #include <QLineEdit>

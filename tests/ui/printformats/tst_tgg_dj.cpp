@@ -1,9 +1,9 @@
-#include "ui/printformats/tgg_dj.h"
 #include "core/messages.h"
 #include "core/paths.h"
-#include "ui/report/reportdesigner.h"
 #include "core/ui/filedialogs.h"
 #include "tests/support/testenv.h"
+#include "ui/printformats/tgg_dj.h"
+#include "ui/report/reportdesigner.h"
 
 #include <QPushButton>
 #include <QTableWidget>

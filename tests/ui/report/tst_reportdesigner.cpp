@@ -1,6 +1,6 @@
 #include "core/messages.h"
-#include "ui/report/reportdesigner.h"
 #include "core/report/reportengine.h"
+#include "ui/report/reportdesigner.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
