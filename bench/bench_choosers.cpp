@@ -1,12 +1,12 @@
 // The choosers' filter box on a large shop: 200,000 goods and 200,000 stock rows in a temporary
 // database. One iteration is one keystroke that changes the filter text.
-#include "backoffice/masterdata/txzkh.h"
-#include "backoffice/masterdata/txzsp.h"
-#include "backoffice/masterdata/txzsp_xs.h"
 #include "core/database.h"
 #include "core/goodschoosers.h"
 #include "core/partnerchoosers.h"
 #include "tests/support/testenv.h"
+#include "ui/choosers/txzkh.h"
+#include "ui/choosers/txzsp.h"
+#include "ui/choosers/txzsp_xs.h"
 
 #include <benchmark/benchmark.h>
 

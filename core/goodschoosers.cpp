@@ -147,11 +147,10 @@ void GoodsTreeChooserList::reload(const Database &db, const QString &categoryKey
          {GoodsChooserTree::categoryPattern(categoryKey)});
 }
 
-ChooserPick GoodsTreeChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick GoodsTreeChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = GoodsChooserCaller;
     const QString code = text(*this, row, "BM");
     if (tag == QLatin1String("tTXM")) {
         if (GoodsCodeEntryTarget *entry = ChooserTargets::goodsCodeEntries().find(tag))
@@ -200,11 +199,10 @@ void StockTreeChooserList::reload(const Database &db, const QString &categoryKey
     load(db, sql, {GoodsChooserTree::categoryPattern(categoryKey)});
 }
 
-ChooserPick StockTreeChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick StockTreeChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = StockGoodsChooserCaller;
     if (GoodsLineTarget *target = lineTarget(tag, stockCallers())) {
         target->beginCurrentLine();
         writeStockLine(target, tag, QLatin1String("tthd"), *this, row);
@@ -252,11 +250,10 @@ void QuickStockChooserList::reloadFor(const Database &db, const QString &tag, co
     load(db, sql, {pattern, pattern, pattern});
 }
 
-ChooserPick QuickStockChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick QuickStockChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = QuickStockGoodsChooserCaller;
     GoodsLineTarget *target = lineTarget(tag, stockCallers());
     if (target) {
         target->insertLineAtCurrent();
@@ -302,11 +299,10 @@ void QuickGoodsChooserList::reloadFor(const Database &db, const QString &text)
          {pattern, pattern, pattern});
 }
 
-ChooserPick QuickGoodsChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick QuickGoodsChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = QuickGoodsChooserCaller;
     GoodsLineTarget *target = lineTarget(tag, goodsCallers());
     if (target) {
         target->insertLineAtCurrent();

@@ -29,8 +29,8 @@ class GoodsTreeChooserList : public ChooserList
 public:
     explicit GoodsTreeChooserList(QObject *parent = nullptr);
     void reload(const Database &db, const QString &categoryKey);
-    // Hands the code of `row` to the window registered under GoodsChooserCaller, then `close`.
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    // Hands the code of `row` to the window registered under the caller tag `tag`, then `close`.
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
 // The stock tree chooser's list: stock rows (goods and batch) of a category; rows whose stock
@@ -41,8 +41,8 @@ class StockTreeChooserList : public ChooserList
 public:
     explicit StockTreeChooserList(QObject *parent = nullptr);
     void reload(const Database &db, const QString &categoryKey, bool showZero);
-    // Fills the current line of the window registered under StockGoodsChooserCaller.
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    // Fills the current line of the window registered under `tag`.
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
 // The quick stock chooser's list, as the calling document sets it: every stock row whose code,
@@ -54,10 +54,9 @@ class QuickStockChooserList : public ChooserList
 public:
     explicit QuickStockChooserList(QObject *parent = nullptr);
     void reloadFor(const Database &db, const QString &tag, const QString &text);
-    // Inserts a new line at the current position of the window registered under
-    // QuickStockGoodsChooserCaller, fills and posts it, calls `close`, then hands the focus back
-    // to the window's quick entry box.
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    // Inserts a new line at the current position of the window registered under `tag`, fills
+    // and posts it, calls `close`, then hands the focus back to the window's quick entry box.
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
 // The quick goods chooser's list: every goods whose code, barcode or pinyin contains the text.
@@ -69,5 +68,5 @@ public:
     void reloadFor(const Database &db, const QString &text);
     // As the quick stock chooser, with the code only; "tTXM" writes nothing (the label list
     // reads its own current row once the chooser is accepted).
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };

@@ -33,32 +33,6 @@ int serialAfter(const QString &number, const QString &prefix, int digits)
 
 } // namespace
 
-namespace DocumentTypes {
-
-const QVector<DocumentType> &all()
-{
-    static const QVector<DocumentType> types{
-        {"XSD", "销售单", "XSD_ZB", "XSD_MX"},       {"XTD", "销售退货单", "XTD_ZB", "XTD_MX"},
-        {"RKD", "采购入库单", "RKD_ZB", "RKD_MX"},   {"THD", "采购退货单", "THD_ZB", "THD_MX"},
-        {"PDD", "盘点单", "PDD_ZB", "PDD_MX"},       {"SKD", "收款单", "SKD_ZB", "SKD_MX"},
-        {"FKD", "付款单", "FKD_ZB", "FKD_MX"},       {"SRD", "其他收入单", "SRD_ZB", ""},
-        {"ZCD", "费用支出单", "ZCD_ZB", ""},         {"CZD", "充值单", "CZD_ZB", ""},
-        {"DJFD", "积分兑换单", "DJF_ZB", "DJF_MX"},
-    };
-    return types;
-}
-
-const DocumentType *find(const QString &code)
-{
-    for (const DocumentType &t : all()) {
-        if (t.code.compare(code.trimmed(), Qt::CaseInsensitive) == 0)
-            return &t;
-    }
-    return nullptr;
-}
-
-} // namespace DocumentTypes
-
 BillNumbering::BillNumbering(Database &db, QString userCode, bool shortMode)
     : m_db(db)
     , m_user(std::move(userCode))
@@ -97,14 +71,14 @@ int BillNumbering::serialOf(const QString &number, const QDate &day) const
     return serialAfter(n, dayText(day) + m_user.mid(4), digits);
 }
 
-QSet<int> BillNumbering::serialsInUse(const DocumentType &type, const QDate &day) const
+QSet<int> BillNumbering::serialsInUse(const DocumentKind &kind, const QDate &day) const
 {
     const int digits = serialDigits();
     const QString sample = format(day, 1);
     const QString prefix = sample.left(sample.size() - digits);
     const QVariantList range{prefix + QString(digits, u'0'), prefix + QString(digits, u'9')};
     QSet<int> used;
-    for (const QString &table : {type.header, type.lines}) {
+    for (const QString &table : {kind.headerTable, kind.lineTable}) {
         if (table.isEmpty())
             continue;
         const auto rows = m_db.rows(QStringLiteral("select distinct ID from %1 where ID between ? and ?").arg(table), range);
@@ -119,8 +93,8 @@ QSet<int> BillNumbering::serialsInUse(const DocumentType &type, const QDate &day
 BillNumbering::Draw BillNumbering::next(const QString &typeCode) const
 {
     Draw draw;
-    const DocumentType *type = DocumentTypes::find(typeCode);
-    if (!type) {
+    const DocumentKind *kind = DocumentKinds::find(typeCode);
+    if (!kind) {
         draw.status = Status::UnknownType;
         draw.message = QStringLiteral("未知的单据类型“%1”，无法生成单号！").arg(typeCode);
         return draw;
@@ -136,25 +110,25 @@ BillNumbering::Draw BillNumbering::next(const QString &typeCode) const
 
     // Read and write under one write lock, so two programs drawing at once see each other.
     Transaction tx(m_db);
-    const QVariantList key{m_user, type->code, dayText(day)};
+    const QVariantList key{m_user, kind->typeCode, dayText(day)};
     const auto rows = m_db.rows(QStringLiteral("select DJSL from GG_XZ where YGBM=? and DJLX=? and RQ=?"), key);
     qint64 last = 0;
     if (rows.isEmpty()) {
-        m_db.execute(QStringLiteral("delete from GG_XZ where YGBM=? and DJLX=?"), {m_user, type->code});
+        m_db.execute(QStringLiteral("delete from GG_XZ where YGBM=? and DJLX=?"), {m_user, kind->typeCode});
         m_db.execute(QStringLiteral("insert into GG_XZ (YGBM, DJLX, RQ, DJSL) values (?, ?, ?, 0)"), key);
     } else {
         for (const QSqlRecord &row : rows)
             last = std::max<qint64>(last, row.value(0).toLongLong());
     }
 
-    const QSet<int> used = serialsInUse(*type, day);
+    const QSet<int> used = serialsInUse(*kind, day);
     qint64 serial = last + 1;
     while (serial <= capacity() && used.contains(static_cast<int>(serial)))
         ++serial;
     if (serial > capacity()) {
         tx.rollback();
         draw.status = Status::Exhausted;
-        draw.message = QStringLiteral("今天的%1单号已用完（最多%2张），无法生成新单号！").arg(type->name).arg(capacity());
+        draw.message = QStringLiteral("今天的%1单号已用完（最多%2张），无法生成新单号！").arg(kind->caption).arg(capacity());
         return draw;
     }
     tx.commit();
@@ -164,8 +138,8 @@ BillNumbering::Draw BillNumbering::next(const QString &typeCode) const
 
 bool BillNumbering::commit(const QString &typeCode, const QString &number) const
 {
-    const DocumentType *type = DocumentTypes::find(typeCode);
-    if (!type)
+    const DocumentKind *kind = DocumentKinds::find(typeCode);
+    if (!kind)
         return false;
     const QDate day = Clock::today();
     const int serial = serialOf(number, day);
@@ -174,6 +148,6 @@ bool BillNumbering::commit(const QString &typeCode, const QString &number) const
     // One statement: it cannot interleave with another program's drawing or confirming.
     return m_db.execute(QStringLiteral("update GG_XZ set DJSL=? where YGBM=? and DJLX=? and RQ=? "
                                        "and (DJSL is null or DJSL<?)"),
-                        {serial, m_user, type->code, dayText(day), serial})
+                        {serial, m_user, kind->typeCode, dayText(day), serial})
            > 0;
 }

@@ -1,25 +1,13 @@
 #pragma once
 
+#include "core/documentkinds.h"
+
 #include <QDate>
 #include <QSet>
 #include <QString>
 #include <QVector>
 
 class Database;
-
-// A kind of document: its type code in the numbering and the tables that hold it.
-struct DocumentType
-{
-    QString code;   // "XSD"
-    QString name;   // "销售单", for messages
-    QString header; // "XSD_ZB"
-    QString lines;  // "XSD_MX"; empty when the document has no lines
-};
-
-namespace DocumentTypes {
-const QVector<DocumentType> &all();
-const DocumentType *find(const QString &code); // without regard to case; null when unknown
-} // namespace DocumentTypes
 
 // Numbers of new documents: the day as yyyymmdd, the employee code and a 5-digit serial per
 // employee, type and day, counted in GG_XZ (DJSL = the highest serial saved). Short numbers
@@ -62,7 +50,7 @@ public:
 
 private:
     int serialDigits() const;
-    QSet<int> serialsInUse(const DocumentType &type, const QDate &day) const;
+    QSet<int> serialsInUse(const DocumentKind &kind, const QDate &day) const;
 
     Database &m_db;
     QString m_user;

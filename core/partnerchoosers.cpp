@@ -26,11 +26,10 @@ void CustomerChooserList::reload(const Database &db)
     load(db, QStringLiteral("select * from BM_KH order by BM asc"));
 }
 
-ChooserPick CustomerChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick CustomerChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = CustomerChooserCaller;
     const QString code = value(row, QStringLiteral("BM")).toString();
     const QString name = value(row, QStringLiteral("MC")).toString();
     const double balance = Database::toNumber(value(row, QStringLiteral("ZHYE")));
@@ -81,11 +80,10 @@ void SupplierChooserList::reload(const Database &db)
     load(db, QStringLiteral("select * from BM_GHS order by BM asc"));
 }
 
-ChooserPick SupplierChooserList::pick(int row, const std::function<void()> &close) const
+ChooserPick SupplierChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
 {
     if (row < 0 || row >= count())
         return ChooserPick::NoRow;
-    const QString tag = SupplierChooserCaller;
     const QString code = value(row, QStringLiteral("BM")).toString();
     const QString name = value(row, QStringLiteral("MC")).toString();
     static const QStringList codeAndName{QStringLiteral("TXSD"), QStringLiteral("Tthd"), QStringLiteral("TGSXX")};

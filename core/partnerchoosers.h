@@ -14,9 +14,9 @@ class CustomerChooserList : public ChooserList
 public:
     explicit CustomerChooserList(QObject *parent = nullptr);
     void reload(const Database &db);
-    // Writes the customer of `row` into the window registered under CustomerChooserCaller, in the
+    // Writes the customer of `row` into the window registered under the caller tag `tag`, in the
     // order that window's handlers rely on, then calls `close`.
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
 // The supplier list: every row of BM_GHS by code, filtered by code and name.
@@ -26,6 +26,6 @@ class SupplierChooserList : public ChooserList
 public:
     explicit SupplierChooserList(QObject *parent = nullptr);
     void reload(const Database &db);
-    // Writes the supplier of `row` into the window registered under SupplierChooserCaller.
-    ChooserPick pick(int row, const std::function<void()> &close) const;
+    // Writes the supplier of `row` into the window registered under `tag`.
+    ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };

@@ -2,7 +2,6 @@
 
 #include "backoffice/admin/backupactions.h"
 #include "backoffice/admin/tggqx.h"
-#include "core/datamodule.h"
 #include "core/ui/menuwindows.h"
 
 namespace AdminWindows {
@@ -10,18 +9,18 @@ namespace AdminWindows {
 void registerAll()
 {
     MenuWindows::registerWindow(QStringLiteral("CD_QXSZ"), [](MainMenuHost &host) -> QWidget * {
-        auto *editor = new TGGQX(*DM_CS);
+        auto *editor = new TGGQX(host.dataModule());
         QObject::connect(editor, &TGGQX::closed, editor, [&host] { host.SetupQX(); });
         return editor;
     });
     MenuWindows::registerAction(QStringLiteral("CD_ZTBF"), [](MainMenuHost &host) {
-        BackupActions::manualBackup(host.mainWindow(), *DM_CS);
+        BackupActions::manualBackup(host.mainWindow(), host.dataModule());
     });
     MenuWindows::registerAction(QStringLiteral("CD_ZTHF"), [](MainMenuHost &host) {
-        BackupActions::restore(host.mainWindow(), *DM_CS);
+        BackupActions::restore(host.mainWindow(), host.dataModule());
     });
     MenuWindows::registerAction(QStringLiteral("CD_YSXF"), [](MainMenuHost &host) {
-        BackupActions::compact(host.mainWindow(), *DM_CS);
+        BackupActions::compact(host.mainWindow(), host.dataModule());
     });
 }
 

@@ -1,12 +1,12 @@
 #include "backoffice/documents/tsrd.h"
 
-#include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "ui/printformats/tgg_dj.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -116,8 +116,9 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
 
 TOtherMoneyForm::~TOtherMoneyForm()
 {
-    if (DM_CS)
-        Txz_xm::instance(m_dm)->clearTarget(tag());
+    // Made on first use: a form closed late in the run must not make one.
+    if (Txz_xm *chooser = Txz_xm::current())
+        chooser->clearTarget(tag());
 }
 
 QString TOtherMoneyForm::tag() const
@@ -168,7 +169,8 @@ bool TOtherMoneyForm::eventFilter(QObject *watched, QEvent *event)
 void TOtherMoneyForm::designDocument()
 {
     // The upper-case code selects the same row as the print's lower-case one.
-    TGG_DJ::showForCode(m_document->moneyKind() == OtherMoneyDocument::Kind::Income ? QStringLiteral("SRD")
+    TGG_DJ::showForCode(m_dm.db(),
+                        m_document->moneyKind() == OtherMoneyDocument::Kind::Income ? QStringLiteral("SRD")
                                                                                      : QStringLiteral("ZCD"),
                         this);
 }

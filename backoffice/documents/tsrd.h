@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backoffice/documents/documentform.h"
-#include "backoffice/documents/othermoneydocument.h"
+#include "rules/documents/othermoneydocument.h"
+#include "ui/documents/documentform.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -75,6 +75,11 @@ Txz_xm *Txz_xm::instance(TDM_CS &dm)
     return theInstance();
 }
 
+Txz_xm *Txz_xm::current()
+{
+    return theInstance();
+}
+
 void Txz_xm::setTarget(const QString &tag, std::function<void(const QString &)> target)
 {
     m_targets.insert(tag, std::move(target));

@@ -39,6 +39,8 @@ public:
 
     // The run's instance, made on first use.
     static Txz_xm *instance(TDM_CS &dm);
+    // The run's instance; null until one was made.
+    static Txz_xm *current();
 
 protected:
     void pickSource(int sourceRow);

@@ -1,11 +1,11 @@
 #include "backoffice/masterdata/choosers.h"
 
-#include "backoffice/masterdata/txspx.h"
-#include "backoffice/masterdata/txspxxs.h"
-#include "backoffice/masterdata/txzghs.h"
-#include "backoffice/masterdata/txzkh.h"
-#include "backoffice/masterdata/txzsp.h"
-#include "backoffice/masterdata/txzsp_xs.h"
+#include "ui/choosers/txspx.h"
+#include "ui/choosers/txspxxs.h"
+#include "ui/choosers/txzghs.h"
+#include "ui/choosers/txzkh.h"
+#include "ui/choosers/txzsp.h"
+#include "ui/choosers/txzsp_xs.h"
 
 void createChoosers(TDM_CS &dm, QWidget *owner)
 {

@@ -27,6 +27,7 @@ public:
 
     // MainMenuHost
     QWidget *mainWindow() override { return this; }
+    TDM_CS &dataModule() override { return m_dm; }
     bool clickMenuItem(const QString &id) override;
     void SetupQX() override;
 

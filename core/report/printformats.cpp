@@ -3,8 +3,6 @@
 #include "core/database.h"
 #include "core/paths.h"
 #include "core/report/reportengine.h"
-#include "core/report/reportoutput.h"
-#include "core/settings.h"
 
 #include <QFileInfo>
 
@@ -27,8 +25,8 @@ QString templatePath(const QString &fileName)
     return Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
 }
 
-bool printWithCode(const Database &db, const QString &code, const ReportData &data, Output output, QWidget *parent,
-                   QString *error)
+bool layOutCode(const Database &db, const QString &code, const ReportData &data, Report::RenderedReport *report,
+                QString *error)
 {
     Format format;
     try {
@@ -47,11 +45,11 @@ bool printWithCode(const Database &db, const QString &code, const ReportData &da
             *error = QStringLiteral("没有设置打印格式文件：%1").arg(format.name);
         return false;
     }
-    return printTemplate(templatePath(format.file), data, output, parent, error, format.name);
+    return layOut(templatePath(format.file), data, report, error, format.name);
 }
 
-bool printTemplate(const QString &path, const ReportData &data, Output output, QWidget *parent, QString *error,
-                   const QString &title)
+bool layOut(const QString &path, const ReportData &data, Report::RenderedReport *report, QString *error,
+            const QString &title)
 {
     Report::ReportTemplate tmpl;
     QString reason;
@@ -60,15 +58,9 @@ bool printTemplate(const QString &path, const ReportData &data, Output output, Q
             *error = reason;
         return false;
     }
-    Report::RenderedReport report = Report::ReportEngine::render(tmpl, data);
-    report.title = title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
-    if (output == Output::BySettings)
-        output = Settings::value(Settings::PrintWithoutPreview, QStringLiteral("F")) == QLatin1String("T")
-                   ? Output::Print
-                   : Output::Preview;
-    if (output == Output::Preview)
-        return ReportOutput::preview(report, parent);
-    return ReportOutput::print(report, error, parent);
+    *report = Report::ReportEngine::render(tmpl, data);
+    report->title = title.isEmpty() ? QFileInfo(path).completeBaseName() : title;
+    return true;
 }
 
 } // namespace PrintFormats

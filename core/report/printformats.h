@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/report/renderedreport.h"
 #include "core/report/reportdata.h"
 
 #include <QString>
 
 class Database;
-class QWidget;
 
-// Printing with a print code: GG_DJ names the template file inside PrintFormat/.
+// Print codes: GG_DJ names the template file inside PrintFormat/.
 namespace PrintFormats {
 
 struct Format
@@ -22,19 +22,13 @@ bool find(const Database &db, const QString &code, Format *format);
 // Program folder + "PrintFormat\" + file name.
 QString templatePath(const QString &fileName);
 
-enum class Output {
-    BySettings, // [xsd] yl "T" prints directly, anything else previews
-    Preview,
-    Print,
-};
-
-// Loads the template of `code`, lays it out over `data` and previews or prints it. False with
-// the reason (no row for the code, template missing or unreadable, printer failing); the
-// caller decides what to show or fall back to.
-bool printWithCode(const Database &db, const QString &code, const ReportData &data, Output output,
-                   QWidget *parent = nullptr, QString *error = nullptr);
-// The same for a template file given by path (the cash day book's fixed file).
-bool printTemplate(const QString &path, const ReportData &data, Output output, QWidget *parent = nullptr,
-                   QString *error = nullptr, const QString &title = QString());
+// Loads the template file at `path` and lays it out over `data`, titled `title` (empty: the
+// file's base name). False with the reason when the template is missing or unreadable.
+bool layOut(const QString &path, const ReportData &data, Report::RenderedReport *report, QString *error = nullptr,
+            const QString &title = QString());
+// The same for the template of `code`, titled with its print format's name. False with the
+// reason (no row for the code, no file set, template missing or unreadable).
+bool layOutCode(const Database &db, const QString &code, const ReportData &data, Report::RenderedReport *report,
+                QString *error = nullptr);
 
 } // namespace PrintFormats

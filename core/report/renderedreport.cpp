@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextOption>
 
 namespace Report {
@@ -84,6 +85,28 @@ void RenderedReport::paintPage(QPainter &painter, int index) const
         }
     }
     painter.restore();
+}
+
+bool RenderedReport::writePdf(const QString &path, QString *error) const
+{
+    // The printer's high resolution, so a PDF and a print lay text out alike.
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setPageLayout(pageLayout());
+    writer.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("未能生成PDF文件：%1").arg(path);
+        return false;
+    }
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        paintPage(painter, i);
+    }
+    painter.end();
+    return true;
 }
 
 } // namespace Report

@@ -1,7 +1,6 @@
 #include "core/report/tableprint.h"
 
 #include "core/report/reportdata.h"
-#include "core/report/reportoutput.h"
 
 namespace TablePrint {
 
@@ -143,25 +142,10 @@ Report::RenderedReport render(const TablePrintJob &job)
 
 bool toPdf(const TablePrintJob &job, const QString &path, QString *error)
 {
-    return ReportOutput::toPdf(render(job), path, error);
+    return render(job).writePdf(path, error);
 }
 
 } // namespace TablePrint
-
-bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
-                         const TablePrintData &data, int paperSize, bool landscape, int headerAlignment,
-                         QWidget *parent)
-{
-    TablePrintJob job;
-    job.title = title;
-    job.pageHeader = pageHeader;
-    job.pageFooter = pageFooter;
-    job.data = data;
-    job.paperSize = paperSize;
-    job.landscape = landscape;
-    job.headerAlignment = headerAlignment;
-    return ReportOutput::preview(TablePrint::render(job), parent);
-}
 
 TablePrintData TablePrint::fromSnapshot(const TableSnapshot &snapshot)
 {
@@ -181,12 +165,4 @@ TablePrintData TablePrint::fromSnapshot(const TableSnapshot &snapshot)
         data.rows.append(values);
     }
     return data;
-}
-
-bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
-                         const TableSnapshot &snapshot, int paperSize, bool landscape, int headerAlignment,
-                         QWidget *parent)
-{
-    return PrintDataSetAsTable(title, pageHeader, pageFooter, TablePrint::fromSnapshot(snapshot), paperSize,
-                               landscape, headerAlignment, parent);
 }

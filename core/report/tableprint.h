@@ -8,8 +8,6 @@
 #include <QVariantList>
 #include <QVector>
 
-class QWidget;
-
 // A grid handed over for plain table printing: its visible columns and its rows.
 struct TablePrintColumn
 {
@@ -47,13 +45,3 @@ Report::RenderedReport render(const TablePrintJob &job);
 bool toPdf(const TablePrintJob &job, const QString &path, QString *error = nullptr);
 
 } // namespace TablePrint
-
-// Shows the table in the preview, from which the user prints.
-bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
-                         const TablePrintData &data, int paperSize = 9, bool landscape = false,
-                         int headerAlignment = 0, QWidget *parent = nullptr);
-
-// The same for a grid's shown columns and rows.
-bool PrintDataSetAsTable(const QString &title, const QString &pageHeader, const QString &pageFooter,
-                         const TableSnapshot &snapshot, int paperSize = 9, bool landscape = false,
-                         int headerAlignment = 0, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWidget;
+class TDM_CS;
 
 // What a window opened from the back office's main menu may ask of the main window.
 class MainMenuHost
@@ -13,6 +14,8 @@ public:
     virtual ~MainMenuHost();
 
     virtual QWidget *mainWindow() = 0;
+    // The data module of the run, which the windows opened from the menu work on.
+    virtual TDM_CS &dataModule() = 0;
     // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
     // item is disabled (by rights, or because its window is not available); answers whether it ran.
     virtual bool clickMenuItem(const QString &id) = 0;

@@ -207,9 +207,8 @@ private slots:
         list.reload(home.dm().db());
         list.setFilterText(QStringLiteral("zs"));
         QCOMPARE(list.count(), 1);
-        CustomerChooserCaller = tag;
         int closed = 0;
-        QCOMPARE(list.pick(0, [&] { target.log << QStringLiteral("close"); ++closed; }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 0, [&] { target.log << QStringLiteral("close"); ++closed; }), ChooserPick::Written);
         QCOMPARE(target.log, calls + QStringList{"close"});
         QCOMPARE(closed, 1);
         QCOMPARE(ReceiptReloadBills, tag == QLatin1String("TSKD") ? QStringLiteral("T") : QString());
@@ -229,8 +228,7 @@ private slots:
         QCOMPARE(column(list, QStringLiteral("BM")), QStringList{"999"});
         RecordingTarget target;
         auto registration = ChooserTargets::customers().add(QStringLiteral("TXSD"), &target);
-        CustomerChooserCaller = QStringLiteral("TXSD");
-        list.pick(0, {});
+        list.pick(QStringLiteral("TXSD"), 0, {});
         QCOMPARE(target.log, (QStringList{"code=999", "name=零售客户 reload="}));
     }
 
@@ -257,8 +255,7 @@ private slots:
         list.reload(home.dm().db());
         list.setFilterText(QStringLiteral("g0"));
         QCOMPARE(list.count(), 2);
-        SupplierChooserCaller = tag;
-        QCOMPARE(list.pick(0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
         QCOMPARE(target.log, calls + QStringList{"close"});
     }
 
@@ -270,29 +267,25 @@ private slots:
         auto c = ChooserTargets::customers().add(QStringLiteral("TSKD"), &target);
         auto s = ChooserTargets::suppliers().add(QStringLiteral("TFKD"), &target);
         auto g = ChooserTargets::goodsLines().add(QStringLiteral("tpdd"), &target);
-        CustomerChooserCaller = QStringLiteral("TSKD");
-        SupplierChooserCaller = QStringLiteral("TFKD");
-        StockGoodsChooserCaller = QStringLiteral("tpdd");
-        QuickStockGoodsChooserCaller = QStringLiteral("tpdd");
         bool closed = false;
         const auto close = [&] { closed = true; };
 
         CustomerChooserList customers;
         customers.reload(home.dm().db());
         customers.setFilterText(QStringLiteral("nobody"));
-        QCOMPARE(customers.pick(0, close), ChooserPick::NoRow);
+        QCOMPARE(customers.pick(QStringLiteral("TSKD"), 0, close), ChooserPick::NoRow);
         SupplierChooserList suppliers;
         suppliers.reload(home.dm().db());
-        QCOMPARE(suppliers.pick(0, close), ChooserPick::NoRow);
+        QCOMPARE(suppliers.pick(QStringLiteral("TFKD"), 0, close), ChooserPick::NoRow);
         StockTreeChooserList stock;
         stock.reload(home.dm().db(), QStringLiteral("02"), false);
         stock.setFilterText(QStringLiteral("x"));
-        QCOMPARE(stock.pick(0, close), ChooserPick::NoRow);
+        QCOMPARE(stock.pick(QStringLiteral("tpdd"), 0, close), ChooserPick::NoRow);
         QuickStockChooserList quick;
         quick.reloadFor(home.dm().db(), QStringLiteral("tpdd"), QStringLiteral("nothing"));
-        QCOMPARE(quick.pick(0, close), ChooserPick::NoRow);
+        QCOMPARE(quick.pick(QStringLiteral("tpdd"), 0, close), ChooserPick::NoRow);
         QuickGoodsChooserList quickGoods;
-        QCOMPARE(quickGoods.pick(-1, close), ChooserPick::NoRow);
+        QCOMPARE(quickGoods.pick(QStringLiteral("tpdd"), -1, close), ChooserPick::NoRow);
 
         QVERIFY(target.log.isEmpty());
         QVERIFY(!closed);
@@ -321,8 +314,7 @@ private slots:
         auto entry = ChooserTargets::goodsCodeEntries().add(tag, &target);
         GoodsTreeChooserList list;
         list.reload(home.dm().db(), QStringLiteral("01"));
-        GoodsChooserCaller = tag;
-        QCOMPARE(list.pick(1, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 1, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
         QCOMPARE(target.log, calls + QStringList{"close"});
     }
 
@@ -349,8 +341,7 @@ private slots:
         StockTreeChooserList list;
         list.reload(home.dm().db(), QStringLiteral("0101"), false);
         QCOMPARE(list.count(), 1);
-        StockGoodsChooserCaller = tag;
-        QCOMPARE(list.pick(0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
         QCOMPARE(target.log, calls + QStringList{"close"});
     }
 
@@ -378,8 +369,7 @@ private slots:
         QuickStockChooserList list;
         list.reloadFor(home.dm().db(), tag, QStringLiteral("mj"));
         QCOMPARE(list.count(), 1);
-        QuickStockGoodsChooserCaller = tag;
-        QCOMPARE(list.pick(0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
         QCOMPARE(target.log, calls);
     }
 
@@ -432,8 +422,7 @@ private slots:
         QCOMPARE(column(list, QStringLiteral("BM")), (QStringList{"1002"}));
         list.reloadFor(home.dm().db(), QStringLiteral("69"));
         QCOMPARE(list.count(), 3);
-        QuickGoodsChooserCaller = tag;
-        QCOMPARE(list.pick(1, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(list.pick(tag, 1, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
         QCOMPARE(target.log, calls);
     }
 
@@ -447,8 +436,7 @@ private slots:
         auto registration = ChooserTargets::goodsLines().add(QStringLiteral("txsd"), &sales);
         QuickStockChooserList list;
         list.reloadFor(home.dm().db(), QStringLiteral("txsd"), QStringLiteral("mj"));
-        QuickStockGoodsChooserCaller = QStringLiteral("txsd");
-        list.pick(0, {});
+        list.pick(QStringLiteral("txsd"), 0, {});
         QCOMPARE(sales.codes(), (QStringList{"A", "2001", "B", "C"}));
         QCOMPARE(sales.current, 1);
         QCOMPARE(sales.posted, 1);
@@ -459,8 +447,7 @@ private slots:
         auto second = ChooserTargets::goodsLines().add(QStringLiteral("tpdd"), &stocktake);
         StockTreeChooserList tree;
         tree.reload(home.dm().db(), QStringLiteral("02"), false);
-        StockGoodsChooserCaller = QStringLiteral("tpdd");
-        tree.pick(0, {});
+        tree.pick(QStringLiteral("tpdd"), 0, {});
         QCOMPARE(stocktake.codes(), QStringList{"2001"});
         QCOMPARE(stocktake.lines.at(0).value("XSL").toDouble(), 7.0);
         QCOMPARE(stocktake.lines.at(0).value("XJE").toDouble(), 6.0);

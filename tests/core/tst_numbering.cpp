@@ -39,12 +39,12 @@ void addEmployee(TDM_CS &dm, const QString &code)
 }
 
 // One saved document: its header and, when the type has them, one line.
-void saveDocument(TDM_CS &dm, const DocumentType &type, const QString &number, bool header = true, bool line = true)
+void saveDocument(TDM_CS &dm, const DocumentKind &kind, const QString &number, bool header = true, bool line = true)
 {
     if (header)
-        dm.db().execute(QStringLiteral("insert into %1 (ID) values (?)").arg(type.header), {number});
-    if (line && !type.lines.isEmpty())
-        dm.db().execute(QStringLiteral("insert into %1 (ID) values (?)").arg(type.lines), {number});
+        dm.db().execute(QStringLiteral("insert into %1 (ID) values (?)").arg(kind.headerTable), {number});
+    if (line && !kind.lineTable.isEmpty())
+        dm.db().execute(QStringLiteral("insert into %1 (ID) values (?)").arg(kind.lineTable), {number});
 }
 
 // A desk in another process: draws, saves and confirms `count` sales numbers as the document
@@ -61,7 +61,7 @@ int runDesk(const QStringList &args)
     }
     dm.CurrentUserCode = args.value(1);
     dm.ShortBillNoMode = args.value(2);
-    const DocumentType *sales = DocumentTypes::find(QStringLiteral("XSD"));
+    const DocumentKind *sales = DocumentKinds::find(QStringLiteral("XSD"));
     for (int i = 0, n = args.value(3).toInt(); i < n; ++i) {
         try {
             // The header has a unique ID: a number handed out twice fails here.
@@ -70,7 +70,7 @@ int runDesk(const QStringList &args)
             if (number.isEmpty())
                 return 3;
             dm.db().execute(QStringLiteral("insert into XSD_ZB (ID, ZDR) values (?, ?)"), {number, dm.CurrentUserCode});
-            dm.db().execute(QStringLiteral("insert into %1 (ID, SPBM) values (?, '1')").arg(sales->lines), {number});
+            dm.db().execute(QStringLiteral("insert into %1 (ID, SPBM) values (?, '1')").arg(sales->lineTable), {number});
             save.commit();
             dm.CommitBillNo(QStringLiteral("XSD"), number);
             std::printf("%s\n", qPrintable(number));
@@ -234,29 +234,29 @@ private slots:
     void existingNumbersAreSkipped_data()
     {
         QTest::addColumn<QString>("type");
-        for (const DocumentType &t : DocumentTypes::all())
-            QTest::newRow(qPrintable(t.code)) << t.code;
+        for (const DocumentKind &t : DocumentKinds::all())
+            QTest::newRow(qPrintable(t.typeCode)) << t.typeCode;
     }
     void existingNumbersAreSkipped()
     {
         QFETCH(QString, type);
-        const DocumentType *t = DocumentTypes::find(type);
+        const DocumentKind *t = DocumentKinds::find(type);
         QVERIFY(t);
         // 1 has a header, 2 only lines (a save that wrote lines first), 4 both; the counter
         // knows none of them.
         saveDocument(*m_dm, *t, QStringLiteral("2024030585300001"), true, false);
         saveDocument(*m_dm, *t, QStringLiteral("2024030585300002"), false, true);
         saveDocument(*m_dm, *t, QStringLiteral("2024030585300004"));
-        const QString expected = t->lines.isEmpty() ? QStringLiteral("2024030585300002")
+        const QString expected = t->lineTable.isEmpty() ? QStringLiteral("2024030585300002")
                                                     : QStringLiteral("2024030585300003");
         QCOMPARE(m_dm->GetNextBillNo(type), expected);
         QVERIFY(m_dm->CommitBillNo(type, expected));
-        const QString after = t->lines.isEmpty() ? QStringLiteral("2024030585300003")
+        const QString after = t->lineTable.isEmpty() ? QStringLiteral("2024030585300003")
                                                  : QStringLiteral("2024030585300005");
         QCOMPARE(m_dm->GetNextBillNo(type), after);
         // Numbers of another type do not count.
-        const DocumentType *other = DocumentTypes::find(type == QLatin1String("XSD") ? "XTD" : "XSD");
-        QCOMPARE(m_dm->GetNextBillNo(other->code), QStringLiteral("2024030585300001"));
+        const DocumentKind *other = DocumentKinds::find(type == QLatin1String("XSD") ? "XTD" : "XSD");
+        QCOMPARE(m_dm->GetNextBillNo(other->typeCode), QStringLiteral("2024030585300001"));
     }
 
     // In short mode the employee code is not in the number: employees share numbers.
@@ -267,7 +267,7 @@ private slots:
         m_dm->ShortBillNoMode = QStringLiteral("T");
         const QString mine = m_dm->GetNextBillNo(QStringLiteral("XSD"));
         QCOMPARE(mine, QStringLiteral("202403050001"));
-        saveDocument(*m_dm, *DocumentTypes::find(QStringLiteral("XSD")), mine);
+        saveDocument(*m_dm, *DocumentKinds::find(QStringLiteral("XSD")), mine);
         QVERIFY(m_dm->CommitBillNo(QStringLiteral("XSD"), mine));
 
         m_dm->CurrentUserCode = QStringLiteral("854");
@@ -277,37 +277,46 @@ private slots:
 
     void exhaustion_data()
     {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("caption"); // its window's, in the message
         QTest::addColumn<QString>("shortMode");
         QTest::addColumn<int>("last");
         QTest::addColumn<QStringList>("taken");
         QTest::addColumn<QString>("lastNumber"); // the last number given, then none
-        QTest::newRow("full") << "F" << 99998 << QStringList{} << "2024030585399999";
-        QTest::newRow("short") << "T" << 9998 << QStringList{} << "202403059999";
-        QTest::newRow("full, end taken") << "F" << 99996 << QStringList{"2024030585399998", "2024030585399999"}
+        QTest::newRow("full") << "XSD" << "销售出库单" << "F" << 99998 << QStringList{} << "2024030585399999";
+        QTest::newRow("short") << "XSD" << "销售出库单" << "T" << 9998 << QStringList{} << "202403059999";
+        QTest::newRow("full, end taken") << "XSD" << "销售出库单" << "F" << 99996
+                                         << QStringList{"2024030585399998", "2024030585399999"}
                                          << "2024030585399997";
+        QTest::newRow("other income") << "SRD" << "其它收入单" << "F" << 99998 << QStringList{} << "2024030585399999";
+        QTest::newRow("recharge") << "CZD" << "客户充值单" << "T" << 9998 << QStringList{} << "202403059999";
+        QTest::newRow("points exchange") << "DJFD" << "兑换积分单" << "F" << 99998 << QStringList{}
+                                         << "2024030585399999";
     }
     void exhaustion()
     {
+        QFETCH(QString, type);
+        QFETCH(QString, caption);
         QFETCH(QString, shortMode);
         QFETCH(int, last);
         QFETCH(QStringList, taken);
         QFETCH(QString, lastNumber);
         ScriptedResponder answers;
         m_dm->ShortBillNoMode = shortMode;
-        setCounter(*m_dm, "853", "XSD", "20240305", last);
+        setCounter(*m_dm, "853", type, "20240305", last);
         for (const QString &n : taken)
-            saveDocument(*m_dm, *DocumentTypes::find(QStringLiteral("XSD")), n);
-        QCOMPARE(m_dm->GetNextBillNo(QStringLiteral("XSD")), lastNumber);
-        QVERIFY(m_dm->CommitBillNo(QStringLiteral("XSD"), lastNumber));
+            saveDocument(*m_dm, *DocumentKinds::find(type), n);
+        QCOMPARE(m_dm->GetNextBillNo(type), lastNumber);
+        QVERIFY(m_dm->CommitBillNo(type, lastNumber));
         QVERIFY(answers.messages().isEmpty());
 
-        QCOMPARE(m_dm->GetNextBillNo(QStringLiteral("XSD")), QString());
+        QCOMPARE(m_dm->GetNextBillNo(type), QString());
         QCOMPARE(answers.messages().size(), 1);
         QCOMPARE(answers.messages().first().icon, Messages::Icon::Warning);
         const int capacity = shortMode == QLatin1String("T") ? 9999 : 99999;
-        QCOMPARE(answers.lastText(), QStringLiteral("今天的销售单单号已用完（最多%1张），无法生成新单号！").arg(capacity));
+        QCOMPARE(answers.lastText(), QStringLiteral("今天的%1单号已用完（最多%2张），无法生成新单号！").arg(caption).arg(capacity));
         // Nothing wrapped round to 00000 or 00001.
-        QCOMPARE(counter(*m_dm, "853", "XSD"), lastNumber.right(QString::number(capacity).size()).toInt());
+        QCOMPARE(counter(*m_dm, "853", type), lastNumber.right(QString::number(capacity).size()).toInt());
     }
 
     void unknownType()

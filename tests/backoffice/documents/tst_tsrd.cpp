@@ -1,14 +1,14 @@
-#include "backoffice/admin/tgg_dj.h"
 #include "backoffice/documents/tsrd.h"
+#include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tform1.h"
 #include "backoffice/shell/windows.h"
-#include "core/report/reportoutput.h"
-#include "core/report/renderedreport.h"
-#include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
 #include "core/messages.h"
+#include "core/report/renderedreport.h"
 #include "core/settings.h"
 #include "tests/support/testenv.h"
+#include "ui/printformats/tgg_dj.h"
+#include "ui/report/reportoutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,6 +254,25 @@ private slots:
         QTRY_VERIFY(!w.openWindow(QStringLiteral("CD_SRD")));
         QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
         QCOMPARE(area->subWindowList().size(), 2);
+    }
+
+    void mainMenuFormsWorkOnTheMainWindowsDataModule()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.show();
+        // A data module made later is the run's global one; the menu's windows still take the
+        // main window's.
+        TDM_CS other;
+        QCOMPARE(DM_CS, &other);
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_SRD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_ZCD")));
+        for (const QString &id : {QStringLiteral("CD_SRD"), QStringLiteral("CD_ZCD")}) {
+            auto *form = qobject_cast<TOtherMoneyForm *>(w.openWindow(id));
+            QVERIFY(form);
+            QCOMPARE(&form->document().dm(), &m_home->dm());
+        }
     }
 
     void storedRecordWithoutItemIsNewAgain()

@@ -1,14 +1,8 @@
 #include "core/clock.h"
-#include "core/report/printformats.h"
 #include "core/report/reportengine.h"
-#include "core/report/reportoutput.h"
 #include "core/schema.h"
-#include "core/settings.h"
 #include "tests/support/pdftools.h"
-#include "tests/support/testenv.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,7 +72,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
         QString error;
-        QVERIFY2(ReportOutput::toPdf(ReportEngine::render(slipTemplate(), slipData()), pdf, &error), qPrintable(error));
+        QVERIFY2(ReportEngine::render(slipTemplate(), slipData()).writePdf(pdf, &error), qPrintable(error));
         QCOMPARE(PdfTools::pageCount(pdf), 1);
         const QString text = PdfTools::text(pdf);
         for (const char *expected : {"好又多便利店", "XS20240506001", "2024-05-06", "张三", "第1页 共1页"})
@@ -116,7 +110,7 @@ private slots:
         d.header[QStringLiteral("CODE")] = data;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("code.pdf"));
-        QVERIFY(ReportOutput::toPdf(ReportEngine::render(t, d), pdf));
+        QVERIFY(ReportEngine::render(t, d).writePdf(pdf));
         QCOMPARE(PdfTools::barcodes(pdf, 1, dir.path()), QStringList{expected});
     }
 
@@ -134,7 +128,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
-        QVERIFY(ReportOutput::toPdf(ReportEngine::render(slipTemplate(), slipData(60)), pdf));
+        QVERIFY(ReportEngine::render(slipTemplate(), slipData(60)).writePdf(pdf));
         QCOMPARE(PdfTools::pageCount(pdf), 2);
         const QString second = PdfTools::text(pdf, 2, 2);
         QVERIFY2(second.contains(QStringLiteral("第2页 共2页")), qPrintable(second));
@@ -234,42 +228,6 @@ private slots:
         QString error;
         QVERIFY(!ReportTemplate::fromJson(content, &t, &error));
         QVERIFY(!error.isEmpty());
-    }
-
-    void printWithCode()
-    {
-        TestHome home;
-        TDM_CS &dm = home.dm();
-        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/销售单打印格式.frf"),
-                            home.file(QStringLiteral("PrintFormat/销售单打印格式.frf"))));
-        QList<ReportOutput::Action> actions;
-        QStringList texts;
-        ReportOutput::setHandler([&](ReportOutput::Action a, const RenderedReport &r) {
-            actions << a;
-            texts = r.pages.first().texts();
-            return true;
-        });
-        QString error;
-        // The code is matched without regard to case; [xsd] yl decides preview or print.
-        QVERIFY2(PrintFormats::printWithCode(dm.db(), QStringLiteral("XSD"), slipData(),
-                                             PrintFormats::Output::BySettings, nullptr, &error),
-                 qPrintable(error));
-        QVERIFY(Settings::setValue(Settings::PrintWithoutPreview, QStringLiteral("T")));
-        QVERIFY(PrintFormats::printWithCode(dm.db(), QStringLiteral("xsd"), slipData(),
-                                            PrintFormats::Output::BySettings, nullptr, &error));
-        QCOMPARE(actions, (QList<ReportOutput::Action>{ReportOutput::Action::Preview, ReportOutput::Action::Print}));
-        QVERIFY(texts.contains(QStringLiteral("单号：XS20240506001")));
-        QVERIFY(texts.contains(QStringLiteral("可口可乐")));
-
-        // No row for the code, and a row whose file is missing, fail with a reason.
-        QVERIFY(!PrintFormats::printWithCode(dm.db(), QStringLiteral("nosuch"), slipData(),
-                                             PrintFormats::Output::Preview, nullptr, &error));
-        QVERIFY(error.contains(QStringLiteral("nosuch")));
-        QVERIFY(!PrintFormats::printWithCode(dm.db(), QStringLiteral("rkd"), slipData(),
-                                             PrintFormats::Output::Preview, nullptr, &error));
-        QVERIFY(error.contains(QStringLiteral("采购入库单打印格式.frf")));
-        QCOMPARE(actions.size(), 2);
-        ReportOutput::setHandler({});
     }
 
     void everyShippedCodeHasAWorkingTemplate()

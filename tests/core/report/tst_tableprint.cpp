@@ -1,6 +1,4 @@
-#include "core/report/reportoutput.h"
 #include "core/report/tableprint.h"
-#include <QPrinter>
 #include <QRegularExpression>
 #include "tests/support/pdftools.h"
 
@@ -87,35 +85,6 @@ private slots:
         // Columns never run off the paper.
         for (const Report::RenderItem &item : r.pages.first().items)
             QVERIFY(item.rect.right() <= r.paperMm.width() + 1e-6);
-    }
-
-    void previewGoesThroughTheSeam()
-    {
-        int previews = 0;
-        QStringList texts;
-        ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &r) {
-            previews += a == ReportOutput::Action::Preview;
-            texts = r.pages.first().texts();
-            return true;
-        });
-        QVERIFY(PrintDataSetAsTable(QStringLiteral("库存报警"), QString(), QString(), stockJob(1).data, 9, false, 0));
-        ReportOutput::setHandler({});
-        QCOMPARE(previews, 1);
-        QVERIFY(texts.contains(QStringLiteral("第1页")));
-        QVERIFY(texts.contains(QStringLiteral("商品1")));
-    }
-
-    void cancellingStopsPainting()
-    {
-        QTemporaryDir dir;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("c.pdf")));
-        const Report::RenderedReport r = TablePrint::render(stockJob(300));
-        QVERIFY(r.pages.size() > 3);
-        int calls = 0;
-        QVERIFY(!ReportOutput::paint(r, &printer, [&](int done, int) { ++calls; return done < 2; }));
-        QCOMPARE(calls, 3);
     }
 };
 

@@ -1,0 +1,464 @@
+#include "rules/documents/documentrecord.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/decimal.h"
+#include "core/messages.h"
+#include "core/rights.h"
+#include "core/schema.h"
+#include "core/textutil.h"
+
+#include <QSqlField>
+
+namespace {
+
+const QString Caption = QStringLiteral("提示");
+const QString ApprovalCaption = QStringLiteral("提示：");
+
+QStringList tableColumns(const QString &table)
+{
+    QStringList out;
+    if (const Schema::Table *t = Schema::table(table)) {
+        for (const auto &c : t->columns)
+            out << c.name.toUpper();
+    }
+    return out;
+}
+
+// A stored approval flag; an empty one counts as not approved.
+QString approvalFlag(const QVariant &stored)
+{
+    const QString sh = stored.toString();
+    return sh.isEmpty() ? QStringLiteral("F") : sh;
+}
+
+QString insertSql(const QString &table, const QStringList &columns)
+{
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    return QStringLiteral("insert into %1 (%2) values (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
+QString conflictText()
+{
+    return QStringLiteral("单据已被其他用户修改，请重新打开单据！");
+}
+
+} // namespace
+
+DocumentRecord::DocumentRecord(TDM_CS &dm, DocumentKind kind, QObject *parent)
+    : QObject(parent)
+    , m_dm(dm)
+    , m_kind(std::move(kind))
+    , m_headerColumns(tableColumns(m_kind.headerTable))
+    , m_lines(tableColumns(m_kind.lineTable), this)
+{
+    connect(&m_lines, &DocumentLines::lineFieldChanged, this, [this](int row, const QString &field) {
+        m_modified = true;
+        lineFieldChanged(row, field);
+    });
+    connect(&m_lines, &DocumentLines::linesChanged, this, [this] {
+        if (m_lines.hasPendingChanges())
+            m_modified = true;
+        recomputeTotals();
+    });
+}
+
+bool DocumentRecord::hasHeaderField(const QString &field) const
+{
+    return m_headerColumns.contains(field.toUpper());
+}
+
+QVariant DocumentRecord::header(const QString &field) const
+{
+    return m_header.value(field.toUpper());
+}
+
+void DocumentRecord::setHeaderQuietly(const QString &field, const QVariant &value)
+{
+    if (!hasHeaderField(field))
+        return;
+    m_header.insert(field.toUpper(), value);
+    emit headerChanged(field.toUpper());
+}
+
+void DocumentRecord::setHeader(const QString &field, const QVariant &value)
+{
+    if (!m_open || !hasHeaderField(field))
+        return;
+    if (m_header.value(field.toUpper()) == value)
+        return;
+    setHeaderQuietly(field, value);
+    m_modified = true;
+}
+
+void DocumentRecord::load(const QString &number)
+{
+    if (number.isEmpty())
+        return;
+    m_number = number;
+    m_open = true;
+    m_header.clear();
+    m_headerStored = false;
+    m_loadedSh = QStringLiteral("F");
+    try {
+        if (!m_kind.lineTable.isEmpty())
+            m_lines.reset(m_dm.db().rows(QStringLiteral("select * from %1 where ID=? order by rowid").arg(m_kind.lineTable), {number}));
+        const auto rows = m_dm.db().rows(QStringLiteral("select * from %1 where ID=?").arg(m_kind.headerTable), {number});
+        if (!rows.isEmpty()) {
+            const QSqlRecord &r = rows.first();
+            for (int i = 0; i < r.count(); ++i)
+                m_header.insert(r.fieldName(i).toUpper(), r.value(i));
+            m_headerStored = true;
+            m_loadedSh = approvalFlag(r.value(QStringLiteral("SH")));
+        }
+    } catch (const DbError &) {
+        // A number that cannot be read shows what could be loaded.
+    }
+    m_header.insert(QStringLiteral("ID"), number);
+    m_newNumber = loadsAsNew();
+    if (m_newNumber)
+        initNewHeader();
+    // Loading a stored document puts it into editing; an untouched new one closes quietly.
+    m_modified = loadingMarksModified() && m_headerStored && !m_newNumber;
+    m_lines.setReadOnly(isApproved());
+    recomputeTotals();
+    emit loaded();
+    emit approvalStateChanged(isApproved());
+}
+
+bool DocumentRecord::loadsAsNew() const
+{
+    return m_lines.isEmpty() || m_lines.value(0, QStringLiteral("SPBM")).toString().isEmpty();
+}
+
+void DocumentRecord::initNewHeader()
+{
+    setHeaderQuietly(QStringLiteral("RQ"), Clock::today());
+    if (m_kind.hasApproval)
+        setHeaderQuietly(QStringLiteral("SH"), QStringLiteral("F"));
+}
+
+void DocumentRecord::close()
+{
+    m_open = false;
+    m_number.clear();
+    m_header.clear();
+    m_headerStored = false;
+    m_newNumber = false;
+    m_modified = false;
+    m_loadedSh = QStringLiteral("F");
+    m_lines.clear();
+    emit loaded();
+}
+
+bool DocumentRecord::newDocument()
+{
+    const QString number = m_dm.GetNextBillNo(m_kind.typeCode);
+    if (number.isEmpty())
+        return false;
+    load(number);
+    applyDefaults();
+    fillHandlers();
+    return true;
+}
+
+void DocumentRecord::fillHandlers()
+{
+    if (!hasHeaderField(QStringLiteral("JBR")) && !hasHeaderField(QStringLiteral("ZDR")))
+        return;
+    m_handlers.clear();
+    try {
+        const auto employees = m_dm.db().rows(QStringLiteral("select MC from BM_YG order by rowid"));
+        for (const auto &e : employees)
+            m_handlers << e.value(0).toString();
+        const QVariant me = m_dm.db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {m_dm.CurrentUserCode});
+        if (!me.isValid())
+            throw DbError(QString());
+        setHeaderQuietly(QStringLiteral("JBR"), me.toString());
+        setHeaderQuietly(QStringLiteral("ZDR"), me.toString());
+    } catch (const DbError &) {
+        Messages::information(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), Caption);
+    }
+}
+
+QString DocumentRecord::validate() const
+{
+    if (header(QStringLiteral("KHMC")).toString().isEmpty() || header(QStringLiteral("KHBM")).toString().isEmpty())
+        return QStringLiteral("请输入客户编码和姓名!");
+    if (m_lines.isEmpty())
+        return QStringLiteral("请先选择商品！");
+    return {};
+}
+
+QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) const
+{
+    const auto rows = db.rows(QStringLiteral("select SH from %1 where ID=?").arg(m_kind.headerTable), {m_number});
+    *exists = !rows.isEmpty();
+    if (rows.isEmpty())
+        return {};
+    return approvalFlag(rows.first().value(0));
+}
+
+void DocumentRecord::writeDocument(Database &db)
+{
+    const QString table = m_kind.headerTable;
+    const auto stored = db.rows(QStringLiteral("select * from %1 where ID=?").arg(table), {m_number});
+    const bool exists = !stored.isEmpty();
+    // A number first saved here must not be one that another document took meanwhile.
+    if (!m_headerStored && exists)
+        throw DbError(conflictText());
+    if (m_newNumber && !m_kind.lineTable.isEmpty()
+        && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number}))
+        throw DbError(conflictText());
+    // Another program approved or cancelled it since it was read here.
+    if (m_kind.hasApproval && exists && approvalFlag(stored.first().value(QStringLiteral("SH"))) != m_loadedSh)
+        throw DbError(conflictText());
+
+    m_header.insert(QStringLiteral("ID"), m_number);
+    QStringList names;
+    QVariantList values;
+    for (const QString &c : m_headerColumns) {
+        if (c == QLatin1String("SH") && m_kind.hasApproval)
+            continue; // only an approval writes the flag
+        names << c;
+        values << m_header.value(c);
+    }
+    if (exists) {
+        QStringList sets;
+        for (const QString &n : names)
+            sets << n + QStringLiteral("=?");
+        values << m_number;
+        db.execute(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(QLatin1Char(','))), values);
+    } else {
+        if (m_kind.hasApproval && m_headerColumns.contains(QStringLiteral("SH"))) {
+            names << QStringLiteral("SH");
+            values << QStringLiteral("F");
+        }
+        db.execute(insertSql(table, names), values);
+    }
+
+    if (m_kind.lineTable.isEmpty())
+        return;
+    // Lines are rewritten in the order the window shows them.
+    db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+    const QStringList &cols = m_lines.columns();
+    const QString insert = insertSql(m_kind.lineTable, cols);
+    for (int row = 0; row < m_lines.count(); ++row) {
+        QVariantList lineValues;
+        for (const QString &c : cols)
+            lineValues << (c == QLatin1String("ID") ? QVariant(m_number) : m_lines.value(row, c));
+        db.execute(insert, lineValues);
+    }
+}
+
+bool DocumentRecord::save()
+{
+    if (!m_open || m_number.isEmpty()) {
+        Messages::information(QStringLiteral("单号不能为空，请先新增单据！"), Caption);
+        return false;
+    }
+    const QString problem = validate();
+    if (!problem.isEmpty()) {
+        Messages::information(problem, Caption);
+        return false;
+    }
+    try {
+        Transaction tx(m_dm.db());
+        writeDocument(m_dm.db());
+        if (m_newNumber)
+            m_dm.CommitBillNo(m_kind.typeCode, m_number);
+        tx.commit();
+    } catch (const DbError &) {
+        Messages::information(QStringLiteral("保存失败！"), Caption);
+        return false;
+    }
+    m_headerStored = true;
+    m_newNumber = false;
+    m_modified = false;
+    m_lines.markSaved();
+    return true;
+}
+
+void DocumentRecord::applyEffects(Database &, bool)
+{
+}
+
+bool DocumentRecord::setApproved(bool approve)
+{
+    if (!m_open || !m_kind.hasApproval)
+        return false;
+    // The right is read from the employee row at this moment, not from the login.
+    if (!approve && !Rights::granted(m_dm, Rights::CancelApproval, Rights::Copy::Now)) {
+        Messages::information(QStringLiteral("您没有权限取消审核，请联系管理员！"), Caption);
+        return false;
+    }
+    if (!save())
+        return false;
+    const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
+    const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
+    try {
+        Transaction tx(m_dm.db());
+        bool exists = false;
+        const QString sh = storedApprovalFlag(m_dm.db(), &exists);
+        if (!exists || sh != m_loadedSh || sh == flag)
+            throw DbError(conflictText());
+        applyEffects(m_dm.db(), approve);
+        writeDocument(m_dm.db());
+        m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+        tx.commit();
+    } catch (const DbError &e) {
+        Messages::warning(operation + QStringLiteral("失败！") + e.text(), ApprovalCaption);
+        return false;
+    }
+    m_loadedSh = flag;
+    m_header.insert(QStringLiteral("SH"), flag);
+    m_modified = false;
+    m_lines.markSaved();
+    m_lines.setReadOnly(approve);
+    Messages::plain(operation + QStringLiteral("成功！"), ApprovalCaption);
+    emit approvalStateChanged(approve);
+    return true;
+}
+
+bool DocumentRecord::remove()
+{
+    if (m_number.isEmpty())
+        return false;
+    bool refused = false;
+    try {
+        Transaction tx(m_dm.db());
+        bool exists = false;
+        const QString sh = m_kind.hasApproval ? storedApprovalFlag(m_dm.db(), &exists) : QString();
+        if (m_kind.hasApproval && (sh == QLatin1String("T") || isApproved())) {
+            refused = true;
+        } else {
+            m_dm.db().execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.headerTable), {m_number});
+            if (!m_kind.lineTable.isEmpty())
+                m_dm.db().execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+            tx.commit();
+        }
+    } catch (const DbError &e) {
+        Messages::error(e.text(), Caption);
+        return false;
+    }
+    if (refused) {
+        Messages::information(QStringLiteral("当前单据已“审核”不能删除！"), Caption);
+        return false;
+    }
+    Messages::plain(QStringLiteral("删除成功!"), Caption);
+    close();
+    return true;
+}
+
+bool DocumentRecord::refreshApprovalState()
+{
+    if (m_number.isEmpty() || !m_kind.hasApproval)
+        return false;
+    try {
+        bool exists = false;
+        const QString sh = storedApprovalFlag(m_dm.db(), &exists);
+        m_loadedSh = exists ? sh : QStringLiteral("F");
+    } catch (const DbError &) {
+    }
+    m_lines.setReadOnly(isApproved());
+    emit approvalStateChanged(isApproved());
+    return isApproved();
+}
+
+void DocumentRecord::lineFieldChanged(int, const QString &)
+{
+    recomputeTotals();
+}
+
+void DocumentRecord::recomputeTotals()
+{
+    if (m_kind.lineTable.isEmpty() || !m_open)
+        return;
+    const struct
+    {
+        const char *header;
+        const char *line;
+    } totals[] = {{"ZJE", "JE"}, {"ZSL", "SL"}, {"ZML", "ML"}};
+    for (const auto &t : totals) {
+        if (hasHeaderField(QLatin1String(t.header)) && m_lines.columns().contains(QLatin1String(t.line)))
+            m_header.insert(QLatin1String(t.header), m_lines.sum(QLatin1String(t.line)));
+    }
+    emit totalsChanged();
+}
+
+bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity)
+{
+    return hasCurrentLine && TextUtil::IsNumericText(text) && Decimal::compare(text.toDouble(), 101) < 0
+           && Decimal::equal(currentQuantity, 1);
+}
+
+QVector<QSqlRecord> DocumentRecord::searchGoods(const QString &text)
+{
+    const QString like = QLatin1Char('%') + text + QLatin1Char('%');
+    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? or BM like ? or TXM like ? order by BM"),
+                          {like, like, like});
+}
+
+void DocumentRecord::startLineFromGoods(int row, const QSqlRecord &goods)
+{
+    m_lines.setValueQuietly(row, QStringLiteral("ID"), m_number);
+    m_lines.setValue(row, QStringLiteral("SPBM"), goods.value(QStringLiteral("BM")));
+}
+
+DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int currentRow)
+{
+    EntryResult result;
+    if (!m_open || isApproved())
+        return result;
+    const bool hasCurrent = currentRow >= 0 && currentRow < m_lines.count();
+    if (entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
+        m_lines.setValue(currentRow, QStringLiteral("SL"), Decimal::quantize(text.toDouble()));
+        result.outcome = EntryOutcome::QuantitySet;
+        result.row = currentRow;
+        return result;
+    }
+    int started = -1;
+    try {
+        const QVector<QSqlRecord> found = searchGoods(text);
+        if (found.size() >= 2) {
+            result.outcome = EntryOutcome::Chooser;
+            result.matches = found;
+            return result;
+        }
+        if (found.isEmpty()) {
+            Messages::information(goodsNotFoundText(), Caption);
+            result.outcome = EntryOutcome::NotFound;
+            return result;
+        }
+        started = m_lines.insertLine(hasCurrent ? currentRow : 0);
+        startLineFromGoods(started, found.first());
+        result.outcome = EntryOutcome::LineAdded;
+        result.row = started;
+    } catch (const DbError &) {
+        if (started >= 0)
+            m_lines.removeLine(started);
+        Messages::information(goodsSearchErrorText(), Caption);
+        result = EntryResult{EntryOutcome::NotFound, -1, {}};
+    }
+    return result;
+}
+
+bool DocumentRecord::stepNumber(const QString &number, int delta, bool shortMode, QString *result)
+{
+    const int width = shortMode ? 4 : 5;
+    const QString serial = number.right(width);
+    bool ok = serial.size() == width;
+    for (const QChar c : serial)
+        ok = ok && c.isDigit();
+    if (!ok) {
+        Messages::error(QStringLiteral("“%1”不是有效的单号！").arg(number), Caption);
+        return false;
+    }
+    const qint64 next = serial.toLongLong() + delta;
+    const qint64 modulus = shortMode ? 10000 : 100000;
+    const qint64 wrapped = ((next % modulus) + modulus) % modulus;
+    *result = number.left(number.size() - width) + QString::number(wrapped).rightJustified(width, QLatin1Char('0'));
+    return true;
+}

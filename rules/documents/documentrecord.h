@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/documentkinds.h"
+#include "rules/documents/documentlines.h"
+
+#include <QObject>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class Database;
+class TDM_CS;
+
+// One document as a window shows it: the header, the lines held in memory, and the shared rules
+// for loading, numbering, saving, approving, cancelling and deleting. Document kinds derive from
+// it and add their checks, line arithmetic and effects on stock and accounts. No widgets.
+class DocumentRecord : public QObject
+{
+    Q_OBJECT
+public:
+    DocumentRecord(TDM_CS &dm, DocumentKind kind, QObject *parent = nullptr);
+
+    const DocumentKind &kind() const { return m_kind; }
+    TDM_CS &dm() const { return m_dm; }
+
+    // Loads a number: its header (a new one when none is stored) and its lines. Empty: nothing.
+    void load(const QString &number);
+    // Draws the next number and loads it as a new document with its defaults. False when no
+    // number could be drawn.
+    bool newDocument();
+    // Empties the window's document (after a delete).
+    void close();
+
+    bool isOpen() const { return m_open; }
+    QString number() const { return m_number; }
+    bool isNewNumber() const { return m_newNumber; }
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    // The approval flag as it was stored when the document was last read.
+    bool isApproved() const { return m_loadedSh == QLatin1String("T"); }
+
+    QVariant header(const QString &field) const;
+    // Sets a header field; a user's change marks the document modified.
+    void setHeader(const QString &field, const QVariant &value);
+    // Sets a header field without marking the document modified (forms whose own rules decide
+    // when the document counts as changed).
+    void assignHeader(const QString &field, const QVariant &value) { setHeaderQuietly(field, value); }
+    const QVariantMap &headerValues() const { return m_header; }
+
+    DocumentLines &lines() { return m_lines; }
+    const DocumentLines &lines() const { return m_lines; }
+
+    // Employee names for the handler box, filled by newDocument().
+    const QStringList &handlers() const { return m_handlers; }
+
+    // Checks, then writes header and lines in one transaction. Shows the check's message or
+    // "保存失败！"; the lines stay in memory either way.
+    bool save();
+    // Approves (true) or cancels the approval (false): saves, then runs the effects, the save
+    // and the flag in one transaction. Shows "审核通过成功！" / "取消审核失败！..." and so on.
+    bool setApproved(bool approve);
+    // Deletes header and lines in one transaction, unless the document is approved.
+    bool remove();
+    // Re-reads the stored approval flag; returns true when the document is approved.
+    bool refreshApprovalState();
+
+    // Quick goods entry of the goods documents.
+    enum class EntryOutcome { Ignored, QuantitySet, Chooser, LineAdded, NotFound };
+    struct EntryResult
+    {
+        EntryOutcome outcome = EntryOutcome::Ignored;
+        int row = -1;                   // the line set or added
+        QVector<QSqlRecord> matches;    // for the chooser
+    };
+    EntryResult quickEntry(const QString &text, int currentRow);
+    // A typed number below 101 sets the current line's quantity when that is exactly 1.
+    static bool entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity);
+
+    // Ctrl+Up / Ctrl+Down: the serial at the end of the number, one up or down, keeping its width
+    // (five digits, four in short-number mode). False with a message when it is not a number.
+    static bool stepNumber(const QString &number, int delta, bool shortMode, QString *result);
+
+
+signals:
+    void loaded();
+    void approvalStateChanged(bool approved);
+    void headerChanged(const QString &field);
+    void totalsChanged();
+
+protected:
+    // The check before a save: an empty text lets it go on.
+    virtual QString validate() const;
+    // Whether a loaded number counts as new (by default: it has no lines).
+    virtual bool loadsAsNew() const;
+    // Header values of a number that loads as new.
+    virtual void initNewHeader();
+    // Defaults of a document made with "新增".
+    virtual void applyDefaults() {}
+    // Whether loading a stored document counts as an unsaved change (it puts the header into
+    // editing on the goods and money documents).
+    virtual bool loadingMarksModified() const { return true; }
+    // Effects of an approval (approve true) or of its cancellation on stock and accounts, inside
+    // the approval's transaction. Throw DbError to stop with its text.
+    virtual void applyEffects(Database &db, bool approve);
+    // A line field changed: recompute the line and the totals.
+    virtual void lineFieldChanged(int row, const QString &field);
+    // Header totals from the lines (ZJE, ZSL, ZML where the header has them).
+    virtual void recomputeTotals();
+    // Quick entry hooks for goods documents.
+    virtual QVector<QSqlRecord> searchGoods(const QString &text);
+    virtual void startLineFromGoods(int row, const QSqlRecord &goods);
+    virtual QString goodsNotFoundText() const { return QStringLiteral("您输入的编码不存在！"); }
+    virtual QString goodsSearchErrorText() const { return QStringLiteral("您输入的编码不存在！"); }
+
+    bool hasHeaderField(const QString &field) const;
+    void setHeaderQuietly(const QString &field, const QVariant &value);
+    // Writes header and lines; part of save() and of the approval. Throws DbError.
+    void writeDocument(Database &db);
+
+private:
+    QString storedApprovalFlag(const Database &db, bool *exists) const;
+    void fillHandlers();
+
+    TDM_CS &m_dm;
+    DocumentKind m_kind;
+    QStringList m_headerColumns;
+    DocumentLines m_lines;
+    QVariantMap m_header;
+    QStringList m_handlers;
+    QString m_number;
+    QString m_loadedSh = QStringLiteral("F");
+    bool m_open = false;
+    bool m_headerStored = false;
+    bool m_newNumber = false;
+    bool m_modified = false;
+};

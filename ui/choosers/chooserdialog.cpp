@@ -1,0 +1,124 @@
+#include "ui/choosers/chooserdialog.h"
+
+#include "core/ui/datagrid.h"
+
+#include <QAbstractItemModel>
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+ChooserDialog::ChooserDialog(EnterKey enter, QWidget *parent)
+    : QDialog(parent)
+    , m_enter(enter)
+    , m_grid(new DataGrid(this))
+{
+    m_grid->setReadOnly(true);
+    m_grid->setFooterVisible(false);
+    QTableView *table = m_grid->view();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this](int) { pickCurrent(); });
+}
+
+QTableView *ChooserDialog::view() const
+{
+    return m_grid->view();
+}
+
+void ChooserDialog::setListModel(QAbstractItemModel *model, const QVector<GridColumn> &columns)
+{
+    if (QAbstractItemModel *old = m_grid->sourceModel())
+        disconnect(old, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
+    m_grid->setModel(model, columns);
+    // After the grid has taken the reset in (connected later, so called later).
+    connect(model, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
+    makeFirstRowCurrent();
+}
+
+void ChooserDialog::setListColumns(const QVector<GridColumn> &columns)
+{
+    const int row = currentRow();
+    m_grid->setColumns(columns);
+    if (row >= 0) {
+        m_grid->setCurrentRow(row);
+        m_grid->view()->selectRow(row);
+    }
+}
+
+void ChooserDialog::makeFirstRowCurrent()
+{
+    if (m_grid->gridModel()->rowCount() > 0) {
+        m_grid->setCurrentRow(0);
+        m_grid->view()->selectRow(0);
+    }
+}
+
+int ChooserDialog::currentRow() const
+{
+    if (m_grid->gridModel()->rowCount() == 0)
+        return -1;
+    const int row = m_grid->currentSourceRow();
+    return row >= 0 ? row : 0;
+}
+
+void ChooserDialog::pickCurrent()
+{
+    const int row = currentRow();
+    if (row >= 0)
+        pickRow(row);
+}
+
+void ChooserDialog::watchKeys()
+{
+    installEventFilter(this);
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->installEventFilter(this);
+}
+
+QPushButton *ChooserDialog::addButton(QBoxLayout *bar, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    bar->addWidget(button);
+    return button;
+}
+
+QLineEdit *ChooserDialog::addFilterBar(QBoxLayout *layout)
+{
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("过滤：")));
+    auto *box = new QLineEdit;
+    box->setObjectName(QStringLiteral("filterBox"));
+    bar->addWidget(box, 1);
+    layout->addLayout(bar);
+    return box;
+}
+
+bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->text() == QLatin1String("+")) {
+            pickCurrent();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (m_enter == EnterKey::Picks)
+                pickCurrent();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

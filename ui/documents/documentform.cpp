@@ -1,0 +1,166 @@
+#include "ui/documents/documentform.h"
+
+#include "core/datamodule.h"
+#include "core/messages.h"
+#include "core/ui/menuwindows.h"
+#include "rules/documents/documentrecord.h"
+#include "ui/printformats/tgg_dj.h"
+#include "ui/report/reportprinting.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QToolBar>
+
+DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
+    : QWidget(parent)
+    , m_record(record)
+    , m_toolBar(new QToolBar(this))
+    , m_number(new QLineEdit(this))
+{
+    m_record->setParent(this);
+    setWindowTitle(record->kind().caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_number->setMaxLength(16);
+    connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_record->load(text);
+        showRecord();
+    });
+}
+
+QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
+{
+    QString shown = text;
+    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
+    auto *a = m_toolBar->addAction(shown);
+    m_actions.insert(text, a);
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void DocumentForm::newDocument()
+{
+    if (m_record->newDocument()) {
+        const QSignalBlocker block(m_number);
+        m_number->setText(m_record->number());
+        showRecord();
+    }
+}
+
+void DocumentForm::saveDocument()
+{
+    if (m_record->save())
+        Messages::plain(QStringLiteral("保存成功！"), QStringLiteral("提示"));
+}
+
+void DocumentForm::deleteDocument()
+{
+    if (m_number->text().isEmpty())
+        return;
+    if (m_record->remove()) {
+        const QSignalBlocker block(m_number);
+        m_number->clear();
+        showRecord();
+    }
+}
+
+void DocumentForm::designDocument()
+{
+    TGG_DJ::showForCode(m_record->dm().db(), m_record->kind().printCode, this);
+}
+
+void DocumentForm::printDocument()
+{
+    if (!m_record->save() && printStopsOnFailedSave())
+        return;
+    printRecord(false);
+}
+
+void DocumentForm::printRecord(bool previewAlways)
+{
+    ReportData data;
+    data.header = m_record->headerValues();
+    for (int row = 0; row < m_record->lines().count(); ++row)
+        data.lines.append(m_record->lines().line(row));
+    QString error;
+    try {
+        // The company record is read afresh for every print.
+        data.company = ReportData::companyRecord(m_record->dm().db());
+    } catch (const DbError &e) {
+        error = e.text();
+    }
+    const auto output = previewAlways ? PrintFormats::Output::Preview : PrintFormats::Output::BySettings;
+    if (!error.isEmpty() || !PrintFormats::printWithCode(m_record->dm().db(), m_record->kind().printCode, data, output, this, &error)) {
+        Messages::error(error, QStringLiteral("提示"));
+        return;
+    }
+    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+}
+
+bool DocumentForm::closeWindow()
+{
+    // The frame asks this window first, so the unsaved-changes question is asked once.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub->close();
+    return close();
+}
+
+void DocumentForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (m_placed || !sub)
+        return;
+    m_placed = true;
+    if (!m_maximizable)
+        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    sub->move(0, 0);
+    if (m_mdiSize.isValid())
+        sub->resize(m_mdiSize);
+}
+
+void DocumentForm::closeEvent(QCloseEvent *event)
+{
+    if (m_record->isModified()
+        && Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"))
+               != Messages::Answer::Yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool DocumentForm::handlesEnter(QWidget *) const
+{
+    return false;
+}
+
+void DocumentForm::watchKeys(QWidget *w)
+{
+    w->installEventFilter(this);
+}
+
+bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_0 && (key->modifiers() & Qt::ControlModifier)
+            && (key->modifiers() & Qt::KeypadModifier) && opensStockDetail()) {
+            // The main window's "库存明细" button.
+            if (MainMenuHost *host = MainMenuHost::instance())
+                host->clickMenuItem(QStringLiteral("CD_KCMX"));
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w && !handlesEnter(w)) {
+            // Enter moves on instead of typing a line break.
+            focusNextChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

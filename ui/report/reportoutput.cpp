@@ -1,0 +1,113 @@
+#include "ui/report/reportoutput.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+
+#include <memory>
+
+namespace ReportOutput {
+
+namespace {
+
+Handler &handler()
+{
+    static Handler h;
+    return h;
+}
+
+// Reports with this many pages or more show the progress window.
+constexpr int ProgressThreshold = 10;
+
+} // namespace
+
+void setHandler(Handler h) { handler() = std::move(h); }
+
+void setUpPrinter(const Report::RenderedReport &report, QPrinter *printer)
+{
+    printer->setFullPage(true);
+    printer->setPageLayout(report.pageLayout());
+    printer->setDocName(report.title);
+}
+
+bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progress &progress, QWidget *parent)
+{
+    Progress report_progress = progress;
+    std::unique_ptr<QProgressDialog> dialog;
+    const int total = int(report.pages.size());
+    if (!report_progress && total >= ProgressThreshold && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        dialog = std::make_unique<QProgressDialog>(QStringLiteral("正在打印..."), QStringLiteral("取消"), 0, total,
+                                                   parent);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(300);
+        QProgressDialog *d = dialog.get();
+        report_progress = [d](int done, int) {
+            d->setValue(done);
+            QCoreApplication::processEvents();
+            return !d->wasCanceled();
+        };
+    }
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    for (int i = 0; i < total; ++i) {
+        if (report_progress && !report_progress(i, total)) {
+            painter.end();
+            return false;
+        }
+        if (i > 0)
+            printer->newPage();
+        report.paintPage(painter, i);
+    }
+    painter.end();
+    if (report_progress)
+        report_progress(total, total);
+    return true;
+}
+
+bool preview(const Report::RenderedReport &report, QWidget *parent)
+{
+    if (report.pages.isEmpty())
+        return false;
+    if (handler())
+        return handler()(Action::Preview, report);
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(report, &printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(report.title.isEmpty() ? QStringLiteral("打印预览") : report.title);
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report, &dialog](QPrinter *p) { paint(report, p, {}, &dialog); });
+    dialog.exec();
+    return true;
+}
+
+bool print(const Report::RenderedReport &report, QString *error, QWidget *parent)
+{
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有可打印的内容");
+        return false;
+    }
+    if (handler())
+        return handler()(Action::Print, report);
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        if (error)
+            *error = QStringLiteral("没有找到默认打印机");
+        return false;
+    }
+    QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    setUpPrinter(report, &printer);
+    printer.setCopyCount(1);
+    if (!paint(report, &printer, {}, parent)) {
+        if (error)
+            *error = QStringLiteral("打印已取消");
+        return false;
+    }
+    return true;
+}
+
+} // namespace ReportOutput

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/report/renderedreport.h"
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+// Where a laid-out report goes: the preview window or the default printer (a PDF file is
+// RenderedReport::writePdf). Preview and print go through a handler that tests replace, so no modal window blocks them.
+namespace ReportOutput {
+
+enum class Action { Preview, Print };
+// (action, report) -> true when the report was shown or printed.
+using Handler = std::function<bool(Action, const Report::RenderedReport &)>;
+void setHandler(Handler handler); // empty handler: the real preview and printer again
+
+// (pages done, pages in all) -> false to cancel.
+using Progress = std::function<bool(int, int)>;
+
+// Shows the preview (QPrintPreviewDialog), from which the user prints. False when the report
+// has no page.
+bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr);
+// Prints every page, one copy, on the default printer. False with the reason.
+bool print(const Report::RenderedReport &report, QString *error = nullptr, QWidget *parent = nullptr);
+
+// Paints the pages onto a printer set up for the report. Long reports report their progress
+// and stop when `progress` answers false; `progress` empty shows a cancellable progress window
+// for long reports when a GUI runs. False when cancelled.
+bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progress &progress = {},
+           QWidget *parent = nullptr);
+// Sets the printer's paper, orientation and full-page mode for the report.
+void setUpPrinter(const Report::RenderedReport &report, QPrinter *printer);
+
+} // namespace ReportOutput
