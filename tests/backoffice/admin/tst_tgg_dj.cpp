@@ -1,8 +1,8 @@
 #include "backoffice/admin/tgg_dj.h"
-#include "core/messages.h"
 #include "core/paths.h"
 #include "core/report/reportdesigner.h"
 #include "core/ui/filedialogs.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "backoffice/documents/documentrecord.h"
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/messages.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QTest>

@@ -2,8 +2,8 @@
 #include "backoffice/documents/goodsdocumentform.h"
 #include "core/clock.h"
 #include "core/gridcolumn.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>

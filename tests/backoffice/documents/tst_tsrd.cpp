@@ -6,8 +6,8 @@
 #include "core/report/renderedreport.h"
 #include "backoffice/documents/txz_xm.h"
 #include "core/clock.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>

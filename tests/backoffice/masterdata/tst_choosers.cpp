@@ -7,12 +7,12 @@
 #include "backoffice/masterdata/txzsp_xs.h"
 #include "core/choosertargets.h"
 #include "core/goodschoosers.h"
-#include "core/messages.h"
 #include "core/partnerchoosers.h"
 #include "core/runvalues.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "tests/support/choosertesting.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xlsxbook.h"
 

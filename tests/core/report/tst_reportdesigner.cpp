@@ -1,6 +1,6 @@
-#include "core/messages.h"
 #include "core/report/reportdesigner.h"
 #include "core/report/reportengine.h"
+#include "tests/support/scriptedresponder.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>

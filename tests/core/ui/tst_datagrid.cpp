@@ -1,8 +1,8 @@
 #include "core/gridlayout.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/gridservices.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xlsxbook.h"
 

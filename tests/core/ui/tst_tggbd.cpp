@@ -1,7 +1,7 @@
 #include "core/gridlayout.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/tggbd.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractItemModelTester>
