@@ -45,9 +45,6 @@ private slots:
         QCOMPARE(dialog.rowsGrid()->columnTitle(1), QString("宽度"));
         QCOMPARE(dialog.rowsGrid()->columnTitle(2), QString("显示"));
         QVERIFY(!f.db().exists("select 1 from GG_BD where BBName=?", {"XSD"})); // cached, not saved
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.grab().save(QDir::temp().filePath("talvoro-tggbd.png"));
     }
 
     void tooFewShownColumnsKeepTheDialogOpen()
