@@ -181,7 +181,7 @@ private slots:
 
     void printPreviewsEvenWhenTheSaveFails()
     {
-        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/其他收入单打印格式.frf"),
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/其他收入单打印格式.frf"),
                             m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
         QList<ReportOutput::Action> shown;
         ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &) {
