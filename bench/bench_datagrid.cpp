@@ -9,29 +9,34 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int Rows = 100000;
 
+// Lives in main(), inside the application's lifetime: a function-static connection would be
+// closed after Qt's driver registry is gone and crash at exit.
+Database *database = nullptr;
+
 Database &sharedDatabase()
 {
-    static QTemporaryDir dir;
-    static Database db(QStringLiteral("bench_grid"));
-    if (!db.isOpen()) {
-        db.create(dir.filePath(QStringLiteral("bench.mdb")));
-        db.exec(QStringLiteral("create table XSD_MX (ID TEXT, SPBM TEXT, SPMC TEXT, SL NUMERIC, DJ NUMERIC, JE NUMERIC)"));
-        Transaction t(db);
-        for (int i = 0; i < Rows; ++i) {
-            const double sl = 1 + i % 7;
-            const double dj = 0.01 * (i % 997) + 1.15;
-            db.exec(QStringLiteral("insert into XSD_MX values (?, ?, ?, ?, ?, ?)"),
-                    {QStringLiteral("XS%1").arg(i / 10, 8, 10, QLatin1Char('0')),
-                     QStringLiteral("%1").arg(i % 5000, 6, 10, QLatin1Char('0')),
-                     QStringLiteral("商品%1").arg(i % 5000), sl, dj, sl * dj});
-        }
-        t.commit();
+    return *database;
+}
+
+void generate(Database &db)
+{
+    db.exec(QStringLiteral("create table XSD_MX (ID TEXT, SPBM TEXT, SPMC TEXT, SL NUMERIC, DJ NUMERIC, JE NUMERIC)"));
+    Transaction t(db);
+    for (int i = 0; i < Rows; ++i) {
+        const double sl = 1 + i % 7;
+        const double dj = 0.01 * (i % 997) + 1.15;
+        db.exec(QStringLiteral("insert into XSD_MX values (?, ?, ?, ?, ?, ?)"),
+                {QStringLiteral("XS%1").arg(i / 10, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("%1").arg(i % 5000, 6, 10, QLatin1Char('0')),
+                 QStringLiteral("商品%1").arg(i % 5000), sl, dj, sl * dj});
     }
-    return db;
+    t.commit();
 }
 
 QVector<GridColumn> columns()
@@ -56,7 +61,6 @@ struct Loaded
 
 void BM_LoadAllRows(benchmark::State &state)
 {
-    sharedDatabase();
     for (auto _ : state) {
         Loaded l;
         benchmark::DoNotOptimize(l.model.rowCount());
@@ -66,7 +70,6 @@ BENCHMARK(BM_LoadAllRows)->Unit(benchmark::kMillisecond);
 
 void BM_FirstScreen(benchmark::State &state)
 {
-    sharedDatabase();
     for (auto _ : state) {
         QSqlQueryModel source;
         source.setQuery(QStringLiteral("select * from XSD_MX"), sharedDatabase().handle());
@@ -118,7 +121,19 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QTemporaryDir dir;
+    Database db(QStringLiteral("bench_grid"));
+    QString error;
+    if (!db.create(dir.filePath(QStringLiteral("bench.mdb")), &error)) {
+        std::fprintf(stderr, "bench_datagrid: %s\n", qPrintable(error));
+        return 1;
+    }
+    generate(db);
+    database = &db;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    database = nullptr;
     return 0;
 }

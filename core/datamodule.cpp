@@ -5,6 +5,7 @@
 #include "core/numbering.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/schemaupgrade.h"
 #include "core/serialport.h"
 #include "core/settings.h"
 #include "core/textutil.h"
@@ -45,7 +46,12 @@ QString TDM_CS::configuredDatabasePath()
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
-    return m_main.open(configuredDatabasePath(), error);
+    if (!m_main.open(configuredDatabasePath(), error))
+        return false;
+    if (SchemaUpgrade::upgrade(m_main, error))
+        return true;
+    m_main.close();
+    return false;
 }
 
 void TDM_CS::openGoodsLibrary()

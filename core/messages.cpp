@@ -17,19 +17,12 @@ State &state()
     return s;
 }
 
-Messages::Answer defaultAnswer(Messages::Buttons buttons)
-{
-    return buttons == Messages::Buttons::Ok || buttons == Messages::Buttons::OkCancel
-               ? Messages::Answer::Ok
-               : Messages::Answer::Yes;
-}
-
 Messages::Answer deliver(const Messages::Message &message)
 {
     if (state().responder)
         return state().responder->show(message);
     qWarning().noquote() << message.caption << ':' << message.text;
-    return defaultAnswer(message.buttons);
+    return Messages::defaultAnswer(message.buttons);
 }
 
 void notify(const QString &text, const QString &caption, Messages::Icon icon)
@@ -48,6 +41,11 @@ namespace Messages {
 
 void setResponder(Responder *r) { state().responder = r; }
 Responder *responder() { return state().responder; }
+
+Answer defaultAnswer(Buttons buttons)
+{
+    return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+}
 
 void information(const QString &text, const QString &caption) { notify(text, caption, Icon::Information); }
 void warning(const QString &text, const QString &caption) { notify(text, caption, Icon::Warning); }
@@ -84,30 +82,3 @@ bool heldBack()
 }
 
 } // namespace Messages
-
-ScriptedResponder::ScriptedResponder()
-    : m_previous(Messages::responder())
-{
-    Messages::setResponder(this);
-}
-
-ScriptedResponder::~ScriptedResponder()
-{
-    Messages::setResponder(m_previous);
-}
-
-Messages::Answer ScriptedResponder::show(const Messages::Message &message)
-{
-    m_messages.append(message);
-    if (!m_answers.isEmpty())
-        return m_answers.takeFirst();
-    return defaultAnswer(message.buttons);
-}
-
-QStringList ScriptedResponder::texts() const
-{
-    QStringList out;
-    for (const auto &m : m_messages)
-        out << m.text;
-    return out;
-}

@@ -4,7 +4,7 @@
 #include <QString>
 
 // Every message box of both programs goes through here. The programs install a responder that
-// shows QMessageBox; tests install a ScriptedResponder that records texts and gives set answers.
+// shows QMessageBox; tests install one that records texts and gives set answers.
 namespace Messages {
 
 enum class Icon { None, Information, Warning, Critical, Question };
@@ -31,6 +31,8 @@ public:
 // The responder in use; none installed means messages go to the debug log and get their default.
 void setResponder(Responder *responder);
 Responder *responder();
+// The answer a box gives when nobody chooses: Ok for Ok/OkCancel, Yes for the others.
+Answer defaultAnswer(Buttons buttons);
 
 inline const QString DefaultCaption = QStringLiteral("提示");
 
@@ -53,24 +55,3 @@ void release();
 bool heldBack();
 
 } // namespace Messages
-
-// Test responder: answers from a queue (default: Ok / Yes) and records every message.
-class ScriptedResponder : public Messages::Responder
-{
-public:
-    ScriptedResponder();
-    ~ScriptedResponder() override;
-
-    void enqueue(Messages::Answer answer) { m_answers.append(answer); }
-    Messages::Answer show(const Messages::Message &message) override;
-
-    const QList<Messages::Message> &messages() const { return m_messages; }
-    QStringList texts() const;
-    QString lastText() const { return m_messages.isEmpty() ? QString() : m_messages.last().text; }
-    void clear() { m_messages.clear(); }
-
-private:
-    Messages::Responder *m_previous;
-    QList<Messages::Answer> m_answers;
-    QList<Messages::Message> m_messages;
-};

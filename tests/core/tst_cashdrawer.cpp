@@ -1,10 +1,10 @@
 #include "core/cashdrawer.h"
 #include "core/inifile.h"
 #include "core/launcher.h"
-#include "core/messages.h"
 #include "core/serialport.h"
 #include "core/settings.h"
 #include "tests/support/ptypair.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

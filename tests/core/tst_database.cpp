@@ -1,6 +1,6 @@
 #include "core/database.h"
-#include "core/messages.h"
 #include "core/schema.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QFile>

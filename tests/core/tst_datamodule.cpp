@@ -1,8 +1,8 @@
 #include "core/datamodule.h"
 #include "core/inifile.h"
-#include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

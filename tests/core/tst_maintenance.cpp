@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/maintenance.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "core/clock.h"
-#include "core/messages.h"
 #include "core/numbering.h"
 #include "core/paths.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>

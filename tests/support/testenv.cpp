@@ -35,7 +35,7 @@ QString TestHome::databasePath() const
 
 QString TestHome::seedDatabase()
 {
-    return QStringLiteral(TALVORO_DIST_DIR "/data/data.mdb");
+    return QStringLiteral(TALVORO_SEED_DB);
 }
 
 TDM_CS &TestHome::dm()

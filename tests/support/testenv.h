@@ -8,7 +8,8 @@
 #include <memory>
 
 // A program folder of its own for one test: a temporary folder with data/data.mdb copied from
-// the shipped database and an empty Default.ini. It becomes the program folder while it lives.
+// the database the build made (never from the build's program folder, which a user may have
+// worked in) and an empty Default.ini. It becomes the program folder while it lives.
 class TestHome
 {
 public:
@@ -23,7 +24,7 @@ public:
     TDM_CS &dm();
     void loginAs(const QString &userCode);
 
-    // The shipped database the build made.
+    // The fresh database the build made, at the latest schema version.
     static QString seedDatabase();
 
 private:

@@ -1,9 +1,10 @@
 // Writes a new shop database: the schema, the first rows the installation ships, and BM_JP, the
 // pinyin initial of every GBK character the code-range table does not cover, taken from ICU's
-// Han-Latin transliteration.
+// Han-Latin transliteration. The schema steps run on it too, so it starts at the latest version.
 #include "core/database.h"
 #include "core/gbk.h"
 #include "core/schema.h"
+#include "core/schemaupgrade.h"
 #include "core/textutil.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
                 }
             }
             tx.commit();
+            if (!SchemaUpgrade::upgrade(db, &error))
+                return fail(error);
             db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
         } catch (const DbError &e) {

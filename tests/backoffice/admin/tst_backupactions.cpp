@@ -1,8 +1,8 @@
 #include "backoffice/admin/backupactions.h"
 #include "core/clock.h"
 #include "core/maintenance.h"
-#include "core/messages.h"
 #include "core/ui/filedialogs.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "backoffice/admin/tggqx.h"
 #include "backoffice/shell/tform1.h"
-#include "core/messages.h"
 #include "core/rights.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>

@@ -5,7 +5,9 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "core/report/renderedreport.h"
+#include "tests/support/scriptedresponder.h"
 #include "core/settings.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportoutput.h"
@@ -181,7 +183,7 @@ private slots:
 
     void printPreviewsEvenWhenTheSaveFails()
     {
-        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/其他收入单打印格式.frf"),
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/其他收入单打印格式.frf"),
                             m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
         QList<ReportOutput::Action> shown;
         ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &) {

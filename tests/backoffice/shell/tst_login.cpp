@@ -1,10 +1,10 @@
 #include "backoffice/shell/startup.h"
 #include "backoffice/shell/tdl.h"
 #include "core/inifile.h"
-#include "core/messages.h"
 #include "core/product.h"
 #include "core/settings.h"
 #include "core/singleinstance.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>

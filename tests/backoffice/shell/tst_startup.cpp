@@ -2,8 +2,8 @@
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
 #include "core/clock.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>

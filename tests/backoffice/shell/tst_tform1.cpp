@@ -1,10 +1,10 @@
 #include "backoffice/shell/tform1.h"
 #include "core/clock.h"
 #include "core/launcher.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAction>

@@ -233,7 +233,7 @@ private slots:
     void everyShippedCodeHasAWorkingTemplate()
     {
         for (const Schema::PrintFormatRow &row : Schema::printFormats()) {
-            const QString path = QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/") + row.file;
+            const QString path = QStringLiteral(TALVORO_STARTER_TEMPLATES "/") + row.file;
             ReportTemplate t;
             QString error;
             QVERIFY2(ReportTemplate::load(path, &t, &error), qPrintable(error));
@@ -242,7 +242,7 @@ private slots:
         }
         ReportTemplate cash;
         QString error;
-        QVERIFY2(ReportTemplate::load(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/现金报表打印格式.frf"), &cash, &error),
+        QVERIFY2(ReportTemplate::load(QStringLiteral(TALVORO_STARTER_TEMPLATES "/现金报表打印格式.frf"), &cash, &error),
                  qPrintable(error));
     }
 };

@@ -1,8 +1,8 @@
 #include "core/gridlayout.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/gridservices.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xlsxbook.h"
 
@@ -91,8 +91,6 @@ private slots:
         // titles of two lines make a taller header than one line
         QVERIFY(l.grid.view()->horizontalHeader()->height() > l.grid.fontMetrics().height() * 2);
         QCOMPARE(l.grid.frozenView()->horizontalHeader()->height(), l.grid.view()->horizontalHeader()->height());
-        const QString png = QDir::temp().filePath("talvoro-datagrid.png");
-        l.grid.grab().save(png);
     }
 
     void enterMovesToTheNextCell()
@@ -208,9 +206,14 @@ private slots:
     {
         Lines l;
         QTemporaryDir dir;
+        // An empty answer taken as a file name lands in the working folder.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
         FileDialogs::setHandler([](FileDialogs::Kind, const QString &, const QString &, const QString &) { return QString(); });
-        QVERIFY(!ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        const bool written = ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18);
+        QDir::setCurrent(previous);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(!written);
         QVERIFY(m_responder->messages().isEmpty());
     }
 

@@ -1,7 +1,7 @@
 #include "core/gridlayout.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/tggbd.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -45,9 +45,6 @@ private slots:
         QCOMPARE(dialog.rowsGrid()->columnTitle(1), QString("宽度"));
         QCOMPARE(dialog.rowsGrid()->columnTitle(2), QString("显示"));
         QVERIFY(!f.db().exists("select 1 from GG_BD where BBName=?", {"XSD"})); // cached, not saved
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.grab().save(QDir::temp().filePath("talvoro-tggbd.png"));
     }
 
     void tooFewShownColumnsKeepTheDialogOpen()

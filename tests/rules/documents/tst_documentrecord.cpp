@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "core/messages.h"
 #include "rules/documents/documentrecord.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QTest>

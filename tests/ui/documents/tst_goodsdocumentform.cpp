@@ -1,8 +1,8 @@
 #include "core/clock.h"
 #include "core/gridcolumn.h"
-#include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "rules/documents/documentrecord.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/documents/goodsdocumentform.h"
 

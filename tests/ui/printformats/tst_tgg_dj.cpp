@@ -1,6 +1,8 @@
 #include "core/messages.h"
+#include "tests/support/scriptedresponder.h"
 #include "core/paths.h"
 #include "core/ui/filedialogs.h"
+#include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportdesigner.h"

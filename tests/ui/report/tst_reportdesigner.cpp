@@ -1,6 +1,7 @@
 #include "core/messages.h"
 #include "core/report/reportengine.h"
 #include "ui/report/reportdesigner.h"
+#include "tests/support/scriptedresponder.h"
 
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -38,7 +39,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("销售单打印格式.frf"));
-        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/销售单打印格式.frf"), path));
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/销售单打印格式.frf"), path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         ReportDesigner designer;
         QString error;

@@ -45,7 +45,7 @@ private slots:
     {
         TestHome home;
         TDM_CS &dm = home.dm();
-        QVERIFY(QFile::copy(QStringLiteral(TALVORO_DIST_DIR "/PrintFormat/销售单打印格式.frf"),
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/销售单打印格式.frf"),
                             home.file(QStringLiteral("PrintFormat/销售单打印格式.frf"))));
         QList<ReportOutput::Action> actions;
         QStringList texts;

@@ -1,0 +1,64 @@
+#include "core/schemaupgrade.h"
+
+#include "core/database.h"
+#include "core/schema.h"
+
+namespace SchemaUpgrade {
+
+// Add a step as one more line at the end; never change or reorder the ones before it.
+// Step 1 builds from the current table definitions, so a later step must also run cleanly on a
+// file step 1 made today: CREATE ... IF NOT EXISTS, and a new column added only when missing.
+const QVector<Step> &steps()
+{
+    static const QVector<Step> list{
+        {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
+    };
+    return list;
+}
+
+int latestVersion()
+{
+    return steps().size();
+}
+
+int version(const Database &db)
+{
+    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+bool upgrade(Database &db, QString *error)
+{
+    return upgrade(db, steps(), error);
+}
+
+bool upgrade(Database &db, const QVector<Step> &list, QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    try {
+        if (version(db) == 0 && (!db.hasTable(QStringLiteral("BM_YG")) || !db.hasTable(QStringLiteral("BM_GSXX"))))
+            return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(db.path()));
+        for (int n = version(db) + 1; n <= list.size(); ++n) {
+            const Step &step = list.at(n - 1);
+            try {
+                Transaction tx(db);
+                if (version(db) >= n) // another program took this step meanwhile
+                    continue;
+                step.apply(db);
+                // A pragma takes no bound values; n is our own number.
+                db.execute(QStringLiteral("PRAGMA user_version = %1").arg(n));
+                tx.commit();
+            } catch (const DbError &e) {
+                return fail(QStringLiteral("数据库升级失败（第%1步，%2）：%3").arg(n).arg(step.description, e.text()));
+            }
+        }
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("数据库升级失败：%1").arg(e.text()));
+    }
+    return true;
+}
+
+} // namespace SchemaUpgrade
