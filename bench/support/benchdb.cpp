@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -27,7 +29,7 @@
 namespace {
 
 // Raise when the generated rows change, so older files are rebuilt.
-constexpr int GeneratorVersion = 1;
+constexpr int GeneratorVersion = 2;
 
 // ---------------------------------------------------------------------------------------------
 // Raw SQLite: a million rows through QSqlQuery take several times as long as the rows themselves.
@@ -325,10 +327,11 @@ const TopCategory &topOf(const Family &f)
 
 struct Goods
 {
-    std::string code, name, barcode, spec, unit, maker;
+    std::string code, name, barcode, spec, unit, maker, initials;
     const Family *family = nullptr;
     long long prices[6] = {}; // cents: retail ("原价"), then prices one to five
     long long cost = 0;
+    int lowestStock = 0;
     bool discountable = false;
     bool earnsPoints = false;
 };
@@ -337,11 +340,14 @@ struct Batch
 {
     std::string lot, expiry;
     long long cost = 0; // cents
+    int quantity = 0;
 };
 
 struct Customer
 {
-    std::string code, name;
+    std::string code, name, initials;
+    const Level *level = nullptr;
+    int points = 0;
     int discount = 100; // percent
     int priceLevel = 0; // index into PriceLevels
     bool walkIn = false;
@@ -372,11 +378,34 @@ int saleLineCount(Random &r) { return 1 + r.below(4) + r.below(4) + r.below(3); 
 int returnLineCount(Random &r) { return 1 + r.below(3); }
 int purchaseLineCount(Random &r) { return 5 + r.below(16) + r.below(16); } // 5..35
 
+void setUpScratch(Sqlite &db)
+{
+    // A scratch file nobody else reads: no journal, no waiting for the disk.
+    db.exec("PRAGMA journal_mode=OFF");
+    db.exec("PRAGMA synchronous=OFF");
+    db.exec("PRAGMA cache_size=-16000");
+    db.exec("PRAGMA threads=8");
+}
+
+// Indexes built once at the end cost far less than kept up row by row. With a small cache the
+// sorter of CREATE INDEX works in pieces on several threads (temporary files, not memory:
+// in-memory temporary storage keeps it on one thread).
+void createIndexes(Sqlite &db, const std::vector<std::string> &statements)
+{
+    db.exec("PRAGMA cache_size=-1000");
+    for (const std::string &sql : statements) {
+        if (sql.rfind("CREATE TABLE", 0) != 0)
+            db.exec(sql);
+    }
+    db.exec("PRAGMA cache_size=-16000");
+}
+
 class Generator
 {
 public:
     Generator(const QString &file, const BenchDbSize &size)
-        : m_db(file, SQLITE_OPEN_READWRITE)
+        : m_file(file)
+        , m_db(file, SQLITE_OPEN_READWRITE)
         , m_size(size)
         , m_days(int(size.firstDay.daysTo(size.lastDay)) + 1)
     {
@@ -384,49 +413,102 @@ public:
             m_dayText.push_back(dateText(m_size.firstDay.addDays(d)));
     }
 
+    // The sales, the biggest tables, go to a file of their own on another thread while this one
+    // writes the rest; then they are copied in whole, indexes and all.
     void run(const QString &key)
     {
-        // A scratch file nobody else reads: no journal, no waiting for the disk.
-        m_db.exec("PRAGMA journal_mode=OFF");
-        m_db.exec("PRAGMA synchronous=OFF");
-        m_db.exec("PRAGMA cache_size=-4000");
-        m_db.exec("PRAGMA temp_store=MEMORY");
-        m_db.exec("PRAGMA threads=8");
+        setUpScratch(m_db);
+        const QString salesFile = m_file + QStringLiteral("-sales");
+        removeFiles(salesFile);
+        const std::vector<std::string> salesSchema = schemaOf("'XSD_ZB','XSD_MX'");
         m_db.exec("BEGIN");
         const std::vector<std::string> indexes = dropIndexes();
         readShop();
-        categories();
-        goods();
-        stock();
-        members();
+        makeGoods();
+        makeBatches();
+        makeMembers();
         employees();
         suppliers();
-        sales(false);
-        sales(true);
-        purchases();
-        // Indexes built once at the end cost far less than kept up row by row; a small cache
-        // lets the sorter spread over threads.
-        for (const std::string &sql : indexes)
-            m_db.exec(sql);
-        m_db.exec("create table bench_info (name TEXT primary key, value TEXT)");
-        {
+
+        auto salesDone = std::async(std::launch::async, [&] {
+            Sqlite sales(salesFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            setUpScratch(sales);
+            sales.exec("BEGIN");
+            for (const std::string &sql : salesSchema) {
+                if (sql.rfind("CREATE TABLE", 0) == 0)
+                    sales.exec(sql);
+            }
+            documentsOf(sales, false);
+            createIndexes(sales, salesSchema);
+            sales.exec("COMMIT");
+        });
+        try {
+            categories();
+            writeGoods();
+            writeStock();
+            writeMembers();
+            documentsOf(m_db, true);
+            purchases();
+            createIndexes(m_db, indexes);
+            m_db.exec("create table bench_info (name TEXT primary key, value TEXT)");
             Insert info(m_db, "bench_info", {"name", "value"});
             info.text("content").text(utf8(key)).row();
+            m_db.exec("COMMIT");
+        } catch (...) {
+            salesDone.wait();
+            removeFiles(salesFile);
+            throw;
         }
-        m_db.exec("COMMIT");
+        try {
+            salesDone.get();
+            {
+                Statement attach(m_db, "ATTACH ? AS sales");
+                const QByteArray name = QFile::encodeName(salesFile);
+                sqlite3_bind_text(attach.handle(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                attach.step();
+            }
+            // Same tables and indexes on both sides into empty tables: SQLite moves the records
+            // and index entries over in order instead of inserting row by row.
+            m_db.exec("BEGIN");
+            m_db.exec("insert into main.XSD_ZB select * from sales.XSD_ZB");
+            m_db.exec("insert into main.XSD_MX select * from sales.XSD_MX");
+            m_db.exec("COMMIT");
+            m_db.exec("DETACH sales");
+        } catch (...) {
+            removeFiles(salesFile);
+            throw;
+        }
+        removeFiles(salesFile);
         m_db.exec("PRAGMA journal_mode=DELETE");
     }
 
+    static void removeFiles(const QString &path)
+    {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
+    }
+
 private:
-    // The indexes of the tables filled here, as the schema made them; dropped until the end.
+    // CREATE statements of these tables and their indexes, as the schema made them.
+    std::vector<std::string> schemaOf(const std::string &tables)
+    {
+        std::vector<std::string> sql;
+        Statement q(m_db, "select sql from sqlite_master where sql is not null and upper(tbl_name) in (" + tables
+                              + ") order by type desc, rowid");
+        while (q.step())
+            sql.push_back(q.text(0));
+        return sql;
+    }
+
+    // The indexes of the tables filled here, but for the sales; dropped until the end.
     std::vector<std::string> dropIndexes()
     {
         std::vector<std::string> names;
         std::vector<std::string> sql;
         {
             Statement q(m_db, "select name, sql from sqlite_master where type='index' and sql is not null "
-                              "and upper(tbl_name) in ('BM_SP','KC_KCDTB','BM_KH','XSD_ZB','XSD_MX','XTD_ZB',"
-                              "'XTD_MX','RKD_ZB','RKD_MX') order by rowid");
+                              "and upper(tbl_name) in ('BM_SP','KC_KCDTB','BM_KH','XTD_ZB','XTD_MX','RKD_ZB',"
+                              "'RKD_MX') order by rowid");
             while (q.step()) {
                 names.push_back(q.text(0));
                 sql.push_back(q.text(1));
@@ -495,12 +577,9 @@ private:
             ins.text(f.code).text(f.name).optionalText(f.pointsRule).row();
     }
 
-    void goods()
+    void makeGoods()
     {
         Random r(m_size.seed, 1);
-        Insert ins(m_db, "BM_SP",
-                   {"BM", "MC", "TXM", "XH", "DW", "SCCJ", "LB", "JP", "JJ", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4",
-                    "SJ5", "TDZ", "TJF", "JFGZ", "KCXX", "TSL", "TJE"});
         m_goods.reserve(std::size_t(m_size.goods));
         for (int i = 0; i < m_size.goods; ++i) {
             const Family &f = r.pick(families());
@@ -511,6 +590,7 @@ private:
             g.family = &f;
             g.code = digits(i + 1, 8);
             g.name = std::string(brand) + variant + product;
+            g.initials = initials(brand) + initials(variant) + initials(product);
             g.barcode = ean13("69" + digits((i * 7919LL + 1234567) % 10000000000LL, 10));
             g.spec = r.pick(f.specs);
             g.unit = r.pick(f.units);
@@ -521,15 +601,23 @@ private:
                 g.prices[level] = percentOf(g.prices[0], 100 - 2 * level);
             g.discountable = r.percent(75);
             g.earnsPoints = r.percent(85);
+            g.lowestStock = 5 * r.between(1, 6);
+            m_goods.push_back(std::move(g));
+        }
+    }
 
-            ins.text(g.code).text(g.name).text(g.barcode).text(g.spec).text(g.unit).text(g.maker).text(f.code);
-            ins.text(initials(brand) + initials(variant) + initials(product));
-            ins.money(g.cost);
+    void writeGoods()
+    {
+        Insert ins(m_db, "BM_SP",
+                   {"BM", "MC", "TXM", "XH", "DW", "SCCJ", "LB", "JP", "JJ", "LSJ", "SJ1", "SJ2", "SJ3", "SJ4",
+                    "SJ5", "TDZ", "TJF", "JFGZ", "KCXX", "TSL", "TJE"});
+        for (const Goods &g : m_goods) {
+            ins.kept(g.code).kept(g.name).kept(g.barcode).kept(g.spec).kept(g.unit).kept(g.maker);
+            ins.text(g.family->code).kept(g.initials).money(g.cost);
             for (long long p : g.prices)
                 ins.money(p);
-            ins.integer(g.discountable).integer(g.earnsPoints).optionalText(f.pointsRule);
-            ins.number(5 * r.between(1, 6)).number(0).number(0).row();
-            m_goods.push_back(std::move(g));
+            ins.integer(g.discountable).integer(g.earnsPoints).optionalText(g.family->pointsRule);
+            ins.number(g.lowestStock).number(0).number(0).row();
         }
     }
 
@@ -540,10 +628,9 @@ private:
         return goods < m_size.stockRows ? (m_size.stockRows - goods + n - 1) / n : 0;
     }
 
-    void stock()
+    void makeBatches()
     {
         Random r(m_size.seed, 2);
-        Insert ins(m_db, "KC_KCDTB", {"SPBM", "SCPH", "YXQZ", "KCSL", "KCJE", "CBJJ"});
         m_batches.reserve(std::size_t(m_size.stockRows));
         for (int i = 0; i < m_size.stockRows; ++i) {
             const Goods &g = m_goods[std::size_t(i % m_size.goods)];
@@ -552,23 +639,25 @@ private:
             b.lot = utf8(made.toString(QStringLiteral("'P'yyMMdd"))) + digits(i / m_size.goods + 1, 2);
             b.expiry = dateText(made.addDays(g.family->shelfDays));
             b.cost = percentOf(g.cost, r.between(97, 103));
-            const int quantity = r.percent(10) ? 0 : r.between(1, 300);
-            ins.text(g.code).text(b.lot).text(b.expiry).number(quantity).money(quantity * b.cost).money(b.cost).row();
+            b.quantity = r.percent(10) ? 0 : r.between(1, 300);
             m_batches.push_back(std::move(b));
         }
     }
 
-    void members()
+    void writeStock()
     {
-        {
-            Insert levels(m_db, "BM_KHJB", {"BM", "MC", "ZK", "QJF", "ZJF"});
-            for (const Level &l : Levels)
-                levels.text(l.code).text(l.name).money(l.discount).number(l.fromPoints).number(l.toPoints).row();
+        Insert ins(m_db, "KC_KCDTB", {"SPBM", "SCPH", "YXQZ", "KCSL", "KCJE", "CBJJ"});
+        for (std::size_t i = 0; i < m_batches.size(); ++i) {
+            const Batch &b = m_batches[i];
+            ins.kept(m_goods[i % m_goods.size()].code).kept(b.lot).kept(b.expiry).number(b.quantity);
+            ins.money(b.quantity * b.cost).money(b.cost).row();
         }
+    }
+
+    // What the sales need of a member: name, level, price level.
+    void makeMembers()
+    {
         Random r(m_size.seed, 3);
-        Insert ins(m_db, "BM_KH",
-                   {"BM", "MC", "KH", "JP", "LJ", "XB", "DH", "SR", "DZ", "ZJLX", "JB", "JG", "ZK", "TSJ", "ZJF",
-                    "DXJF", "SYJF", "LJXF", "ZHYE", "ZHQK", "RQ", "ZJRQ", "QF", "JSRJF"});
         m_members.reserve(std::size_t(m_size.members));
         for (int i = 0; i < m_size.members; ++i) {
             const char *surname = r.pick(Surnames);
@@ -577,31 +666,47 @@ private:
             Customer m;
             m.code = digits(i + 1, 6);
             m.name = std::string(surname) + first + second;
-            const int points = r.below(200) * r.between(1, 150);
-            const Level *level = &Levels.front();
+            m.initials = initials(surname) + initials(first) + (*second ? initials(second) : std::string());
+            m.points = r.below(200) * r.between(1, 150);
+            m.level = &Levels.front();
             for (const Level &l : Levels) {
-                if (points >= l.fromPoints && (l.toPoints == 0 || points < l.toPoints))
-                    level = &l;
+                if (m.points >= l.fromPoints && (l.toPoints == 0 || m.points < l.toPoints))
+                    m.level = &l;
             }
-            m.discount = level->discount;
+            m.discount = m.level->discount;
             const int p = r.below(100);
             m.priceLevel = p < 85 ? 0 : p < 95 ? 1 : 2;
-            const int redeemed = r.percent(20) ? r.below(points / 2 + 1) : 0;
+            m_members.push_back(std::move(m));
+        }
+    }
+
+    void writeMembers()
+    {
+        {
+            Insert levels(m_db, "BM_KHJB", {"BM", "MC", "ZK", "QJF", "ZJF"});
+            for (const Level &l : Levels)
+                levels.text(l.code).text(l.name).money(l.discount).number(l.fromPoints).number(l.toPoints).row();
+        }
+        Random r(m_size.seed, 9);
+        Insert ins(m_db, "BM_KH",
+                   {"BM", "MC", "KH", "JP", "LJ", "XB", "DH", "SR", "DZ", "ZJLX", "JB", "JG", "ZK", "TSJ", "ZJF",
+                    "DXJF", "SYJF", "LJXF", "ZHYE", "ZHQK", "RQ", "ZJRQ", "QF", "JSRJF"});
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            const Customer &m = m_members[i];
+            const int redeemed = r.percent(20) ? r.below(m.points / 2 + 1) : 0;
             const int age = r.between(18, 75);
             const QDate birthday = QDate(m_size.firstDay.year() - age, 1, 1).addDays(r.below(365));
             const QDate issued = m_size.firstDay.addDays(-r.between(30, 2500));
             const QDate lastVisit = m_size.firstDay.addDays(-r.between(1, 400));
 
-            ins.text(m.code).text(m.name).text("8" + digits(i + 1, 7));
-            ins.text(initials(surname) + initials(first) + (*second ? initials(second) : std::string()));
+            ins.kept(m.code).kept(m.name).text("8" + digits((long long)i + 1, 7)).kept(m.initials);
             ins.text(std::to_string(age)).text(r.percent(55) ? "女" : "男").text(phone(r));
             ins.text(dateText(birthday)).text(address(r)).text("身份证");
-            ins.text(level->name).text(PriceLevels[std::size_t(m.priceLevel)]).money(m.discount);
-            ins.integer(r.percent(90)).number(points).number(redeemed).number(points - redeemed);
-            ins.money(points * 100LL + r.below(100));
+            ins.text(m.level->name).text(PriceLevels[std::size_t(m.priceLevel)]).money(m.discount);
+            ins.integer(r.percent(90)).number(m.points).number(redeemed).number(m.points - redeemed);
+            ins.money(m.points * 100LL + r.below(100));
             ins.money(r.percent(20) ? r.below(1000) * 100LL : 0).money(r.percent(3) ? r.between(1, 5000) * 10LL : 0);
             ins.text(dateText(issued)).text(dateText(lastVisit)).integer(0).number(0).row();
-            m_members.push_back(std::move(m));
         }
     }
 
@@ -633,7 +738,7 @@ private:
     // Documents with `lines` lines in all, spread evenly over the days; each takes the next
     // serial of its maker that day. write(id, day, minute of the day, maker, line count).
     template <class Write>
-    void documents(int lines, Random &r, int (*lineCount)(Random &), Write write)
+    void documents(int lines, Random &r, int (*lineCount)(Random &), Write write) const
     {
         std::vector<int> counts;
         for (int left = lines; left > 0;) {
@@ -641,9 +746,11 @@ private:
             counts.push_back(n);
             left -= n;
         }
+        // Formats numbers only; never opened.
+        Database none(QStringLiteral("benchdb-numbering"));
         std::vector<BillNumbering> numbering;
         for (const Person &h : m_handlers)
-            numbering.emplace_back(m_numberingDb, QString::fromStdString(h.code), false);
+            numbering.emplace_back(none, QString::fromStdString(h.code), false);
         std::vector<int> serials(m_handlers.size());
         const long long docs = static_cast<long long>(counts.size());
         long long k = 0;
@@ -674,7 +781,7 @@ private:
     }
 
     // One sales or return line priced as the sales form prices it for this customer.
-    void saleLine(Insert &ins, Random &r, const std::string &id, const Customer &c, Totals &totals)
+    void saleLine(Insert &ins, Random &r, const std::string &id, const Customer &c, Totals &totals) const
     {
         const int gi = popularGoods(r);
         const Goods &g = m_goods[std::size_t(gi)];
@@ -702,17 +809,23 @@ private:
         totals.add(quantity, amount, margin, points);
     }
 
-    void sales(bool returns)
+    // Sales (XSD) or sales returns (XTD) into `db`.
+    void documentsOf(Sqlite &db, bool returns) const
     {
         Random r(m_size.seed, returns ? 7 : 6);
-        Insert lines(m_db, returns ? "XTD_MX" : "XSD_MX",
+        Insert lines(db, returns ? "XTD_MX" : "XSD_MX",
                      {"ID", "SPBM", "SPMC", "TXM", "XH", "DW", "SCCJ", "SCPH", "YXQZ", "ZQDJ", "SL", "ZK", "DJ", "JE",
                       "JJ", "ML", "TDZ", "TJF", "TJFJE", "MXJF", "JFGZ"});
-        Insert sale(m_db, "XSD_ZB",
-                    {"ID", "RQ", "SJ", "KHBM", "KHMC", "JBR", "ZDR", "ZSL", "ZJE", "SK", "ZL", "SS", "SS_CZ", "SS_SK",
-                     "SS_DJQ", "QK", "HK", "ZML", "JF", "SH"});
-        Insert refund(m_db, "XTD_ZB",
-                      {"ID", "RQ", "KHBM", "KHMC", "JBR", "ZDR", "ZSL", "ZJE", "SF", "QK", "HK", "ZML", "JF", "SH"});
+        std::unique_ptr<Insert> header;
+        if (returns) {
+            header = std::make_unique<Insert>(db, "XTD_ZB", std::initializer_list<const char *>{
+                "ID", "RQ", "KHBM", "KHMC", "JBR", "ZDR", "ZSL", "ZJE", "SF", "QK", "HK", "ZML", "JF", "SH"});
+        } else {
+            header = std::make_unique<Insert>(db, "XSD_ZB", std::initializer_list<const char *>{
+                "ID", "RQ", "SJ", "KHBM", "KHMC", "JBR", "ZDR", "ZSL", "ZJE", "SK", "ZL", "SS", "SS_CZ", "SS_SK",
+                "SS_DJQ", "QK", "HK", "ZML", "JF", "SH"});
+        }
+        Insert &h = *header;
         documents(returns ? m_size.returnLines : m_size.salesLines, r, returns ? returnLineCount : saleLineCount,
                   [&](const std::string &id, int day, int minute, const Person &maker, int count) {
                       const Customer &c = customer(r);
@@ -720,7 +833,6 @@ private:
                       for (int i = 0; i < count; ++i)
                           saleLine(lines, r, id, c, t);
                       const long long points = c.walkIn ? 0 : static_cast<long long>(t.points);
-                      Insert &h = returns ? refund : sale;
                       h.kept(id).kept(m_dayText[std::size_t(day)]);
                       if (!returns)
                           h.text(digits(minute / 60, 2) + ":" + digits(minute % 60, 2));
@@ -775,9 +887,9 @@ private:
                           const int batches = batchCount(gi);
                           const Batch *b = batches ? &m_batches[std::size_t(gi + r.below(batches) * m_size.goods)] : nullptr;
                           const int quantity = 6 * r.between(1, 20);
-                          lines.text(id).text(g.code).text(g.name).text(g.barcode).text(g.spec).text(g.unit).text(g.maker);
+                          lines.kept(id).kept(g.code).kept(g.name).kept(g.barcode).kept(g.spec).kept(g.unit).kept(g.maker);
                           if (b)
-                              lines.text(b->lot).text(b->expiry);
+                              lines.kept(b->lot).kept(b->expiry);
                           else
                               lines.null().null();
                           lines.money(g.cost).number(1).money(g.cost).number(quantity).money(g.cost * quantity).row();
@@ -785,12 +897,13 @@ private:
                       }
                       const int p = r.below(100);
                       const long long paid = p < 85 ? t.amount : p < 93 ? t.amount / 2 : 0;
-                      head.text(id).text(m_dayText[std::size_t(day)]).text(s.code).text(s.name);
-                      head.text(maker.name).text(maker.name).number(double(t.quantity)).money(t.amount);
+                      head.kept(id).kept(m_dayText[std::size_t(day)]).kept(s.code).kept(s.name);
+                      head.kept(maker.name).kept(maker.name).number(double(t.quantity)).money(t.amount);
                       head.money(paid).money(t.amount - paid).number(0).text(r.percent(95) ? "T" : "F").row();
                   });
     }
 
+    QString m_file;
     Sqlite m_db;
     BenchDbSize m_size;
     int m_days;
@@ -803,8 +916,6 @@ private:
     std::vector<Customer> m_members;
     std::vector<Person> m_handlers;
     std::vector<Person> m_suppliers;
-    // Formats numbers only; never opened.
-    Database m_numberingDb{QStringLiteral("benchdb-numbering")};
 };
 
 QString checkSize(const BenchDbSize &s)
@@ -849,12 +960,6 @@ QString storedKey(const QString &path)
     } catch (const DbError &) {
         return {}; // not one of ours, or unfinished: build it again
     }
-}
-
-void removeDatabaseFile(const QString &path)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -904,17 +1009,17 @@ bool ensure(const QString &path, const BenchDbSize &size, QString *error, const 
             throw DbError(QStringLiteral("cannot lock %1").arg(path));
         if (storedKey(path) == key)
             return true;
-        removeDatabaseFile(scratch);
+        Generator::removeFiles(scratch);
         if (!QFile::copy(seedPath, scratch))
             throw DbError(QStringLiteral("cannot copy %1 to %2").arg(seedPath, scratch));
         QFile::setPermissions(scratch, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         Generator(scratch, size).run(key);
-        removeDatabaseFile(path);
+        Generator::removeFiles(path);
         if (!QFile::rename(scratch, path))
             throw DbError(QStringLiteral("cannot rename %1 to %2").arg(scratch, path));
         return true;
     } catch (const DbError &e) {
-        removeDatabaseFile(scratch);
+        Generator::removeFiles(scratch);
         if (error)
             *error = e.text();
         return false;
