@@ -155,12 +155,14 @@ int main(int argc, char **argv)
     if (!dm->openMainDatabase(&error))
         return fail(error);
     dm->CurrentUserCode = QStringLiteral("853");
-    dm->CurrentUserName = dm->db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {dm->CurrentUserCode}).toString();
+    dm->CurrentUserName =
+        dm->db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {dm->CurrentUserCode}).toString();
 
     // Goods from the middle of the list, each with its stock row.
-    goodsRows = dm->db().rows(QStringLiteral("select s.BM as SPBM, s.MC as SPMC, s.TXM, s.XH, s.DW, s.SCCJ, s.LSJ, s.TDZ, "
-                                             "s.TJF, s.JFGZ, k.SCPH, k.YXQZ, k.CBJJ from BM_SP s join KC_KCDTB k on "
-                                             "k.SPBM = s.BM where s.BM >= '00100000' order by s.BM limit ?"),
+    goodsRows = dm->db().rows(QStringLiteral("select s.BM as SPBM, s.MC as SPMC, s.TXM, s.XH, s.DW, s.SCCJ, s.LSJ, "
+                                             "s.TDZ, s.TJF, s.JFGZ, k.SCPH, k.YXQZ, k.CBJJ from BM_SP s "
+                                             "join KC_KCDTB k on k.SPBM = s.BM where s.BM >= '00100000' "
+                                             "order by s.BM limit ?"),
                               {Lines});
     if (goodsRows.size() != Lines)
         return fail(QStringLiteral("the benchmark shop has too few goods"));

@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -32,7 +32,7 @@ namespace {
 constexpr int GeneratorVersion = 2;
 
 // ---------------------------------------------------------------------------------------------
-// Raw SQLite: a million rows through QSqlQuery take several times as long as the rows themselves.
+// Raw SQLite: through QSqlQuery a million bound rows cost three to four times as much.
 
 class Sqlite
 {
@@ -628,6 +628,23 @@ private:
         return goods < m_size.stockRows ? (m_size.stockRows - goods + n - 1) / n : 0;
     }
 
+    // One of the goods' batches, or none when it has no stock row.
+    const Batch *someBatch(Random &r, int goods) const
+    {
+        const int n = batchCount(goods);
+        return n ? &m_batches[std::size_t(goods + r.below(n) * m_size.goods)] : nullptr;
+    }
+
+    // ID and the goods columns a line copies: SPBM, SPMC, TXM, XH, DW, SCCJ, SCPH, YXQZ.
+    static void bindGoods(Insert &ins, const std::string &id, const Goods &g, const Batch *b)
+    {
+        ins.kept(id).kept(g.code).kept(g.name).kept(g.barcode).kept(g.spec).kept(g.unit).kept(g.maker);
+        if (b)
+            ins.kept(b->lot).kept(b->expiry);
+        else
+            ins.null().null();
+    }
+
     void makeBatches()
     {
         Random r(m_size.seed, 2);
@@ -785,8 +802,7 @@ private:
     {
         const int gi = popularGoods(r);
         const Goods &g = m_goods[std::size_t(gi)];
-        const int batches = batchCount(gi);
-        const Batch *b = batches ? &m_batches[std::size_t(gi + r.below(batches) * m_size.goods)] : nullptr;
+        const Batch *b = someBatch(r, gi);
         const long long before = g.prices[c.priceLevel];
         const int discount = g.discountable ? c.discount : 100;
         const long long price = percentOf(before, discount);
@@ -798,11 +814,7 @@ private:
         const double perPoint = *g.family->pointsRule ? std::atof(g.family->pointsRule) : m_moneyPerPoint;
         const double points = Decimal::quantize(double(pointsBase) / 100.0 / perPoint);
 
-        ins.kept(id).kept(g.code).kept(g.name).kept(g.barcode).kept(g.spec).kept(g.unit).kept(g.maker);
-        if (b)
-            ins.kept(b->lot).kept(b->expiry);
-        else
-            ins.null().null();
+        bindGoods(ins, id, g, b);
         ins.money(before).number(quantity).money(discount).money(price).money(amount).money(cost).money(margin);
         ins.integer(g.discountable).integer(g.earnsPoints).money(pointsBase).number(points);
         ins.optionalText(g.family->pointsRule).row();
@@ -884,14 +896,9 @@ private:
                       for (int i = 0; i < count; ++i) {
                           const int gi = r.below(m_size.goods);
                           const Goods &g = m_goods[std::size_t(gi)];
-                          const int batches = batchCount(gi);
-                          const Batch *b = batches ? &m_batches[std::size_t(gi + r.below(batches) * m_size.goods)] : nullptr;
+                          const Batch *b = someBatch(r, gi);
                           const int quantity = 6 * r.between(1, 20);
-                          lines.kept(id).kept(g.code).kept(g.name).kept(g.barcode).kept(g.spec).kept(g.unit).kept(g.maker);
-                          if (b)
-                              lines.kept(b->lot).kept(b->expiry);
-                          else
-                              lines.null().null();
+                          bindGoods(lines, id, g, b);
                           lines.money(g.cost).number(1).money(g.cost).number(quantity).money(g.cost * quantity).row();
                           t.add(quantity, g.cost * quantity, 0, 0);
                       }

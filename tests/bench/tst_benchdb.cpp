@@ -114,7 +114,8 @@ private slots:
         // Numbers: the day of the document, a handler's three-character code, a five-digit serial.
         QCOMPARE(count(db, QStringLiteral("select count(*) from %1 where length(ID) <> 16 or substr(ID, 1, 8) <> "
                                           "replace(substr(RQ, 1, 10), '-', '') or substr(ID, 9, 3) not in "
-                                          "(select BM from BM_YG) or substr(RQ, 1, 10) not between '2026-01-01' and '2026-01-10'")
+                                          "(select BM from BM_YG) or substr(RQ, 1, 10) not between '2026-01-01' "
+                                          "and '2026-01-10'")
                                .arg(header)), 0);
     }
 
