@@ -336,7 +336,7 @@ void Tform1::openRegisteredWindow(const QString &id)
     if (!w)
         return;
     m_open.insert(id, w);
-    QMdiSubWindow *sub = m_area->addSubWindow(w);
+    QMdiSubWindow *sub = m_tabs->addMdiForm(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     m_area->setActiveSubWindow(sub);

@@ -210,6 +210,33 @@ private slots:
         }
     }
 
+    // A window opens at the top left in a frame of the size it was designed with.
+    void windowsKeepTheirSize_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("rights editor") << "CD_QXSZ" << QSize(761, 379);
+        QTest::newRow("other income") << "CD_SRD" << QSize(550, 325);
+    }
+    void windowsKeepTheirSize()
+    {
+        QFETCH(QString, item);
+        QFETCH(QSize, size);
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        Tform1 w(home.dm());
+        w.resize(1280, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.clickMenuItem(item));
+        auto *frame = qobject_cast<QMdiSubWindow *>(w.openWindow(item)->parentWidget());
+        QVERIFY(frame);
+        QTRY_COMPARE(frame->geometry(), QRect(QPoint(0, 0), size));
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        QVERIFY(w.close());
+    }
+
     void navigatorButtonKeepsTheProgramOpen()
     {
         TestHome home;
