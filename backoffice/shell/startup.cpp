@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/product.h"
 #include "core/singleinstance.h"
+#include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int runBackOffice(QApplication &app)
 {
     QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
     QApplication::setApplicationDisplayName(Product::BackOfficeApplicationTitle);
+    AppStartup::prepare();
 
     // Tests install their own responder before calling; a real run shows message boxes.
     QtMessageResponder boxes;

@@ -4,11 +4,15 @@
 #include "core/clock.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui/appstartup.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +47,11 @@ void whenShown(std::function<void(T *)> step)
 class TestStartup : public QObject
 {
     Q_OBJECT
+    // The lock of the single instance lives here, apart from any other run on the machine.
+    QTemporaryDir m_runtime;
+
 private slots:
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())); }
     void cleanup() { Clock::set(QDateTime()); }
 
     // Login, then the main window; closing it asks for the backup and writes the weekday copy.
@@ -64,6 +72,30 @@ private slots:
         QVERIFY(sawMain);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？")});
         QVERIFY(QFileInfo::exists(home.file(QStringLiteral("backup/星期二.bak"))));
+    }
+
+    // After start-up Qt's own texts are Chinese and the windows, MDI children included, carry
+    // the program's icon instead of Qt's.
+    void qtTextsAndIconAfterStartUp()
+    {
+        TestHome home;
+        Settings::setValue(Settings::LoginCount, QStringLiteral("1"));
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        QString undo;
+        QImage childIcon;
+        whenShown<Tdl>([](Tdl *login) { login->loginButton()->click(); });
+        whenShown<Tform1>([&](Tform1 *main) {
+            undo = QCoreApplication::translate("QLineEdit", "&Undo");
+            main->clickMenuItem(QStringLiteral("CD_QXSZ"));
+            auto *frame = qobject_cast<QMdiSubWindow *>(main->openWindow(QStringLiteral("CD_QXSZ"))->parentWidget());
+            childIcon = frame->windowIcon().pixmap(16).toImage();
+            main->close();
+        });
+        QCOMPARE(runBackOffice(*qApp), 0);
+        QCOMPARE(undo, QStringLiteral("撤消(&U)"));
+        QVERIFY(!childIcon.isNull());
+        QCOMPARE(childIcon, AppStartup::programIcon().pixmap(16).toImage());
     }
 
     // A cancelled login ends the program without the close question or any backup.
