@@ -16,8 +16,8 @@
 
 int runBackOffice(QApplication &app)
 {
+    // No display name: Qt would append it to every caption ("提示 — …").
     QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
-    QApplication::setApplicationDisplayName(Product::BackOfficeApplicationTitle);
     AppStartup::prepare();
 
     // Tests install their own responder before calling; a real run shows message boxes.
