@@ -67,7 +67,7 @@ bool printTemplate(const QString &path, const ReportData &data, Output output, Q
                    ? Output::Print
                    : Output::Preview;
     if (output == Output::Preview)
-        return ReportOutput::preview(report, parent);
+        return ReportOutput::preview(report, parent, error);
     return ReportOutput::print(report, error, parent);
 }
 

@@ -5,6 +5,7 @@
 #include "core/schema.h"
 #include "core/settings.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/previewtesting.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -270,6 +271,30 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("采购入库单打印格式.frf")));
         QCOMPARE(actions.size(), 2);
         ReportOutput::setHandler({});
+    }
+
+    // A print started from the preview that cannot be written fails with its reason; closing
+    // the preview, printed or not, is no failure.
+    void previewReportsItsPrint_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("closed without printing") << "" << true;
+        QTest::newRow("printed") << "slip.pdf" << true;
+        QTest::newRow("file cannot be written") << "missing/slip.pdf" << false;
+    }
+    void previewReportsItsPrint()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString pdf = target.isEmpty() ? QString() : dir.filePath(target);
+        PreviewTesting::answerNextPreview(pdf);
+        QString error;
+        QCOMPARE(ReportOutput::preview(ReportEngine::render(slipTemplate(), slipData()), nullptr, &error), ok);
+        QCOMPARE(error, ok ? QString() : QStringLiteral("无法写入文件：") + pdf);
+        if (ok && !pdf.isEmpty())
+            QCOMPARE(PdfTools::pageCount(pdf), 1);
     }
 
     void everyShippedCodeHasAWorkingTemplate()

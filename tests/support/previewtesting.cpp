@@ -1,0 +1,33 @@
+#include "tests/support/previewtesting.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+
+namespace PreviewTesting {
+
+void answerNextPreview(const QString &pdf)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pdf] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(w);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            if (!pdf.isEmpty()) {
+                dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer()->setOutputFileName(pdf);
+                dialog->findChild<QPrintPreviewWidget *>()->print();
+            }
+            dialog->close();
+            return;
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace PreviewTesting
