@@ -1,14 +1,15 @@
 // Loading and saving a 200-line sales document with the shared document rules, on the benchmark
 // shop: a year of sales (1,000,000 lines) already in XSD_MX.
-#include "core/documentkinds.h"
-#include "rules/documents/documentrecord.h"
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/documentkinds.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "rules/documents/documentrecord.h"
+#include "tests/support/scriptedresponder.h"
 
 #include <benchmark/benchmark.h>
 

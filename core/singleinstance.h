@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// Only one copy of a program per user: a lock file in the temporary folder named from the
-// application title. A lock left by a crashed copy is taken over.
+// Only one copy of a program per user: a lock file in the user's runtime folder
+// (XDG_RUNTIME_DIR), named from the application title, so other users of the machine run their
+// own copy. A lock left by a crashed copy is taken over.
 class SingleInstance
 {
 public:

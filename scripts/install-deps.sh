@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql
   libxlsxwriter-dev zlib1g-dev libminizip-dev libzint-dev libfreexl-dev libicu-dev
-  libbenchmark-dev libsqlite3-dev qt6-translations-l10n
+  libbenchmark-dev libsqlite3-dev libxcb1-dev qt6-translations-l10n
   xvfb xauth socat fonts-wqy-microhei poppler-utils zbar-tools
 )
 

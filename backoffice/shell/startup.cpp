@@ -9,14 +9,16 @@
 #include "core/messages.h"
 #include "core/product.h"
 #include "core/singleinstance.h"
+#include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
 
 #include <QApplication>
 
 int runBackOffice(QApplication &app)
 {
+    // No display name: Qt would append it to every caption ("提示 — …").
     QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
-    QApplication::setApplicationDisplayName(Product::BackOfficeApplicationTitle);
+    AppStartup::prepare();
 
     // Tests install their own responder before calling; a real run shows message boxes.
     QtMessageResponder boxes;

@@ -72,8 +72,10 @@ const QString DesignCompanyCaption = QStringLiteral("超市管理系统");
 
 struct ButtonEntry
 {
+    enum Kind { MenuItem, Navigator, Exit };
     const char *caption;
-    const char *id; // the menu item it clicks; empty: its own handler
+    Kind kind;
+    const char *id; // the menu item a MenuItem button clicks
 };
 
 } // namespace
@@ -223,8 +225,10 @@ void Tform1::buildMenus()
 void Tform1::buildButtonBar()
 {
     static const ButtonEntry entries[] = {
-        {"采购入库", "CD_RKD"}, {"销售出库", "CD_XSD"}, {"销售退货", "CD_XTD"}, {"库存明细", "CD_KCMX"},
-        {"账套备份", "CD_ZTBF"}, {"短信群发", "CD_DXQF"}, {"导航窗口", ""},     {"退出", ""},
+        {"采购入库", ButtonEntry::MenuItem, "CD_RKD"},  {"销售出库", ButtonEntry::MenuItem, "CD_XSD"},
+        {"销售退货", ButtonEntry::MenuItem, "CD_XTD"},  {"库存明细", ButtonEntry::MenuItem, "CD_KCMX"},
+        {"账套备份", ButtonEntry::MenuItem, "CD_ZTBF"}, {"短信群发", ButtonEntry::MenuItem, "CD_DXQF"},
+        {"导航窗口", ButtonEntry::Navigator, ""},       {"退出", ButtonEntry::Exit, ""},
     };
     m_buttons = new QToolBar(this);
     m_buttons->setObjectName(QStringLiteral("buttonBar"));
@@ -235,13 +239,19 @@ void Tform1::buildButtonBar()
     for (const ButtonEntry &e : entries) {
         const QString caption = QString::fromUtf8(e.caption);
         QAction *a = m_buttons->addAction(caption);
-        const QString id = QString::fromLatin1(e.id);
-        if (!id.isEmpty())
+        switch (e.kind) {
+        case ButtonEntry::MenuItem: {
+            const QString id = QString::fromLatin1(e.id);
             connect(a, &QAction::triggered, this, [this, id] { clickMenuItem(id); });
-        else if (caption == QLatin1String("导航窗口"))
+            break;
+        }
+        case ButtonEntry::Navigator:
             connect(a, &QAction::triggered, this, &Tform1::openNavigator);
-        else
+            break;
+        case ButtonEntry::Exit:
             connect(a, &QAction::triggered, this, &QWidget::close);
+            break;
+        }
         if (QWidget *w = m_buttons->widgetForAction(a))
             w->setMinimumWidth(88);
     }
@@ -326,7 +336,7 @@ void Tform1::openRegisteredWindow(const QString &id)
     if (!w)
         return;
     m_open.insert(id, w);
-    QMdiSubWindow *sub = m_area->addSubWindow(w);
+    QMdiSubWindow *sub = m_tabs->addMdiForm(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
     m_area->setActiveSubWindow(sub);
@@ -417,13 +427,16 @@ void Tform1::showEvent(QShowEvent *event)
 
 void Tform1::closeEvent(QCloseEvent *event)
 {
-    if (!Maintenance(m_dm).askBackupOnClose()) {
-        event->ignore();
-        return;
+    // The open windows are asked first: one that refuses (unsaved changes) keeps the program
+    // open before anything is asked or written.
+    const QList<QMdiSubWindow *> windows = m_area->subWindowList();
+    for (QMdiSubWindow *sub : windows) {
+        if (!sub->close()) {
+            event->ignore();
+            return;
+        }
     }
-    // Children go first, so a window that refuses to close keeps the program open.
-    m_area->closeAllSubWindows();
-    if (!m_area->subWindowList().isEmpty()) {
+    if (!Maintenance(m_dm).askBackupOnClose()) {
         event->ignore();
         return;
     }

@@ -1,11 +1,128 @@
 #include "core/report/renderedreport.h"
 
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTextOption>
 
+#include <cmath>
+
 namespace Report {
+
+namespace {
+
+// Whether the family has a face of its own for the weight or slant; without one Qt fakes it.
+bool hasFace(const QString &family, bool bold)
+{
+    static QHash<QString, bool> known[2];
+    auto found = known[bold].constFind(family);
+    if (found != known[bold].cend())
+        return *found;
+    bool has = false;
+    for (const QString &style : QFontDatabase::styles(family))
+        has = has || (bold ? QFontDatabase::weight(family, style) >= QFont::Bold : QFontDatabase::italic(family, style));
+    known[bold].insert(family, has);
+    return has;
+}
+
+// A run of glyphs whose bold Qt fakes, drawn as the PDF engine draws a faked bold: the regular
+// outlines twice, the second time half a line thickness to the right (slanted by 0.3 when a
+// missing italic is faked too).
+void drawFakedBold(QPainter &painter, const QPointF &origin, const QGlyphRun &run, bool italic)
+{
+    QRawFont outlines = run.rawFont();
+    const qreal offset = 0.5 * outlines.lineThickness();
+    QFont regular(outlines.familyName());
+    regular.setItalic(italic);
+    QRawFont plain = QRawFont::fromFont(regular);
+    if (plain.isValid() && plain.familyName() == outlines.familyName()) {
+        plain.setPixelSize(outlines.pixelSize());
+        outlines = plain;
+    }
+    const bool slant = italic && !hasFace(outlines.familyName(), false);
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        QTransform place = QTransform::fromTranslate(positions.at(i).x(), positions.at(i).y());
+        if (slant)
+            place.shear(-0.3, 0);
+        path.addPath(place.map(outlines.pathForGlyph(glyphs.at(i))));
+    }
+    path.addPath(path.translated(offset, 0));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(origin);
+    painter.fillPath(path, painter.pen().brush());
+    painter.restore();
+}
+
+// Bold text laid out as QPainter::drawText(rect, flags, text) lays it out, but drawn run by run:
+// Qt 6.4 fakes a missing bold face in glyph bitmaps only, not in outlines, and the raster engine
+// draws large glyphs (a zoomed print preview) as outlines, so faked bold came out regular.
+void drawBoldText(QPainter &painter, const QRectF &r, int flags, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFont font = painter.font();
+    const bool wrap = flags & Qt::TextWordWrap;
+    QTextLayout layout(shown, font, painter.device());
+    QTextOption option;
+    if (!wrap)
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font, painter.device());
+    const qreal leading = metrics.leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrap ? qMax<qreal>(0, r.width()) : 0x01000000);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        if (height >= r.height())
+            break;
+    }
+    layout.endLayout();
+
+    qreal y = r.y();
+    if (flags & Qt::AlignBottom)
+        y += r.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y += (r.height() - height) / 2;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        qreal x = r.x();
+        if (flags & Qt::AlignRight)
+            x += r.width() - line.horizontalAdvance();
+        else if (flags & Qt::AlignHCenter)
+            x += (r.width() - line.horizontalAdvance()) / 2;
+        for (QGlyphRun run : line.glyphRuns()) {
+            run.setUnderline(false); // drawn once for the whole line below
+            if (hasFace(run.rawFont().familyName(), true))
+                painter.drawGlyphRun(QPointF(x, y), run);
+            else
+                drawFakedBold(painter, QPointF(x, y), run, font.italic());
+        }
+        if (font.underline()) {
+            const qreal base = y + line.y() + line.ascent() + metrics.underlinePos();
+            painter.fillRect(QRectF(x, base, line.naturalTextWidth(), qMax<qreal>(1, metrics.lineWidth())),
+                             painter.pen().brush());
+        }
+    }
+}
+
+} // namespace
 
 QStringList RenderedPage::texts() const
 {
@@ -52,7 +169,11 @@ void RenderedReport::paintPage(QPainter &painter, int index) const
             // Text never spills into its neighbours.
             painter.save();
             painter.setClipRect(r.adjusted(-1, -1, 1, 1));
-            painter.drawText(r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, item.text);
+            // The PDF engine keeps a faked bold itself, and its text stays text.
+            if (item.font.bold() && painter.paintEngine()->type() != QPaintEngine::Pdf)
+                drawBoldText(painter, r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, item.text);
+            else
+                painter.drawText(r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, item.text);
             painter.restore();
             if (item.frame) {
                 painter.setPen(pen(item.lineWidth));

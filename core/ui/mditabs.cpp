@@ -57,6 +57,17 @@ void MdiTabs::RemoveMdiTab(QWidget *form)
     }
 }
 
+QMdiSubWindow *MdiTabs::addMdiForm(QWidget *form)
+{
+    const bool sized = form->testAttribute(Qt::WA_Resized);
+    const QSize size = form->size();
+    // The area sizes a new frame from the form's size hint, cut to the visible area.
+    QMdiSubWindow *sub = m_area->addSubWindow(form);
+    if (sized)
+        sub->resize(size);
+    return sub;
+}
+
 void MdiTabs::setClientSize(int width, int height)
 {
     m_width = width;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QTabBar;
 class QWidget;
 
@@ -18,6 +19,10 @@ public:
     void AddMdiTab(QWidget *form);
     void ActivateMdiTab(QWidget *form);
     void RemoveMdiTab(QWidget *form);
+    // Puts `form` into the client area in a frame of the size the form was given with resize()
+    // (a form's designed width and height include its frame); a form never resized gets the
+    // area's own choice.
+    QMdiSubWindow *addMdiForm(QWidget *form);
     // style "N" drops the caption bar; position "F" fills the client area, "LT" keeps the size
     // at the top-left corner.
     void PlaceMdiForm(QWidget *form, const QString &position, const QString &style);

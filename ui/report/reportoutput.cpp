@@ -33,7 +33,19 @@ void setUpPrinter(const Report::RenderedReport &report, QPrinter *printer)
     printer->setDocName(report.title);
 }
 
-bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progress &progress, QWidget *parent)
+namespace {
+
+QString cannotPrint(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("无法写入文件：%1").arg(printer.outputFileName());
+    return QStringLiteral("无法使用打印机：%1").arg(printer.printerName());
+}
+
+} // namespace
+
+bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progress &progress, QWidget *parent,
+           QString *error)
 {
     Progress report_progress = progress;
     std::unique_ptr<QProgressDialog> dialog;
@@ -51,8 +63,11 @@ bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progre
         };
     }
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!painter.begin(printer)) {
+        if (error)
+            *error = cannotPrint(*printer);
         return false;
+    }
     for (int i = 0; i < total; ++i) {
         if (report_progress && !report_progress(i, total)) {
             painter.end();
@@ -62,16 +77,23 @@ bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progre
             printer->newPage();
         report.paintPage(painter, i);
     }
-    painter.end();
+    if (!painter.end()) {
+        if (error)
+            *error = cannotPrint(*printer);
+        return false;
+    }
     if (report_progress)
         report_progress(total, total);
     return true;
 }
 
-bool preview(const Report::RenderedReport &report, QWidget *parent)
+bool preview(const Report::RenderedReport &report, QWidget *parent, QString *error)
 {
-    if (report.pages.isEmpty())
+    if (report.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("没有可打印的内容");
         return false;
+    }
     if (handler())
         return handler()(Action::Preview, report);
     QPrinter printer(QPrinter::HighResolution);
@@ -79,9 +101,19 @@ bool preview(const Report::RenderedReport &report, QWidget *parent)
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(report.title.isEmpty() ? QStringLiteral("打印预览") : report.title);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&report, &dialog](QPrinter *p) { paint(report, p, {}, &dialog); });
+    // The dialog paints both its pages on screen and the prints started from it.
+    QString failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
+        QString reason;
+        if (!paint(report, p, {}, &dialog, &reason) && !reason.isEmpty())
+            failure = reason;
+    });
     dialog.exec();
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
+    }
     return true;
 }
 
@@ -102,9 +134,10 @@ bool print(const Report::RenderedReport &report, QString *error, QWidget *parent
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
     setUpPrinter(report, &printer);
     printer.setCopyCount(1);
-    if (!paint(report, &printer, {}, parent)) {
+    QString reason;
+    if (!paint(report, &printer, {}, parent, &reason)) {
         if (error)
-            *error = QStringLiteral("打印已取消");
+            *error = reason.isEmpty() ? QStringLiteral("打印已取消") : reason;
         return false;
     }
     return true;

@@ -19,17 +19,19 @@ void setHandler(Handler handler); // empty handler: the real preview and printer
 // (pages done, pages in all) -> false to cancel.
 using Progress = std::function<bool(int, int)>;
 
-// Shows the preview (QPrintPreviewDialog), from which the user prints. False when the report
-// has no page.
-bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr);
+// Shows the preview (QPrintPreviewDialog), from which the user prints. False with the reason
+// when the report has no page or a print started from the preview failed; closing the preview
+// without printing, or cancelling a print, is no failure.
+bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr, QString *error = nullptr);
 // Prints every page, one copy, on the default printer. False with the reason.
 bool print(const Report::RenderedReport &report, QString *error = nullptr, QWidget *parent = nullptr);
 
 // Paints the pages onto a printer set up for the report. Long reports report their progress
 // and stop when `progress` answers false; `progress` empty shows a cancellable progress window
-// for long reports when a GUI runs. False when cancelled.
+// for long reports when a GUI runs. False when cancelled (`error` stays empty) or when the
+// printer or file cannot be written (`error` says why).
 bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progress &progress = {},
-           QWidget *parent = nullptr);
+           QWidget *parent = nullptr, QString *error = nullptr);
 // Sets the printer's paper, orientation and full-page mode for the report.
 void setUpPrinter(const Report::RenderedReport &report, QPrinter *printer);
 

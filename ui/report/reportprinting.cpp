@@ -14,7 +14,7 @@ bool output(const Report::RenderedReport &report, Output output, QWidget *parent
                    ? Output::Print
                    : Output::Preview;
     if (output == Output::Preview)
-        return ReportOutput::preview(report, parent);
+        return ReportOutput::preview(report, parent, error);
     return ReportOutput::print(report, error, parent);
 }
 

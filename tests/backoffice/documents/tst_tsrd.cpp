@@ -7,6 +7,7 @@
 #include "core/report/renderedreport.h"
 #include "tests/support/scriptedresponder.h"
 #include "core/settings.h"
+#include "tests/support/ui/previewtesting.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/printformats/tgg_dj.h"
@@ -199,6 +200,21 @@ private slots:
         QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("打印成功")}));
         QCOMPARE(shown, QList<ReportOutput::Action>{ReportOutput::Action::Preview});
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
+    // A print from the preview that cannot be written is reported instead of "打印成功".
+    void failedPrintIsReported()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/其他收入单打印格式.frf"),
+                            m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
+        const QString pdf = m_home->file(QStringLiteral("missing/income.pdf"));
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        PreviewTesting::answerNextPreview(pdf);
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("无法写入文件：") + pdf}));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Critical);
     }
 
     void missingTemplateIsReported()

@@ -8,6 +8,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -48,6 +49,22 @@ void registerStandIn(const QString &id)
     });
 }
 
+// A window with unsaved changes whose question is answered "no" while `refuse` is set.
+class StubbornWindow : public QWidget
+{
+public:
+    explicit StubbornWindow(const bool &refuse)
+        : m_refuse(refuse)
+    {
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override { event->setAccepted(!m_refuse); }
+
+private:
+    const bool &m_refuse;
+};
+
 } // namespace
 
 class TestTform1 : public QObject
@@ -63,6 +80,7 @@ private slots:
     {
         MenuWindows::unregister(QStringLiteral("CD_XSD"));
         MenuWindows::unregister(QStringLiteral("CD_SRTX"));
+        MenuWindows::unregister(MenuWindows::NavigatorId);
         Launcher::setStartHandler({});
         Launcher::setOpenHandler({});
         Clock::set(QDateTime());
@@ -190,6 +208,78 @@ private slots:
             w.clickMenuItem(QStringLiteral("CD_XSD"));
             QCOMPARE(createdWindows, 2);
         }
+    }
+
+    // A window opens at the top left in a frame of the size it was designed with.
+    void windowsKeepTheirSize_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("rights editor") << "CD_QXSZ" << QSize(761, 379);
+        QTest::newRow("other income") << "CD_SRD" << QSize(550, 325);
+    }
+    void windowsKeepTheirSize()
+    {
+        QFETCH(QString, item);
+        QFETCH(QSize, size);
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        Tform1 w(home.dm());
+        w.resize(1280, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.clickMenuItem(item));
+        auto *frame = qobject_cast<QMdiSubWindow *>(w.openWindow(item)->parentWidget());
+        QVERIFY(frame);
+        QTRY_COMPARE(frame->geometry(), QRect(QPoint(0, 0), size));
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        QVERIFY(w.close());
+    }
+
+    void navigatorButtonKeepsTheProgramOpen()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        registerStandIn(MenuWindows::NavigatorId);
+        Tform1 w(home.dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ScriptedResponder boxes;
+        button(w, QStringLiteral("导航窗口"))->trigger();
+        QVERIFY(w.isVisible());
+        QVERIFY(boxes.messages().isEmpty());
+        QCOMPARE(createdWindows, 1);
+        QVERIFY(w.openWindow(MenuWindows::NavigatorId));
+        boxes.enqueue(Messages::Answer::No);
+        w.close();
+    }
+
+    // A window that refuses to close keeps the program open before the backup question is asked
+    // or any copy written.
+    void openWindowsAreAskedBeforeTheBackup()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        bool refuse = true;
+        MenuWindows::registerWindow(QStringLiteral("CD_XSD"),
+                                    [&refuse](MainMenuHost &) -> QWidget * { return new StubbornWindow(refuse); });
+        Tform1 w(home.dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_XSD")));
+        const QString weekdayCopy = home.file(QStringLiteral("backup/星期二.bak"));
+        ScriptedResponder boxes;
+        QVERIFY(!w.close());
+        QVERIFY(boxes.messages().isEmpty());
+        QVERIFY(!QFileInfo::exists(weekdayCopy));
+        QVERIFY(w.openWindow(QStringLiteral("CD_XSD")));
+
+        refuse = false;
+        boxes.enqueue(Messages::Answer::No);
+        QVERIFY(w.close());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？")});
+        QVERIFY(QFileInfo::exists(weekdayCopy));
     }
 
     void vanishedUserGetsOnlyHelp()

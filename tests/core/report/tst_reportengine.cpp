@@ -2,7 +2,14 @@
 #include "core/report/reportengine.h"
 #include "core/schema.h"
 #include "tests/support/pdftools.h"
+#include "tests/support/testenv.h"
+#include "tests/support/ui/previewtesting.h"
+#include "ui/report/reportoutput.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +66,34 @@ ReportTemplate slipTemplate()
     if (!ReportTemplate::fromJson(QByteArray(slipJson), &t, &error))
         qFatal("fixture: %s", qPrintable(error));
     return t;
+}
+
+// A page of one text of 20 points in the template's default font.
+RenderedReport oneText(const QString &text, bool bold)
+{
+    RenderItem item;
+    item.text = text;
+    item.rect = QRectF(2, 1, 36, 10);
+    item.font = QFont(QStringLiteral("宋体"));
+    item.font.setPointSizeF(20);
+    item.font.setBold(bold);
+    RenderedReport r;
+    r.paperMm = QSizeF(40, 12);
+    r.pages.append(RenderedPage{{item}});
+    return r;
+}
+
+// Dark pixels.
+int ink(const QImage &image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    int n = 0;
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x)
+            n += line[x] < 128;
+    }
+    return n;
 }
 
 } // namespace
@@ -228,6 +263,58 @@ private slots:
         QString error;
         QVERIFY(!ReportTemplate::fromJson(content, &t, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A print started from the preview that cannot be written fails with its reason; closing
+    // the preview, printed or not, is no failure.
+    void previewReportsItsPrint_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("closed without printing") << "" << true;
+        QTest::newRow("printed") << "slip.pdf" << true;
+        QTest::newRow("file cannot be written") << "missing/slip.pdf" << false;
+    }
+    void previewReportsItsPrint()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const QString pdf = target.isEmpty() ? QString() : dir.filePath(target);
+        PreviewTesting::answerNextPreview(pdf);
+        QString error;
+        QCOMPARE(ReportOutput::preview(ReportEngine::render(slipTemplate(), slipData()), nullptr, &error), ok);
+        QCOMPARE(error, ok ? QString() : QStringLiteral("无法写入文件：") + pdf);
+        if (ok && !pdf.isEmpty())
+            QCOMPARE(PdfTools::pageCount(pdf), 1);
+    }
+
+    // A faked bold (a family without a bold face, as the Chinese one) shows in the preview as
+    // in the PDF, also zoomed in, where the glyphs are drawn as outlines.
+    void previewShowsBoldAsThePdf()
+    {
+        auto previewInk = [](const RenderedReport &r) {
+            QImage shot;
+            PreviewTesting::answerNextPreview(QString(), [&shot](QPrintPreviewWidget &view) {
+                view.setZoomFactor(3);
+                shot = view.grab().toImage();
+            });
+            ReportOutput::preview(r);
+            return ink(shot);
+        };
+        QTemporaryDir dir;
+        auto pdfInk = [&dir](const RenderedReport &r) {
+            const QString pdf = dir.filePath(QStringLiteral("text.pdf"));
+            r.writePdf(pdf);
+            return ink(QImage(PdfTools::pageImage(pdf, 1, dir.filePath(QStringLiteral("text")), 300)));
+        };
+        const QString text = QStringLiteral("粗体文字");
+        const int page = previewInk(oneText(QString(), true));
+        const double preview = double(previewInk(oneText(text, true)) - page) / (previewInk(oneText(text, false)) - page);
+        const double pdf = double(pdfInk(oneText(text, true))) / pdfInk(oneText(text, false));
+        const QByteArray ratios = QStringLiteral("bold/regular ink: preview %1, PDF %2").arg(preview).arg(pdf).toUtf8();
+        QVERIFY2(pdf > 1.1, ratios);
+        QVERIFY2(qAbs(preview - pdf) < 0.05, ratios);
     }
 
     void everyShippedCodeHasAWorkingTemplate()
