@@ -9,8 +9,9 @@
 // and hand the pick to the window registered under that tag. A window implements the small
 // interface below that matches what it takes, and registers itself while it is open.
 //
-// The calls come from the chooser, not from the user typing: a window must not count them as an
-// unsaved change of its own. They arrive in the order the window's change handlers rely on.
+// The calls arrive in the order the window's change handlers rely on. A pick that adds or changes
+// a line is an unsaved change like a typed one, so a window closed afterwards asks before it loses
+// the line.
 
 // Tag of the window that opened each chooser last; never cleared, compared case-sensitively.
 extern QString CustomerChooserCaller;
@@ -58,7 +59,8 @@ public:
     // Inserts a new empty line at the current position (before the current line, or as the only
     // line of an empty table) and makes it the current line, in editing.
     virtual void insertLineAtCurrent() = 0;
-    // Sets a field of the line in editing, firing the window's own handler for that field.
+    // Sets a field of the line in editing, firing the window's own handler for that field. Does
+    // nothing once that line is gone (the handler refused the goods and removed it).
     virtual void setLineField(const QString &field, const QVariant &value) = 0;
     // Posts the line in editing.
     virtual void postLine() = 0;

@@ -217,6 +217,11 @@ bool Database::hasTable(const QString &table) const
                   {table});
 }
 
+QString Database::insertionOrder() const
+{
+    return QStringLiteral("rowid");
+}
+
 QStringList Database::columns(const QString &table) const
 {
     QStringList out;

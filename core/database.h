@@ -55,6 +55,10 @@ public:
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 
+    // What orders a table's rows as they were inserted, for "order by": SQLite's implicit rowid.
+    // Nothing else may rely on rowid, so a server engine can supply its own order here.
+    QString insertionOrder() const;
+
     int transactionDepth() const { return m_depth; }
 
     // How dates and times are stored.

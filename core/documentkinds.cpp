@@ -2,20 +2,53 @@
 
 namespace DocumentKinds {
 
+namespace {
+
+const QString Customer = QStringLiteral("KHBM");
+const QString CustomerName = QStringLiteral("KHMC");
+const QString Supplier = QStringLiteral("GHSBM");
+const QString SupplierName = QStringLiteral("GHSMC");
+const QString Goods = QStringLiteral("SPBM");
+const QString SettledDocument = QStringLiteral("DJ_ID");
+const QString NoGoods = QStringLiteral("请先选择商品！");
+const QString NoDocuments = QStringLiteral("请先选择单据！");
+const QString Confirmed = QStringLiteral("当前单据已“收款确认”不能删除！");
+
+} // namespace
+
 const QVector<DocumentKind> &all()
 {
     static const QVector<DocumentKind> kinds{
-        {"XSD", "XSD_ZB", "XSD_MX", "xsd", "销售出库单", true},
-        {"XTD", "XTD_ZB", "XTD_MX", "xtd", "销售退货单", true},
-        {"RKD", "RKD_ZB", "RKD_MX", "rkd", "采购入库单", true},
-        {"THD", "THD_ZB", "THD_MX", "thd", "采购退货单", true},
-        {"PDD", "PDD_ZB", "PDD_MX", "pdd", "盘点单", true},
-        {"SKD", "SKD_ZB", "SKD_MX", "skd", "收款单", true},
-        {"FKD", "FKD_ZB", "FKD_MX", "fkd", "付款单", true},
-        {"SRD", "SRD_ZB", "", "srd", "其它收入单", false},
-        {"ZCD", "ZCD_ZB", "", "zcd", "费用支出单", false},
-        {"CZD", "CZD_ZB", "", "czd", "客户充值单", true},
-        {"DJFD", "DJF_ZB", "DJF_MX", "djf", "兑换积分单", true},
+        {.typeCode = "XSD", .headerTable = "XSD_ZB", .lineTable = "XSD_MX", .printCode = "xsd",
+         .caption = "销售出库单", .partnerCodeField = Customer, .partnerNameField = CustomerName,
+         .storedLineField = Goods, .noLinesText = NoGoods},
+        {.typeCode = "XTD", .headerTable = "XTD_ZB", .lineTable = "XTD_MX", .printCode = "xtd",
+         .caption = "销售退货单", .partnerCodeField = Customer, .partnerNameField = CustomerName,
+         .storedLineField = Goods, .noLinesText = NoGoods, .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "RKD", .headerTable = "RKD_ZB", .lineTable = "RKD_MX", .printCode = "rkd",
+         .caption = "采购入库单", .partnerCodeField = Supplier, .partnerNameField = SupplierName,
+         .storedLineField = Goods, .noLinesText = NoGoods, .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "THD", .headerTable = "THD_ZB", .lineTable = "THD_MX", .printCode = "thd",
+         .caption = "采购退货单", .partnerCodeField = Supplier, .partnerNameField = SupplierName,
+         .storedLineField = Goods, .noLinesText = NoGoods, .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "PDD", .headerTable = "PDD_ZB", .lineTable = "PDD_MX", .printCode = "pdd", .caption = "盘点单",
+         .storedLineField = Goods, .noLinesText = QStringLiteral("请先选择您要盘点的商品！"),
+         .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "SKD", .headerTable = "SKD_ZB", .lineTable = "SKD_MX", .printCode = "skd", .caption = "收款单",
+         .partnerCodeField = Customer, .partnerNameField = CustomerName, .storedLineField = SettledDocument,
+         .noLinesText = NoDocuments, .deleteRefusedText = Confirmed, .cancelSavesFirst = false,
+         .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "FKD", .headerTable = "FKD_ZB", .lineTable = "FKD_MX", .printCode = "fkd", .caption = "付款单",
+         .partnerCodeField = Supplier, .partnerNameField = SupplierName, .storedLineField = SettledDocument,
+         .noLinesText = NoDocuments, .deleteRefusedText = Confirmed, .cancelSavesFirst = false,
+         .refreshesBeforeApprovalMessage = true},
+        {.typeCode = "SRD", .headerTable = "SRD_ZB", .printCode = "srd", .caption = "其它收入单", .hasApproval = false},
+        {.typeCode = "ZCD", .headerTable = "ZCD_ZB", .printCode = "zcd", .caption = "费用支出单", .hasApproval = false},
+        // The recharge form checks its member box with a text of its own.
+        {.typeCode = "CZD", .headerTable = "CZD_ZB", .printCode = "czd", .caption = "客户充值单"},
+        {.typeCode = "DJFD", .headerTable = "DJF_ZB", .lineTable = "DJF_MX", .printCode = "djf",
+         .caption = "兑换积分单", .partnerCodeField = Customer, .partnerNameField = QStringLiteral("KH"),
+         .storedLineField = Goods, .noLinesText = NoGoods, .refreshesBeforeApprovalMessage = true},
     };
     return kinds;
 }

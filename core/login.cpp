@@ -36,7 +36,8 @@ LoginService::Outcome LoginService::attempt(const QString &user, const QString &
     }
     QSqlRecord row;
     try {
-        const auto found = m_dm.db().rows(QStringLiteral("select * from BM_YG where DLMC=? order by rowid"), {user});
+        const auto found = m_dm.db().rows(
+            QStringLiteral("select * from BM_YG where DLMC=? order by %1").arg(m_dm.db().insertionOrder()), {user});
         if (found.isEmpty()) {
             Messages::plain(QStringLiteral("\"登录名称\"不存在,请重新填写!"), caption);
             return Outcome::UnknownName;

@@ -124,14 +124,16 @@ RightsStore::RightsStore(Database &db)
 QList<RightsStore::Employee> RightsStore::employees() const
 {
     QList<Employee> out;
-    for (const QSqlRecord &r : m_db.rows(QStringLiteral("select BM, MC from BM_YG order by rowid")))
+    const QString sql = QStringLiteral("select BM, MC from BM_YG order by %1").arg(m_db.insertionOrder());
+    for (const QSqlRecord &r : m_db.rows(sql))
         out.append({r.value(0).toString(), r.value(1).toString()});
     return out;
 }
 
 std::optional<EmployeeRights> RightsStore::load(const QString &code) const
 {
-    const auto rows = m_db.rows(QStringLiteral("select * from BM_YG where BM=? order by rowid"), {code});
+    const auto rows = m_db.rows(QStringLiteral("select * from BM_YG where BM=? order by %1").arg(m_db.insertionOrder()),
+                                {code});
     if (rows.isEmpty())
         return std::nullopt;
     return fromRecord(rows.first());

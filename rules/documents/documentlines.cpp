@@ -15,16 +15,21 @@ int DocumentLines::columnOf(const QString &field) const
     return m_columns.indexOf(field.toUpper());
 }
 
+DocumentLines::Line DocumentLines::newLine()
+{
+    return Line{++m_lastId, QVector<QVariant>(m_columns.size())};
+}
+
 void DocumentLines::reset(const QVector<QSqlRecord> &rows)
 {
     beginResetModel();
     m_lines.clear();
     for (const QSqlRecord &r : rows) {
-        QVector<QVariant> line(m_columns.size());
+        Line line = newLine();
         for (int c = 0; c < m_columns.size(); ++c) {
             const int i = r.indexOf(m_columns.at(c));
             if (i >= 0)
-                line[c] = r.value(i);
+                line.values[c] = r.value(i);
         }
         m_lines.append(line);
     }
@@ -38,12 +43,28 @@ void DocumentLines::clear()
     reset({});
 }
 
+DocumentLines::LineId DocumentLines::lineId(int row) const
+{
+    return row >= 0 && row < m_lines.size() ? m_lines.at(row).id : 0;
+}
+
+int DocumentLines::rowOf(LineId id) const
+{
+    if (id == 0)
+        return -1;
+    for (int row = 0; row < m_lines.size(); ++row) {
+        if (m_lines.at(row).id == id)
+            return row;
+    }
+    return -1;
+}
+
 QVariant DocumentLines::value(int row, const QString &field) const
 {
     const int c = columnOf(field);
     if (row < 0 || row >= m_lines.size() || c < 0)
         return {};
-    return m_lines.at(row).at(c);
+    return m_lines.at(row).values.at(c);
 }
 
 QVariantMap DocumentLines::line(int row) const
@@ -52,47 +73,52 @@ QVariantMap DocumentLines::line(int row) const
     if (row < 0 || row >= m_lines.size())
         return map;
     for (int c = 0; c < m_columns.size(); ++c)
-        map.insert(m_columns.at(c), m_lines.at(row).at(c));
+        map.insert(m_columns.at(c), m_lines.at(row).values.at(c));
     return map;
 }
 
-void DocumentLines::setValueQuietly(int row, const QString &field, const QVariant &value)
+bool DocumentLines::setValueQuietly(int row, const QString &field, const QVariant &value)
 {
     const int c = columnOf(field);
-    if (row < 0 || row >= m_lines.size() || c < 0)
-        return;
-    m_lines[row][c] = value;
+    if (m_readOnly || row < 0 || row >= m_lines.size() || c < 0)
+        return false;
+    m_lines[row].values[c] = value;
     m_pending = true;
     emit dataChanged(index(row, c), index(row, c));
+    return true;
 }
 
-void DocumentLines::setValue(int row, const QString &field, const QVariant &value)
+bool DocumentLines::setValue(int row, const QString &field, const QVariant &value)
 {
-    setValueQuietly(row, field, value);
-    if (row >= 0 && row < m_lines.size() && columnOf(field) >= 0)
-        emit lineFieldChanged(row, field.toUpper());
+    if (!setValueQuietly(row, field, value))
+        return false;
+    emit lineFieldChanged(row, field.toUpper());
+    return true;
 }
 
 int DocumentLines::insertLine(int row)
 {
+    if (m_readOnly)
+        return -1;
     const int at = (row < 0 || row > m_lines.size()) ? m_lines.size() : row;
     beginInsertRows({}, at, at);
-    m_lines.insert(at, QVector<QVariant>(m_columns.size()));
+    m_lines.insert(at, newLine());
     endInsertRows();
     m_pending = true;
     emit linesChanged();
     return at;
 }
 
-void DocumentLines::removeLine(int row)
+bool DocumentLines::removeLine(int row)
 {
-    if (row < 0 || row >= m_lines.size())
-        return;
+    if (m_readOnly || row < 0 || row >= m_lines.size())
+        return false;
     beginRemoveRows({}, row, row);
     m_lines.removeAt(row);
     endRemoveRows();
     m_pending = true;
     emit linesChanged();
+    return true;
 }
 
 double DocumentLines::sum(const QString &field) const
@@ -102,7 +128,7 @@ double DocumentLines::sum(const QString &field) const
     if (c < 0)
         return total;
     for (const auto &line : m_lines)
-        total = Decimal::quantize(total + Database::toNumber(line.at(c)));
+        total = Decimal::quantize(total + Database::toNumber(line.values.at(c)));
     return total;
 }
 
@@ -120,15 +146,14 @@ QVariant DocumentLines::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return m_lines.at(index.row()).at(index.column());
+    return m_lines.at(index.row()).values.at(index.column());
 }
 
 bool DocumentLines::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || m_readOnly)
+    if (!index.isValid() || role != Qt::EditRole)
         return false;
-    setValue(index.row(), m_columns.at(index.column()), value);
-    return true;
+    return setValue(index.row(), m_columns.at(index.column()), value);
 }
 
 QVariant DocumentLines::headerData(int section, Qt::Orientation orientation, int role) const

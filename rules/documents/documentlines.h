@@ -8,10 +8,15 @@
 
 // The lines of one document, held in memory until the document is saved. Field names are the
 // line table's column names in capitals. Every insert, edit and removal counts as a pending change.
+// Each line has an id that stays its own while lines are inserted or removed around it, so a
+// caller that started a line can find it again, or learn that it is gone.
+// While read-only (an approved document) lines cannot be edited, inserted or removed.
 class DocumentLines : public QAbstractTableModel
 {
     Q_OBJECT
 public:
+    using LineId = quint64; // 0: no line
+
     explicit DocumentLines(const QStringList &columns, QObject *parent = nullptr);
 
     const QStringList &columns() const { return m_columns; }
@@ -22,16 +27,23 @@ public:
     void reset(const QVector<QSqlRecord> &rows);
     void clear();
 
+    // The id of the line at `row` (0 when out of range), and the row that line is at now (-1
+    // when it has been removed).
+    LineId lineId(int row) const;
+    int rowOf(LineId id) const;
+
     QVariant value(int row, const QString &field) const;
     QVariantMap line(int row) const;
     // Sets a field and tells the document (lineFieldChanged) so it can recompute the line.
-    void setValue(int row, const QString &field, const QVariant &value);
+    // False when there is no such line or field, or the lines are read-only.
+    bool setValue(int row, const QString &field, const QVariant &value);
     // Sets a field without telling anybody: for the document's own recalculations.
-    void setValueQuietly(int row, const QString &field, const QVariant &value);
+    bool setValueQuietly(int row, const QString &field, const QVariant &value);
 
-    // A new empty line before `row` (at the end when row is out of range); returns its index.
+    // A new empty line before `row` (at the end when row is out of range); returns its index,
+    // -1 while read-only.
     int insertLine(int row);
-    void removeLine(int row);
+    bool removeLine(int row);
 
     bool hasPendingChanges() const { return m_pending; }
     void markSaved() { m_pending = false; }
@@ -46,6 +58,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Set by the document from its approval state.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -54,10 +67,18 @@ signals:
     void linesChanged(); // inserted or removed lines, or a reset
 
 private:
+    struct Line
+    {
+        LineId id = 0;
+        QVector<QVariant> values;
+    };
+
     int columnOf(const QString &field) const;
+    Line newLine();
 
     QStringList m_columns;
-    QVector<QVector<QVariant>> m_lines;
+    QVector<Line> m_lines;
+    LineId m_lastId = 0;
     bool m_pending = false;
     bool m_readOnly = false;
 };

@@ -83,14 +83,34 @@ void DocumentRecord::setHeaderQuietly(const QString &field, const QVariant &valu
     emit headerChanged(field.toUpper());
 }
 
-void DocumentRecord::setHeader(const QString &field, const QVariant &value)
+bool DocumentRecord::editableWhenApproved(const QString &field) const
 {
-    if (!m_open || !hasHeaderField(field))
-        return;
+    static const QStringList fields{QStringLiteral("RQ"), QStringLiteral("JBR"), QStringLiteral("BZ")};
+    return fields.contains(field.toUpper());
+}
+
+bool DocumentRecord::headerFieldOpen(const QString &field) const
+{
+    return hasHeaderField(field) && (!isApproved() || editableWhenApproved(field));
+}
+
+bool DocumentRecord::setHeader(const QString &field, const QVariant &value)
+{
+    if (!m_open || !headerFieldOpen(field))
+        return false;
     if (m_header.value(field.toUpper()) == value)
-        return;
+        return true;
     setHeaderQuietly(field, value);
     m_modified = true;
+    return true;
+}
+
+bool DocumentRecord::assignHeader(const QString &field, const QVariant &value)
+{
+    if (!headerFieldOpen(field))
+        return false;
+    setHeaderQuietly(field, value);
+    return true;
 }
 
 void DocumentRecord::load(const QString &number)
@@ -104,7 +124,9 @@ void DocumentRecord::load(const QString &number)
     m_loadedSh = QStringLiteral("F");
     try {
         if (!m_kind.lineTable.isEmpty())
-            m_lines.reset(m_dm.db().rows(QStringLiteral("select * from %1 where ID=? order by rowid").arg(m_kind.lineTable), {number}));
+            m_lines.reset(m_dm.db().rows(QStringLiteral("select * from %1 where ID=? order by %2")
+                                              .arg(m_kind.lineTable, m_dm.db().insertionOrder()),
+                                          {number}));
         const auto rows = m_dm.db().rows(QStringLiteral("select * from %1 where ID=?").arg(m_kind.headerTable), {number});
         if (!rows.isEmpty()) {
             const QSqlRecord &r = rows.first();
@@ -130,7 +152,10 @@ void DocumentRecord::load(const QString &number)
 
 bool DocumentRecord::loadsAsNew() const
 {
-    return m_lines.isEmpty() || m_lines.value(0, QStringLiteral("SPBM")).toString().isEmpty();
+    if (m_kind.lineTable.isEmpty())
+        return !m_headerStored;
+    return m_lines.isEmpty()
+           || (!m_kind.storedLineField.isEmpty() && m_lines.value(0, m_kind.storedLineField).toString().isEmpty());
 }
 
 void DocumentRecord::initNewHeader()
@@ -170,7 +195,8 @@ void DocumentRecord::fillHandlers()
         return;
     m_handlers.clear();
     try {
-        const auto employees = m_dm.db().rows(QStringLiteral("select MC from BM_YG order by rowid"));
+        const auto employees =
+            m_dm.db().rows(QStringLiteral("select MC from BM_YG order by %1").arg(m_dm.db().insertionOrder()));
         for (const auto &e : employees)
             m_handlers << e.value(0).toString();
         const QVariant me = m_dm.db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {m_dm.CurrentUserCode});
@@ -185,10 +211,13 @@ void DocumentRecord::fillHandlers()
 
 QString DocumentRecord::validate() const
 {
-    if (header(QStringLiteral("KHMC")).toString().isEmpty() || header(QStringLiteral("KHBM")).toString().isEmpty())
-        return QStringLiteral("请输入客户编码和姓名!");
-    if (m_lines.isEmpty())
-        return QStringLiteral("请先选择商品！");
+    // Supplier documents check their supplier with the customer text too.
+    for (const QString &field : {m_kind.partnerNameField, m_kind.partnerCodeField}) {
+        if (!field.isEmpty() && header(field).toString().isEmpty())
+            return QStringLiteral("请输入客户编码和姓名!");
+    }
+    if (!m_kind.noLinesText.isEmpty() && m_lines.isEmpty())
+        return m_kind.noLinesText;
     return {};
 }
 
@@ -212,9 +241,12 @@ void DocumentRecord::writeDocument(Database &db)
     if (m_newNumber && !m_kind.lineTable.isEmpty()
         && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number}))
         throw DbError(conflictText());
-    // Another program approved or cancelled it since it was read here.
-    if (m_kind.hasApproval && exists && approvalFlag(stored.first().value(QStringLiteral("SH"))) != m_loadedSh)
+    // Another program approved, cancelled or deleted it since it was read here.
+    if (m_kind.hasApproval
+        && (exists ? approvalFlag(stored.first().value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
         throw DbError(conflictText());
+    // An approved document's effects stand on its stored lines and locked fields.
+    const bool approved = m_kind.hasApproval && isApproved();
 
     m_header.insert(QStringLiteral("ID"), m_number);
     QStringList names;
@@ -222,6 +254,8 @@ void DocumentRecord::writeDocument(Database &db)
     for (const QString &c : m_headerColumns) {
         if (c == QLatin1String("SH") && m_kind.hasApproval)
             continue; // only an approval writes the flag
+        if (approved && !editableWhenApproved(c))
+            continue;
         names << c;
         values << m_header.value(c);
     }
@@ -239,7 +273,7 @@ void DocumentRecord::writeDocument(Database &db)
         db.execute(insertSql(table, names), values);
     }
 
-    if (m_kind.lineTable.isEmpty())
+    if (m_kind.lineTable.isEmpty() || approved)
         return;
     // Lines are rewritten in the order the window shows them.
     db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
@@ -294,7 +328,7 @@ bool DocumentRecord::setApproved(bool approve)
         Messages::information(QStringLiteral("您没有权限取消审核，请联系管理员！"), Caption);
         return false;
     }
-    if (!save())
+    if ((approve || m_kind.cancelSavesFirst) && !save())
         return false;
     const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
     const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
@@ -317,9 +351,22 @@ bool DocumentRecord::setApproved(bool approve)
     m_modified = false;
     m_lines.markSaved();
     m_lines.setReadOnly(approve);
-    Messages::plain(operation + QStringLiteral("成功！"), ApprovalCaption);
-    emit approvalStateChanged(approve);
+    showApprovalSuccess(operation, approve);
+    try {
+        afterApproval(approve);
+    } catch (const std::exception &e) {
+        Messages::error(QString::fromUtf8(e.what()), Caption);
+    }
     return true;
+}
+
+void DocumentRecord::showApprovalSuccess(const QString &operation, bool approved)
+{
+    if (m_kind.refreshesBeforeApprovalMessage)
+        emit approvalStateChanged(approved);
+    Messages::plain(operation + QStringLiteral("成功！"), ApprovalCaption);
+    if (!m_kind.refreshesBeforeApprovalMessage)
+        emit approvalStateChanged(approved);
 }
 
 bool DocumentRecord::remove()
@@ -344,7 +391,7 @@ bool DocumentRecord::remove()
         return false;
     }
     if (refused) {
-        Messages::information(QStringLiteral("当前单据已“审核”不能删除！"), Caption);
+        Messages::information(m_kind.deleteRefusedText, Caption);
         return false;
     }
     Messages::plain(QStringLiteral("删除成功!"), Caption);
@@ -419,7 +466,7 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
         result.row = currentRow;
         return result;
     }
-    int started = -1;
+    DocumentLines::LineId started = 0;
     try {
         const QVector<QSqlRecord> found = searchGoods(text);
         if (found.size() >= 2) {
@@ -432,13 +479,14 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
             result.outcome = EntryOutcome::NotFound;
             return result;
         }
-        started = m_lines.insertLine(hasCurrent ? currentRow : 0);
-        startLineFromGoods(started, found.first());
-        result.outcome = EntryOutcome::LineAdded;
-        result.row = started;
+        const int row = m_lines.insertLine(hasCurrent ? currentRow : 0);
+        started = m_lines.lineId(row);
+        startLineFromGoods(row, found.first());
+        // A fill that refuses the goods removes its line and says why itself.
+        result.row = m_lines.rowOf(started);
+        result.outcome = result.row >= 0 ? EntryOutcome::LineAdded : EntryOutcome::NotFound;
     } catch (const DbError &) {
-        if (started >= 0)
-            m_lines.removeLine(started);
+        m_lines.removeLine(m_lines.rowOf(started));
         Messages::information(goodsSearchErrorText(), Caption);
         result = EntryResult{EntryOutcome::NotFound, -1, {}};
     }

@@ -41,11 +41,12 @@ public:
     bool isApproved() const { return m_loadedSh == QLatin1String("T"); }
 
     QVariant header(const QString &field) const;
-    // Sets a header field; a user's change marks the document modified.
-    void setHeader(const QString &field, const QVariant &value);
+    // Sets a header field; a user's change marks the document modified. An approved document
+    // takes only the fields that stay editable after approval; false when the field is refused.
+    bool setHeader(const QString &field, const QVariant &value);
     // Sets a header field without marking the document modified (forms whose own rules decide
-    // when the document counts as changed).
-    void assignHeader(const QString &field, const QVariant &value) { setHeaderQuietly(field, value); }
+    // when the document counts as changed). Refused like setHeader on an approved document.
+    bool assignHeader(const QString &field, const QVariant &value);
     const QVariantMap &headerValues() const { return m_header; }
 
     DocumentLines &lines() { return m_lines; }
@@ -55,12 +56,16 @@ public:
     const QStringList &handlers() const { return m_handlers; }
 
     // Checks, then writes header and lines in one transaction. Shows the check's message or
-    // "保存失败！"; the lines stay in memory either way.
+    // "保存失败！"; the lines stay in memory either way. On an approved document only the header
+    // fields that stay editable are written, never the lines or the flag.
     bool save();
-    // Approves (true) or cancels the approval (false): saves, then runs the effects, the save
-    // and the flag in one transaction. Shows "审核通过成功！" / "取消审核失败！..." and so on.
+    // Approves (true) or cancels the approval (false): saves (a cancel only when the kind says
+    // so), then runs the effects, the save and the flag in one transaction. After the commit:
+    // "审核通过成功！" / "取消审核成功！" and the approval-state refresh, in the kind's order, then
+    // afterApproval(). A failure inside shows "审核通过失败！" + its text and changes nothing.
     bool setApproved(bool approve);
-    // Deletes header and lines in one transaction, unless the document is approved.
+    // Deletes header and lines in one transaction, unless the document is approved (then the
+    // kind's refusal text).
     bool remove();
     // Re-reads the stored approval flag; returns true when the document is approved.
     bool refreshApprovalState();
@@ -89,9 +94,11 @@ signals:
     void totalsChanged();
 
 protected:
-    // The check before a save: an empty text lets it go on.
+    // The check before a save: an empty text lets it go on. By default the kind's partner
+    // fields and its text for no lines.
     virtual QString validate() const;
-    // Whether a loaded number counts as new (by default: it has no lines).
+    // Whether a loaded number counts as new. By default: its first line lacks the kind's stored
+    // line field (no lines at all included); header-only kinds: no header row is stored.
     virtual bool loadsAsNew() const;
     // Header values of a number that loads as new.
     virtual void initNewHeader();
@@ -103,6 +110,12 @@ protected:
     // Effects of an approval (approve true) or of its cancellation on stock and accounts, inside
     // the approval's transaction. Throw DbError to stop with its text.
     virtual void applyEffects(Database &db, bool approve);
+    // Runs after an approval (true) or a cancellation (false) has been committed and its success
+    // shown: printing, the cash drawer, a new document. It cannot undo the approval; an exception
+    // it throws is shown as an error after the success message.
+    virtual void afterApproval(bool approved) { Q_UNUSED(approved) }
+    // Header fields that stay editable on an approved document and that its save writes.
+    virtual bool editableWhenApproved(const QString &field) const;
     // A line field changed: recompute the line and the totals.
     virtual void lineFieldChanged(int row, const QString &field);
     // Header totals from the lines (ZJE, ZSL, ZML where the header has them).
@@ -120,6 +133,8 @@ protected:
 
 private:
     QString storedApprovalFlag(const Database &db, bool *exists) const;
+    bool headerFieldOpen(const QString &field) const;
+    void showApprovalSuccess(const QString &operation, bool approved);
     void fillHandlers();
 
     TDM_CS &m_dm;

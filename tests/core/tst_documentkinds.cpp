@@ -38,10 +38,17 @@ private slots:
         QVERIFY(hasColumn(*header, QStringLiteral("ID")));
         // Only documents with an approval keep its flag.
         QCOMPARE(hasColumn(*header, QStringLiteral("SH")), kind->hasApproval);
+        // A partner is a code and a name in the header.
+        QCOMPARE(kind->partnerNameField.isEmpty(), kind->partnerCodeField.isEmpty());
+        for (const QString &field : {kind->partnerCodeField, kind->partnerNameField})
+            QVERIFY2(field.isEmpty() || hasColumn(*header, field), qPrintable(field));
+        // Documents with lines say which line field marks them stored.
+        QCOMPARE(kind->storedLineField.isEmpty(), kind->lineTable.isEmpty());
         if (!kind->lineTable.isEmpty()) {
             const Schema::Table *lines = Schema::table(kind->lineTable);
             QVERIFY(lines);
             QVERIFY(hasColumn(*lines, QStringLiteral("ID")));
+            QVERIFY(hasColumn(*lines, kind->storedLineField));
         }
         TestHome home;
         QVERIFY(home.dm().db().exists(QStringLiteral("select 1 from GG_DJ where DM=?"), {kind->printCode}));

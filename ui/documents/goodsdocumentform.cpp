@@ -164,24 +164,31 @@ void GoodsDocumentForm::beginCurrentLine()
 {
     if (record().lines().isEmpty())
         insertLineAtCurrent();
+    else
+        m_editingLine = record().lines().lineId(currentLine());
 }
 
 void GoodsDocumentForm::insertLineAtCurrent()
 {
-    const int at = record().lines().insertLine(qMax(0, currentLine()));
-    record().lines().setValueQuietly(at, QStringLiteral("ID"), record().number());
+    DocumentLines &lines = record().lines();
+    const int at = lines.insertLine(qMax(0, currentLine()));
+    m_editingLine = lines.lineId(at);
+    if (at < 0)
+        return; // approved: no new lines
+    lines.setValueQuietly(at, QStringLiteral("ID"), record().number());
     setCurrentLine(at);
 }
 
 void GoodsDocumentForm::setLineField(const QString &field, const QVariant &value)
 {
-    const int row = currentLine();
+    const int row = record().lines().rowOf(m_editingLine);
     if (row >= 0)
         record().lines().setValue(row, field, value);
 }
 
 void GoodsDocumentForm::postLine()
 {
+    m_editingLine = 0;
     showHeader();
 }
 

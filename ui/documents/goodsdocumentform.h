@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "rules/documents/documentlines.h"
 #include "ui/documents/documentform.h"
 
 #include <QSqlRecord>
@@ -40,7 +41,8 @@ public:
     // Ctrl+Up / Ctrl+Down.
     void stepNumber(int delta);
 
-    // Chooser target: lines arrive at the current position.
+    // Chooser target: lines arrive at the current position. The writes of a pick go to the line
+    // it began or inserted, by its id, and stop when that line is gone (a fill that refused it).
     void beginCurrentLine() override;
     void insertLineAtCurrent() override;
     void setLineField(const QString &field, const QVariant &value) override;
@@ -70,4 +72,5 @@ private:
     QPushButton *m_cancel;
     QGridLayout *m_header;
     QList<QWidget *> m_locked;
+    DocumentLines::LineId m_editingLine = 0;
 };

@@ -14,15 +14,25 @@ namespace {
 class StockDocument : public DocumentRecord
 {
 public:
-    explicit StockDocument(TDM_CS &dm)
-        : DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XSD")))
+    explicit StockDocument(TDM_CS &dm, const QString &type = QStringLiteral("XSD"))
+        : DocumentRecord(dm, *DocumentKinds::find(type))
     {
     }
     bool failEffects = false;
+    QString refusedGoods;     // the line fill refuses this code and removes its line
+    QString afterStepFailure; // the after-approval step fails with this text
+    QStringList afterSteps;   // what the after-approval step saw: "T"/"F" as stored then
+    // A document's own recalculation of a header field.
+    void recompute(const QString &field, const QVariant &value) { setHeaderQuietly(field, value); }
 
 protected:
     void startLineFromGoods(int row, const QSqlRecord &goods) override
     {
+        if (goods.value(QStringLiteral("BM")).toString() == refusedGoods) {
+            Messages::information(QStringLiteral("您输入的编码不存！"));
+            lines().removeLine(row);
+            return;
+        }
         DocumentRecord::startLineFromGoods(row, goods);
         lines().setValueQuietly(row, QStringLiteral("SPMC"), goods.value(QStringLiteral("MC")));
         lines().setValueQuietly(row, QStringLiteral("SL"), 1.0);
@@ -39,7 +49,40 @@ protected:
         if (failEffects)
             throw DbError(QStringLiteral("库存不足"));
     }
+    void afterApproval(bool) override
+    {
+        afterSteps << dm().db()
+                          .scalar(QStringLiteral("select SH from %1 where ID=?").arg(kind().headerTable), {number()})
+                          .toString();
+        if (!afterStepFailure.isEmpty())
+            throw DbError(afterStepFailure);
+    }
 };
+
+// A stored document of `type` as another desk left it: header (with its partner when the kind has
+// one) and, when `lineField` is given, one line with that field filled.
+void storeDocument(const Database &db, const QString &type, const QString &number, const QString &sh,
+                   const QString &lineField)
+{
+    const DocumentKind *kind = DocumentKinds::find(type);
+    QStringList columns{QStringLiteral("ID"), QStringLiteral("RQ")};
+    QVariantList values{number, QStringLiteral("2024-01-01 00:00:00")};
+    if (kind->hasApproval) {
+        columns << QStringLiteral("SH");
+        values << sh;
+    }
+    if (!kind->partnerCodeField.isEmpty()) {
+        columns << kind->partnerCodeField << kind->partnerNameField;
+        values << QStringLiteral("001") << QStringLiteral("王五");
+    }
+    const QStringList marks(columns.size(), QStringLiteral("?"));
+    db.execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                   .arg(kind->headerTable, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+               values);
+    if (!lineField.isEmpty())
+        db.execute(QStringLiteral("insert into %1 (ID, %2) values (?, '0001')").arg(kind->lineTable, lineField),
+                   {number});
+}
 
 const QString SaveFailed = QStringLiteral("保存失败！");
 
@@ -325,6 +368,276 @@ private slots:
         doc.load(QStringLiteral("2024010185300007"));
         QVERIFY(doc.isNewNumber());
         QCOMPARE(doc.header(QStringLiteral("RQ")).toDate(), QDate(2024, 3, 5));
+    }
+
+    void saveChecksFollowTheKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("codeField");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<QString>("lineField");
+        QTest::addColumn<QString>("expected"); // empty: saved
+        const QString customerText = QStringLiteral("请输入客户编码和姓名!");
+        QTest::newRow("sales without customer") << "XSD" << "" << "" << "SPBM" << customerText;
+        QTest::newRow("sales without lines") << "XSD" << "KHBM" << "KHMC" << "" << "请先选择商品！";
+        QTest::newRow("purchase with supplier") << "RKD" << "GHSBM" << "GHSMC" << "SPBM" << "";
+        QTest::newRow("purchase with supplier code only") << "RKD" << "GHSBM" << "" << "SPBM" << customerText;
+        QTest::newRow("purchase return with supplier") << "THD" << "GHSBM" << "GHSMC" << "SPBM" << "";
+        QTest::newRow("stocktake") << "PDD" << "" << "" << "SPBM" << "";
+        QTest::newRow("stocktake without lines") << "PDD" << "" << "" << "" << "请先选择您要盘点的商品！";
+        QTest::newRow("receipt without lines") << "SKD" << "KHBM" << "KHMC" << "" << "请先选择单据！";
+        QTest::newRow("payment without supplier") << "FKD" << "" << "" << "DJ_ID" << customerText;
+        QTest::newRow("payment without lines") << "FKD" << "GHSBM" << "GHSMC" << "" << "请先选择单据！";
+        QTest::newRow("payment") << "FKD" << "GHSBM" << "GHSMC" << "DJ_ID" << "";
+    }
+    void saveChecksFollowTheKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, codeField);
+        QFETCH(QString, nameField);
+        QFETCH(QString, lineField);
+        QFETCH(QString, expected);
+        ScriptedResponder responder;
+        DocumentRecord doc(m_home->dm(), *DocumentKinds::find(type));
+        QVERIFY(doc.newDocument());
+        if (!codeField.isEmpty())
+            QVERIFY(doc.setHeader(codeField, QStringLiteral("001")));
+        if (!nameField.isEmpty())
+            QVERIFY(doc.setHeader(nameField, QStringLiteral("王五")));
+        if (!lineField.isEmpty())
+            QVERIFY(doc.lines().setValue(doc.lines().insertLine(0), lineField, QStringLiteral("0001")));
+        QCOMPARE(doc.save(), expected.isEmpty());
+        QCOMPARE(responder.lastText(), expected);
+        QCOMPARE(m_home->dm().db().exists(QStringLiteral("select 1 from %1").arg(doc.kind().headerTable)),
+                 expected.isEmpty());
+    }
+
+    void storedDocumentsLoadAsStored_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QString>("lineField");
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("sales with goods") << "XSD" << true << "SPBM" << false;
+        QTest::newRow("receipt with a settled document") << "SKD" << true << "DJ_ID" << false;
+        QTest::newRow("payment with a settled document") << "FKD" << true << "DJ_ID" << false;
+        QTest::newRow("receipt header only") << "SKD" << true << "" << true;
+        QTest::newRow("recharge header") << "CZD" << true << "" << false;
+        QTest::newRow("recharge not stored") << "CZD" << false << "" << true;
+    }
+    void storedDocumentsLoadAsStored()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, header);
+        QFETCH(QString, lineField);
+        QFETCH(bool, isNew);
+        ScriptedResponder responder;
+        const QString number = QStringLiteral("2024010185300007");
+        if (header)
+            storeDocument(m_home->dm().db(), type, number, QStringLiteral("F"), lineField);
+        DocumentRecord doc(m_home->dm(), *DocumentKinds::find(type));
+        doc.load(number);
+        QCOMPARE(doc.isNewNumber(), isNew);
+        QCOMPARE(doc.header(QStringLiteral("RQ")).toDate(), isNew ? QDate(2024, 3, 5) : QDate(2024, 1, 1));
+        if (!isNew) {
+            QVERIFY(doc.save());
+            QCOMPARE(doc.header(QStringLiteral("RQ")).toDate(), QDate(2024, 1, 1));
+        }
+    }
+
+    void approvedDocumentKeepsItsLinesAndLockedFields()
+    {
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        QVERIFY(doc.setApproved(true));
+
+        DocumentLines &lines = doc.lines();
+        QVERIFY(!lines.setValue(0, QStringLiteral("SL"), 5.0));
+        QVERIFY(!lines.setValueQuietly(0, QStringLiteral("SL"), 5.0));
+        QVERIFY(!lines.setData(lines.index(0, lines.columns().indexOf(QStringLiteral("SL"))), 5.0));
+        QCOMPARE(lines.insertLine(0), -1);
+        QVERIFY(!lines.removeLine(0));
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(lines.value(0, QStringLiteral("SL")).toDouble(), 1.0);
+        QCOMPARE(doc.quickEntry(QStringLiteral("MB"), 0).outcome, DocumentRecord::EntryOutcome::Ignored);
+
+        QVERIFY(!doc.setHeader(QStringLiteral("KHMC"), QStringLiteral("别人")));
+        QVERIFY(!doc.assignHeader(QStringLiteral("KHBM"), QStringLiteral("002")));
+        QCOMPARE(doc.header(QStringLiteral("KHMC")).toString(), QStringLiteral("零售客户"));
+        QVERIFY(doc.setHeader(QStringLiteral("BZ"), QStringLiteral("已对账")));
+        QVERIFY(doc.setHeader(QStringLiteral("JBR"), QStringLiteral("张三")));
+        QVERIFY(doc.setHeader(QStringLiteral("RQ"), QDate(2024, 3, 4)));
+        doc.recompute(QStringLiteral("ZJE"), 999.0);
+
+        // Another desk notes something on the stored line: a save must not write the lines back.
+        db.execute(QStringLiteral("update XSD_MX set BZ='外部'"));
+        responder.clear();
+        QVERIFY(doc.save());
+        QVERIFY(responder.messages().isEmpty());
+        const QSqlRecord stored = db.rows(QStringLiteral("select * from XSD_ZB")).first();
+        QCOMPARE(stored.value(QStringLiteral("BZ")).toString(), QStringLiteral("已对账"));
+        QCOMPARE(stored.value(QStringLiteral("JBR")).toString(), QStringLiteral("张三"));
+        QCOMPARE(Database::toDate(stored.value(QStringLiteral("RQ"))), QDate(2024, 3, 4));
+        QCOMPARE(stored.value(QStringLiteral("KHMC")).toString(), QStringLiteral("零售客户"));
+        QCOMPARE(stored.value(QStringLiteral("ZJE")).toDouble(), 3.5);
+        QCOMPARE(stored.value(QStringLiteral("SH")).toString(), QStringLiteral("T"));
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BZ) from XSD_MX")).toString(), QStringLiteral("外部"));
+
+        // Cancelled, the document is editable again.
+        QVERIFY(doc.setApproved(false));
+        QVERIFY(lines.setValue(0, QStringLiteral("SL"), 2.0));
+        QVERIFY(doc.setHeader(QStringLiteral("KHMC"), QStringLiteral("别人")));
+    }
+
+    void deleteRefusalFollowsTheKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("lineField");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("sales") << "XSD" << "SPBM" << "当前单据已“审核”不能删除！";
+        QTest::newRow("stocktake") << "PDD" << "SPBM" << "当前单据已“审核”不能删除！";
+        QTest::newRow("receipt") << "SKD" << "DJ_ID" << "当前单据已“收款确认”不能删除！";
+        QTest::newRow("payment") << "FKD" << "DJ_ID" << "当前单据已“收款确认”不能删除！";
+    }
+    void deleteRefusalFollowsTheKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, lineField);
+        QFETCH(QString, refusal);
+        ScriptedResponder responder;
+        const QString number = QStringLiteral("2024010185300007");
+        storeDocument(m_home->dm().db(), type, number, QStringLiteral("T"), lineField);
+        DocumentRecord doc(m_home->dm(), *DocumentKinds::find(type));
+        doc.load(number);
+        QVERIFY(!doc.remove());
+        QCOMPARE(responder.texts(), QStringList{refusal});
+        QVERIFY(m_home->dm().db().exists(QStringLiteral("select 1 from %1").arg(doc.kind().lineTable)));
+    }
+
+    // The receipts' cancel saves nothing first, so it runs no save check either.
+    void cancelSavesFirstByKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("lineField");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("sh");
+        QTest::newRow("sales") << "XSD" << "SPBM" << "请输入客户编码和姓名!" << "T";
+        QTest::newRow("receipt") << "SKD" << "DJ_ID" << "取消审核成功！" << "F";
+        QTest::newRow("payment") << "FKD" << "DJ_ID" << "取消审核成功！" << "F";
+    }
+    void cancelSavesFirstByKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, lineField);
+        QFETCH(QString, message);
+        QFETCH(QString, sh);
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        const QString number = QStringLiteral("2024010185300007");
+        storeDocument(db, type, number, QStringLiteral("T"), lineField);
+        const DocumentKind *kind = DocumentKinds::find(type);
+        db.execute(QStringLiteral("update %1 set %2=null").arg(kind->headerTable, kind->partnerNameField));
+        DocumentRecord doc(m_home->dm(), *kind);
+        doc.load(number);
+        QCOMPARE(doc.setApproved(false), sh == QLatin1String("F"));
+        QCOMPARE(responder.texts(), QStringList{message});
+        QCOMPARE(db.scalar(QStringLiteral("select SH from %1").arg(kind->headerTable)).toString(), sh);
+    }
+
+    void approvalRefreshOrderFollowsTheKind_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("messagesBeforeRefresh");
+        QTest::newRow("sales: message, then refresh") << "XSD" << 1;
+        QTest::newRow("sales return: refresh, then message") << "XTD" << 0;
+        QTest::newRow("purchase: refresh, then message") << "RKD" << 0;
+    }
+    void approvalRefreshOrderFollowsTheKind()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, messagesBeforeRefresh);
+        ScriptedResponder responder;
+        StockDocument doc(m_home->dm(), type);
+        QVERIFY(doc.newDocument());
+        doc.setHeader(doc.kind().partnerCodeField, QStringLiteral("001"));
+        doc.setHeader(doc.kind().partnerNameField, QStringLiteral("王五"));
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        QList<int> refreshes;
+        connect(&doc, &DocumentRecord::approvalStateChanged, this, [&] { refreshes << responder.messages().size(); });
+        for (const bool approve : {true, false}) {
+            responder.clear();
+            refreshes.clear();
+            QVERIFY(doc.setApproved(approve));
+            QCOMPARE(responder.texts(), QStringList{approve ? QStringLiteral("审核通过成功！") : QStringLiteral("取消审核成功！")});
+            QCOMPARE(refreshes, QList<int>{messagesBeforeRefresh});
+        }
+    }
+
+    void failingAfterStepKeepsTheApproval()
+    {
+        ScriptedResponder responder;
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        doc.afterStepFailure = QStringLiteral("打开钱箱失败！");
+        QVERIFY(doc.setApproved(true));
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("审核通过成功！"), QStringLiteral("打开钱箱失败！")}));
+        QVERIFY(doc.isApproved());
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select SH from XSD_ZB")).toString(), QStringLiteral("T"));
+        QCOMPARE(stock(QStringLiteral("0001")), 9.0);
+
+        responder.clear();
+        QVERIFY(doc.setApproved(false));
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("取消审核成功！"), QStringLiteral("打开钱箱失败！")}));
+        QCOMPARE(stock(QStringLiteral("0001")), 10.0);
+        // The step ran after each commit.
+        QCOMPARE(doc.afterSteps, (QStringList{QStringLiteral("T"), QStringLiteral("F")}));
+
+        // A failed approval runs no after-step.
+        doc.failEffects = true;
+        QVERIFY(!doc.setApproved(true));
+        QCOMPARE(doc.afterSteps.size(), 2);
+    }
+
+    void lineIdsFollowTheirLines()
+    {
+        DocumentLines lines({QStringLiteral("ID"), QStringLiteral("SPBM")});
+        lines.insertLine(0);
+        lines.insertLine(1);
+        const DocumentLines::LineId first = lines.lineId(0);
+        const DocumentLines::LineId second = lines.lineId(1);
+        QVERIFY(first != 0 && second != 0 && first != second);
+        lines.insertLine(0); // above both
+        QCOMPARE(lines.rowOf(first), 1);
+        QCOMPARE(lines.rowOf(second), 2);
+        QVERIFY(lines.removeLine(1));
+        QCOMPARE(lines.rowOf(first), -1);
+        QCOMPARE(lines.rowOf(second), 1);
+        // Reloaded lines are other lines.
+        lines.reset({QSqlRecord()});
+        QCOMPARE(lines.rowOf(second), -1);
+        QVERIFY(lines.lineId(0) != 0);
+        QCOMPARE(lines.lineId(1), DocumentLines::LineId(0));
+    }
+
+    void refusedFillLeavesOtherLinesAlone()
+    {
+        ScriptedResponder responder;
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        QCOMPARE(doc.quickEntry(QStringLiteral("NN"), -1).outcome, DocumentRecord::EntryOutcome::LineAdded);
+        doc.refusedGoods = QStringLiteral("0002");
+        const auto refused = doc.quickEntry(QStringLiteral("MB"), 0);
+        QCOMPARE(refused.outcome, DocumentRecord::EntryOutcome::NotFound);
+        QCOMPARE(refused.row, -1);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
+        QCOMPARE(doc.lines().count(), 1);
+        QCOMPARE(doc.lines().value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0001"));
     }
 
     void stepping_data()

@@ -32,11 +32,37 @@ protected:
     }
 };
 
+// A line takes its goods from stock; goods without a stock row are refused and their line removed.
+class StockLinesDocument : public DocumentRecord
+{
+public:
+    explicit StockLinesDocument(TDM_CS &dm)
+        : DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XSD")))
+    {
+    }
+
+protected:
+    void lineFieldChanged(int row, const QString &field) override
+    {
+        if (field == QLatin1String("SPBM")
+            && !dm().db().exists(QStringLiteral("select 1 from KC_KCDTB where SPBM=?"), {lines().value(row, field)})) {
+            Messages::information(QStringLiteral("您输入的编码不存！"));
+            lines().removeLine(row);
+            return;
+        }
+        DocumentRecord::lineFieldChanged(row, field);
+    }
+};
+
 class LinesForm : public GoodsDocumentForm
 {
 public:
     explicit LinesForm(TDM_CS &dm)
-        : GoodsDocumentForm(new LinesDocument(dm),
+        : LinesForm(new LinesDocument(dm))
+    {
+    }
+    explicit LinesForm(DocumentRecord *record)
+        : GoodsDocumentForm(record,
                             {GridColumn::text(QStringLiteral("SPBM"), QStringLiteral("商品编码")),
                              GridColumn::text(QStringLiteral("SL"), QStringLiteral("数量")).sum(),
                              GridColumn::text(QStringLiteral("JE"), QStringLiteral("金额")).sum()})
@@ -169,6 +195,58 @@ private slots:
             codes << form.record().lines().value(i, QStringLiteral("SPBM")).toString();
         QCOMPARE(codes, (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
         QCOMPARE(form.record().lines().value(1, QStringLiteral("ID")).toString(), form.record().number());
+    }
+
+    // A quick stock chooser's pick whose goods the line refuses writes nothing onto another line.
+    void refusedPickWritesNothingElsewhere()
+    {
+        ScriptedResponder responder;
+        m_home->dm().db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL) values ('0001', 'A1', 5)"));
+        LinesForm form(new StockLinesDocument(m_home->dm()));
+        form.show();
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        const auto pick = [&form](const QString &code, const QString &batch) {
+            form.insertLineAtCurrent();
+            form.setLineField(QStringLiteral("SPBM"), code);
+            form.setLineField(QStringLiteral("SCPH"), batch);
+            form.setLineField(QStringLiteral("YXQZ"), QStringLiteral("2025-01-01"));
+            form.postLine();
+        };
+        pick(QStringLiteral("0001"), QStringLiteral("A1"));
+        pick(QStringLiteral("0002"), QStringLiteral("B9"));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
+        const DocumentLines &lines = form.record().lines();
+        QCOMPARE(lines.count(), 1);
+        QCOMPARE(lines.value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0001"));
+        QCOMPARE(lines.value(0, QStringLiteral("SCPH")).toString(), QStringLiteral("A1"));
+        QCOMPARE(lines.value(0, QStringLiteral("YXQZ")).toString(), QStringLiteral("2025-01-01"));
+    }
+
+    // Lines a chooser adds or changes are unsaved changes: closing asks before they are lost.
+    void chooserPicksCountAsChanges()
+    {
+        ScriptedResponder responder;
+        LinesForm form(m_home->dm());
+        form.show();
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.record().setHeader(QStringLiteral("KHBM"), QStringLiteral("999"));
+        form.record().setHeader(QStringLiteral("KHMC"), QStringLiteral("零售客户"));
+        typeInto(form.quickEntryBox(), QStringLiteral("NN"));
+        for (const bool insert : {true, false}) {
+            QVERIFY(form.record().save());
+            QVERIFY(!form.record().isModified());
+            if (insert)
+                form.insertLineAtCurrent();
+            else
+                form.beginCurrentLine();
+            form.setLineField(QStringLiteral("SPBM"), QStringLiteral("0002"));
+            form.postLine();
+            QVERIFY(form.record().isModified());
+            responder.clear();
+            responder.enqueue(Messages::Answer::No);
+            QVERIFY(!form.close());
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("当前还没有保存，是否关闭当前窗口？")});
+        }
     }
 };
 
