@@ -91,6 +91,7 @@ void DocumentRecord::setHeader(const QString &field, const QVariant &value)
         return;
     setHeaderQuietly(field, value);
     m_modified = true;
+    m_headerEdited = true;
 }
 
 void DocumentRecord::load(const QString &number)
@@ -101,6 +102,7 @@ void DocumentRecord::load(const QString &number)
     m_open = true;
     m_header.clear();
     m_headerStored = false;
+    m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
     try {
         if (!m_kind.lineTable.isEmpty())
@@ -148,6 +150,7 @@ void DocumentRecord::close()
     m_headerStored = false;
     m_newNumber = false;
     m_modified = false;
+    m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
     m_lines.clear();
     emit loaded();
@@ -161,6 +164,8 @@ bool DocumentRecord::newDocument()
     load(number);
     applyDefaults();
     fillHandlers();
+    // The defaults are the document's, not the user's.
+    m_headerEdited = false;
     return true;
 }
 
@@ -277,6 +282,7 @@ bool DocumentRecord::save()
     m_headerStored = true;
     m_newNumber = false;
     m_modified = false;
+    m_headerEdited = false;
     m_lines.markSaved();
     return true;
 }
@@ -315,6 +321,7 @@ bool DocumentRecord::setApproved(bool approve)
     m_loadedSh = flag;
     m_header.insert(QStringLiteral("SH"), flag);
     m_modified = false;
+    m_headerEdited = false;
     m_lines.markSaved();
     m_lines.setReadOnly(approve);
     Messages::plain(operation + QStringLiteral("成功！"), ApprovalCaption);
