@@ -27,9 +27,22 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_number->setMaxLength(16);
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // Another number would drop what the user entered here and did not save.
+        if (!text.isEmpty() && m_record->hasUserEdits() && !askCloseUnsaved()) {
+            const QSignalBlocker block(m_number);
+            m_number->setText(m_record->number());
+            return;
+        }
         m_record->load(text);
         showRecord();
     });
+}
+
+bool DocumentForm::askCloseUnsaved()
+{
+    return Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"),
+                              Messages::Buttons::YesNo, Messages::Icon::Information)
+           == Messages::Answer::Yes;
 }
 
 QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
@@ -125,9 +138,7 @@ void DocumentForm::showEvent(QShowEvent *event)
 
 void DocumentForm::closeEvent(QCloseEvent *event)
 {
-    if (m_record->isModified()
-        && Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"))
-               != Messages::Answer::Yes) {
+    if (m_record->isModified() && !askCloseUnsaved()) {
         event->ignore();
         return;
     }

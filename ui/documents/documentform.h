@@ -51,6 +51,8 @@ protected:
     // Whether Ctrl+Numpad0 opens the stock detail table from this window.
     virtual bool opensStockDetail() const { return false; }
     void watchKeys(QWidget *w);
+    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes.
+    static bool askCloseUnsaved();
 
 private:
     DocumentRecord *m_record;

@@ -102,6 +102,7 @@ private slots:
         responder.enqueue(Messages::Answer::No);
         QVERIFY(!form->close());
         QCOMPARE(responder.lastText(), QStringLiteral("当前还没有保存，是否关闭当前窗口？"));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Information);
         responder.enqueue(Messages::Answer::Yes);
         QVERIFY(form->close());
     }
@@ -124,6 +125,73 @@ private slots:
         form.numberBox()->setText(QStringLiteral("202403050000"));
         QTest::keyClick(form.numberBox(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(form.numberBox()->text(), QStringLiteral("202403059999"));
+    }
+
+    void otherNumberAsksWhenLinesAreUnsaved_data()
+    {
+        QTest::addColumn<bool>("typed"); // typed into the number box, else Ctrl+Up
+        QTest::addColumn<Messages::Answer>("answer");
+        QTest::newRow("Ctrl+Up, No") << false << Messages::Answer::No;
+        QTest::newRow("Ctrl+Up, Yes") << false << Messages::Answer::Yes;
+        QTest::newRow("typed, No") << true << Messages::Answer::No;
+        QTest::newRow("typed, Yes") << true << Messages::Answer::Yes;
+    }
+    void otherNumberAsksWhenLinesAreUnsaved()
+    {
+        QFETCH(bool, typed);
+        QFETCH(Messages::Answer, answer);
+        ScriptedResponder responder;
+        LinesForm form(m_home->dm());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        const QString number = form.record().number();
+        typeInto(form.quickEntryBox(), QStringLiteral("NN"));
+        responder.clear();
+        responder.enqueue(answer);
+        if (typed) {
+            form.numberBox()->setFocus();
+            form.numberBox()->selectAll();
+            QTest::keyClick(form.numberBox(), Qt::Key_7);
+        } else {
+            QTest::keyClick(form.quickEntryBox(), Qt::Key_Up, Qt::ControlModifier);
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("当前还没有保存，是否关闭当前窗口？")});
+        QCOMPARE(responder.messages().first().caption, QStringLiteral("提示"));
+        QCOMPARE(responder.messages().first().buttons, Messages::Buttons::YesNo);
+        QCOMPARE(responder.messages().first().icon, Messages::Icon::Information);
+        const QString other = typed ? QStringLiteral("7") : QStringLiteral("2024030585300002");
+        if (answer == Messages::Answer::No) {
+            QCOMPARE(form.numberBox()->text(), number);
+            QCOMPARE(form.record().number(), number);
+            QCOMPARE(form.record().lines().count(), 1);
+        } else {
+            QCOMPARE(form.numberBox()->text(), other);
+            QCOMPARE(form.record().number(), other);
+            QCOMPARE(form.record().lines().count(), 0);
+        }
+    }
+
+    void otherNumberLoadsQuietlyWithoutUserEdits()
+    {
+        ScriptedResponder responder;
+        LinesForm form(m_home->dm());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.record().setHeader(QStringLiteral("KHBM"), QStringLiteral("999"));
+        form.record().setHeader(QStringLiteral("KHMC"), QStringLiteral("零售客户"));
+        typeInto(form.quickEntryBox(), QStringLiteral("NN"));
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        const QString saved = form.record().number();
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_Up, Qt::ControlModifier);
+        // Back to the stored one: loading marks it modified, yet nothing of the user's is at stake.
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(form.record().number(), saved);
+        QVERIFY(form.record().isModified());
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(form.record().number(), QStringLiteral("2024030585300002"));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
     }
 
     void approvalLocksEditing()
