@@ -55,6 +55,36 @@ QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*s
     return a;
 }
 
+QAction *DocumentForm::addFormKey(const QList<QKeySequence> &keys, std::function<void()> run,
+                                  std::function<bool()> available)
+{
+    auto *a = new QAction(this);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, [run = std::move(run), available] {
+        if (!available || available())
+            run();
+    });
+    m_formKeys.append({a, std::move(available)});
+    return a;
+}
+
+void DocumentForm::useNewKey()
+{
+    addFormKey({QKeySequence(Qt::Key_F1)}, [this] { newDocument(); });
+}
+
+bool DocumentForm::isFormKey(const QKeyEvent *key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const FormKey &k : m_formKeys) {
+        if (k.action->shortcuts().contains(pressed) && (!k.available || k.available()))
+            return true;
+    }
+    return false;
+}
+
 void DocumentForm::newDocument()
 {
     if (m_record->newDocument()) {
@@ -157,6 +187,11 @@ void DocumentForm::watchKeys(QWidget *w)
 
 bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window sees its keys before its boxes do: a box must not keep Home or End.
+    if (event->type() == QEvent::ShortcutOverride && isFormKey(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
