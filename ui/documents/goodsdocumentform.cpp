@@ -34,7 +34,13 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     m_entry->setToolTip(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"));
     for (QPushButton *b : {m_chooseGoods, m_approve, m_cancel})
         b->setAutoDefault(false);
-    m_grid->setModel(&record->lines(), columns);
+    // Columns take their kinds from the document's own line table.
+    QVector<GridColumn> typed = columns;
+    for (GridColumn &c : typed) {
+        if (c.kind == ColumnKind::Auto)
+            c.kind = DataGridModel::fieldKind(record->kind().lineTable, c.field);
+    }
+    m_grid->setModel(&record->lines(), typed);
     m_grid->setFrozenColumns(0);
 
     m_goodsBar->addWidget(m_entryLabel);
@@ -302,6 +308,8 @@ QComboBox *GoodsDocumentForm::useHandlerBox()
         m_handler->setObjectName(QStringLiteral("JBR"));
         // Editable: a stored document may name someone who is no longer in the list.
         m_handler->setEditable(true);
+        m_handler->setMinimumContentsLength(10);
+        m_handler->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         watchKeys(m_handler);
         connect(m_handler, &QComboBox::currentTextChanged, this,
                 [this](const QString &text) { record().setHeader(QStringLiteral("JBR"), text); });

@@ -355,6 +355,7 @@ private slots:
         view->setFocus();
         view->edit(view->currentIndex()); // F2 belongs to the window here
         QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QVERIFY(view->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         QCOMPARE(form->record().lines().count(), optedIn ? 1 : 2);
         QVERIFY(responder.messages().isEmpty());
@@ -524,6 +525,27 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(shownFor, QStringLiteral("XSD"));
         QVERIFY(form.grid()->isColumnVisible(1));
+    }
+
+    void columnsTakeTheKindsOfTheLineTable()
+    {
+        // SL is a number in the document tables but not in every table of the schema.
+        ScriptedResponder responder;
+        LinesForm form(m_home->dm());
+        QVERIFY(showActive(form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeInto(form.quickEntryBox(), QStringLiteral("NN"));
+        const QModelIndex sl = form.grid()->gridModel()->index(0, form.grid()->column(1).sourceColumn);
+        QCOMPARE(Qt::Alignment(sl.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        form.grid()->setCurrentCell(0, 1);
+        form.grid()->view()->setFocus();
+        form.grid()->view()->edit(form.grid()->view()->currentIndex());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("2.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(form.record().header(QStringLiteral("ZSL")).toDouble(), 2.5);
+        QCOMPARE(form.record().lines().value(0, QStringLiteral("SL")).typeId(), int(QMetaType::Double));
     }
 
     void approvalLocksEditing()
