@@ -450,6 +450,7 @@ private slots:
         ScriptedResponder responder;
         m_home->dm().db().execute(QStringLiteral("insert into BM_YG (BM, MC) values ('101', '张三')"));
         PiecesForm form(m_home->dm());
+        form.resize(1000, 560);
         QVERIFY(showActive(form));
         QComboBox *box = form.handlerBox();
         QCOMPARE(box->objectName(), QStringLiteral("JBR"));
@@ -458,6 +459,8 @@ private slots:
         QCOMPARE(box->itemText(0), QStringLiteral("系统管理员"));
         QCOMPARE(box->itemText(1), QStringLiteral("张三"));
         QCOMPARE(box->currentText(), QStringLiteral("系统管理员"));
+        // However the window lays it out, a name fits.
+        QVERIFY(box->lineEdit()->width() > box->fontMetrics().horizontalAdvance(QStringLiteral("系统管理员")));
         QVERIFY(form.record().save());
         QVERIFY(!form.record().hasUserEdits());
         box->setFocus();
