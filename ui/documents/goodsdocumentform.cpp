@@ -66,16 +66,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     watchKeys(m_entry);
 
     // Ctrl+Up / Ctrl+Down step the number wherever the focus is in the window.
-    for (const auto &[key, delta] : {std::pair{Qt::Key_Up, 1}, std::pair{Qt::Key_Down, -1}}) {
-        auto *step = new QAction(this);
-        step->setShortcut(QKeySequence(Qt::CTRL | key));
-        step->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(step);
-        connect(step, &QAction::triggered, this, [this, d = delta] {
-            if (stepsNumber())
-                stepNumber(d);
-        });
-    }
+    for (const auto &[key, delta] : {std::pair{Qt::Key_Up, 1}, std::pair{Qt::Key_Down, -1}})
+        addFormKey({QKeySequence(Qt::CTRL | key)}, [this, d = delta] { stepNumber(d); },
+                   [this] { return stepsNumber(); });
 
     connect(m_entry, &QLineEdit::returnPressed, this, &GoodsDocumentForm::runQuickEntry);
     connect(m_chooseGoods, &QPushButton::clicked, this, &GoodsDocumentForm::runQuickEntry);
