@@ -21,7 +21,7 @@ struct GridColumn;
 // with its footer sums, and the approval buttons. The document's own window adds its header
 // boxes and columns; the shared keys and the approval state live here. The pieces that only
 // some documents have (navigator, keys, handler box, price format, saved layout) are taken with
-// the use...() calls in the window's constructor, as its Part gives them.
+// the use...() calls in the window's constructor, each document as it needs them.
 class GoodsDocumentForm : public DocumentForm, public GoodsLineTarget
 {
     Q_OBJECT
