@@ -9,6 +9,18 @@
 
 namespace {
 
+ColumnKind kindOfType(Schema::Type type)
+{
+    switch (type) {
+    case Schema::Type::Text: return ColumnKind::Text;
+    case Schema::Type::Number: return ColumnKind::Number;
+    case Schema::Type::Integer: return ColumnKind::Integer;
+    case Schema::Type::DateTime: return ColumnKind::DateTime;
+    case Schema::Type::Flag: return ColumnKind::Bool;
+    }
+    return ColumnKind::Text;
+}
+
 // Column kinds by field name, where every table that has the name agrees on its type.
 ColumnKind schemaKind(const QString &field)
 {
@@ -17,14 +29,7 @@ ColumnKind schemaKind(const QString &field)
         QHash<QString, bool> conflict;
         for (const Schema::Table &t : Schema::tables()) {
             for (const Schema::Column &c : t.columns) {
-                ColumnKind k = ColumnKind::Text;
-                switch (c.type) {
-                case Schema::Type::Text: k = ColumnKind::Text; break;
-                case Schema::Type::Number: k = ColumnKind::Number; break;
-                case Schema::Type::Integer: k = ColumnKind::Integer; break;
-                case Schema::Type::DateTime: k = ColumnKind::DateTime; break;
-                case Schema::Type::Flag: k = ColumnKind::Bool; break;
-                }
+                const ColumnKind k = kindOfType(c.type);
                 const QString key = c.name.toUpper();
                 if (map.contains(key) && map.value(key) != k)
                     conflict.insert(key, true);
@@ -170,6 +175,17 @@ int DataGridModel::gridColumnOf(const QString &field) const
 int DataGridModel::gridColumnOfSection(int sourceColumn) const
 {
     return sourceColumn >= 0 && sourceColumn < m_sectionToColumn.size() ? m_sectionToColumn.at(sourceColumn) : -1;
+}
+
+ColumnKind DataGridModel::fieldKind(const QString &table, const QString &field)
+{
+    if (const Schema::Table *t = Schema::table(table)) {
+        for (const Schema::Column &c : t->columns) {
+            if (c.name.compare(field, Qt::CaseInsensitive) == 0)
+                return kindOfType(c.type);
+        }
+    }
+    return ColumnKind::Auto;
 }
 
 ColumnKind DataGridModel::kindOf(int gridColumn) const

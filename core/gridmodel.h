@@ -30,6 +30,9 @@ public:
     int gridColumnOf(const QString &field) const;        // -1 when none
     int gridColumnOfSection(int sourceColumn) const;     // -1 when the section has no column
     ColumnKind kindOf(int gridColumn) const;             // Auto resolved
+    // The kind of a field of one table of the schema; Auto when the table has no such field.
+    // Columns left Auto are guessed from all tables, which fails where they disagree (SL).
+    static ColumnKind fieldKind(const QString &table, const QString &field);
     Qt::Alignment alignmentOf(int gridColumn) const;
     void setDisplayFormat(int gridColumn, const QString &format);
     void setReadOnly(bool readOnly);

@@ -1,7 +1,6 @@
 #include "core/ui/gridservices.h"
 
 #include "core/database.h"
-#include "core/datamodule.h"
 #include "core/gridlayout.h"
 #include "core/messages.h"
 #include "core/ui/datagrid.h"
@@ -13,15 +12,10 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-void ShowGridColumnSettings(DataGrid *grid, const QString &layoutName)
+void ShowGridColumnSettings(Database &db, DataGrid *grid, const QString &layoutName)
 {
-    TGGBD dialog(grid, layoutName, DM_CS->db(), grid ? grid->window() : nullptr);
+    TGGBD dialog(grid, layoutName, db, grid ? grid->window() : nullptr);
     dialog.exec();
-}
-
-void ApplyGridColumnLayout(DataGrid *grid, const QString &layoutName, int)
-{
-    ApplyGridColumnLayout(DM_CS->db(), grid, layoutName);
 }
 
 void ApplyGridColumnLayout(Database &db, DataGrid *grid, const QString &layoutName)

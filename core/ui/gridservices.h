@@ -10,11 +10,9 @@ class QWidget;
 
 // The grid services every list and document window calls.
 
-// Opens "表栏" for the grid and the layout name, modally.
-void ShowGridColumnSettings(DataGrid *grid, const QString &layoutName);
-// Applies a saved layout when a window opens; an empty name changes nothing. The third
-// argument of the callers has no effect.
-void ApplyGridColumnLayout(DataGrid *grid, const QString &layoutName, int unused = 0);
+// Opens "表栏" for the grid and the layout name stored in `db`, modally.
+void ShowGridColumnSettings(Database &db, DataGrid *grid, const QString &layoutName);
+// Applies a layout saved in `db` when a window opens; an empty name changes nothing.
 void ApplyGridColumnLayout(Database &db, DataGrid *grid, const QString &layoutName);
 
 // Asks for a file and writes the grid's shown fields and rows as an .xlsx workbook titled

@@ -102,6 +102,7 @@ bool DocumentRecord::setHeader(const QString &field, const QVariant &value)
         return true;
     setHeaderQuietly(field, value);
     m_modified = true;
+    m_headerEdited = true;
     return true;
 }
 
@@ -121,6 +122,7 @@ void DocumentRecord::load(const QString &number)
     m_open = true;
     m_header.clear();
     m_headerStored = false;
+    m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
     try {
         if (!m_kind.lineTable.isEmpty())
@@ -173,6 +175,7 @@ void DocumentRecord::close()
     m_headerStored = false;
     m_newNumber = false;
     m_modified = false;
+    m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
     m_lines.clear();
     emit loaded();
@@ -186,6 +189,8 @@ bool DocumentRecord::newDocument()
     load(number);
     applyDefaults();
     fillHandlers();
+    // The defaults are the document's, not the user's.
+    m_headerEdited = false;
     return true;
 }
 
@@ -311,6 +316,7 @@ bool DocumentRecord::save()
     m_headerStored = true;
     m_newNumber = false;
     m_modified = false;
+    m_headerEdited = false;
     m_lines.markSaved();
     return true;
 }
@@ -349,6 +355,7 @@ bool DocumentRecord::setApproved(bool approve)
     m_loadedSh = flag;
     m_header.insert(QStringLiteral("SH"), flag);
     m_modified = false;
+    m_headerEdited = false;
     m_lines.markSaved();
     m_lines.setReadOnly(approve);
     showApprovalSuccess(operation, approve);

@@ -37,6 +37,9 @@ public:
     bool isNewNumber() const { return m_newNumber; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
+    // Whether the user changed lines or header since the document was loaded, made or saved.
+    // Unlike isModified(), loading a stored document alone does not count.
+    bool hasUserEdits() const { return m_headerEdited || m_lines.hasPendingChanges(); }
     // The approval flag as it was stored when the document was last read.
     bool isApproved() const { return m_loadedSh == QLatin1String("T"); }
 
@@ -149,4 +152,5 @@ private:
     bool m_headerStored = false;
     bool m_newNumber = false;
     bool m_modified = false;
+    bool m_headerEdited = false;
 };

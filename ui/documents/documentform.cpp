@@ -27,9 +27,22 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_number->setMaxLength(16);
     connect(m_number, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // Another number would drop what the user entered here and did not save.
+        if (!text.isEmpty() && m_record->hasUserEdits() && !askCloseUnsaved()) {
+            const QSignalBlocker block(m_number);
+            m_number->setText(m_record->number());
+            return;
+        }
         m_record->load(text);
         showRecord();
     });
+}
+
+bool DocumentForm::askCloseUnsaved()
+{
+    return Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"),
+                              Messages::Buttons::YesNo, Messages::Icon::Information)
+           == Messages::Answer::Yes;
 }
 
 QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
@@ -40,6 +53,36 @@ QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*s
     m_actions.insert(text, a);
     connect(a, &QAction::triggered, this, slot);
     return a;
+}
+
+QAction *DocumentForm::addFormKey(const QList<QKeySequence> &keys, std::function<void()> run,
+                                  std::function<bool()> available)
+{
+    auto *a = new QAction(this);
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, [run = std::move(run), available] {
+        if (!available || available())
+            run();
+    });
+    m_formKeys.append({a, std::move(available)});
+    return a;
+}
+
+void DocumentForm::useNewKey()
+{
+    addFormKey({QKeySequence(Qt::Key_F1)}, [this] { newDocument(); });
+}
+
+bool DocumentForm::isFormKey(const QKeyEvent *key) const
+{
+    const QKeySequence pressed(key->keyCombination());
+    for (const FormKey &k : m_formKeys) {
+        if (k.action->shortcuts().contains(pressed) && (!k.available || k.available()))
+            return true;
+    }
+    return false;
 }
 
 void DocumentForm::newDocument()
@@ -125,9 +168,7 @@ void DocumentForm::showEvent(QShowEvent *event)
 
 void DocumentForm::closeEvent(QCloseEvent *event)
 {
-    if (m_record->isModified()
-        && Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"))
-               != Messages::Answer::Yes) {
+    if (m_record->isModified() && !askCloseUnsaved()) {
         event->ignore();
         return;
     }
@@ -146,6 +187,11 @@ void DocumentForm::watchKeys(QWidget *w)
 
 bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window sees its keys before its boxes do: a box must not keep Home or End.
+    if (event->type() == QEvent::ShortcutOverride && isFormKey(static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QHash>
+#include <QKeySequence>
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
+
 class DocumentRecord;
 class QAction;
+class QKeyEvent;
 class QLineEdit;
 class QToolBar;
 
@@ -38,6 +42,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Adds a tool bar button ("保存[&S]" shows as 保存(S) with Alt+S).
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
+    // A key of the window: pressed anywhere inside it, it runs `run` when `available` (if given)
+    // allows. The watched boxes leave such keys to the window, Home and End too.
+    QAction *addFormKey(const QList<QKeySequence> &keys, std::function<void()> run,
+                        std::function<bool()> available = {});
+    // F1: "新增".
+    void useNewKey();
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Shows the record's values in the boxes.
@@ -51,12 +61,22 @@ protected:
     // Whether Ctrl+Numpad0 opens the stock detail table from this window.
     virtual bool opensStockDetail() const { return false; }
     void watchKeys(QWidget *w);
+    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes.
+    static bool askCloseUnsaved();
 
 private:
+    struct FormKey
+    {
+        QAction *action;
+        std::function<bool()> available;
+    };
+    bool isFormKey(const QKeyEvent *key) const;
+
     DocumentRecord *m_record;
     QToolBar *m_toolBar;
     QLineEdit *m_number;
     QHash<QString, QAction *> m_actions;
+    QList<FormKey> m_formKeys;
     QSize m_mdiSize;
     bool m_maximizable = true;
     bool m_placed = false;

@@ -2,9 +2,12 @@
 
 #include "core/datamodule.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/gridservices.h"
 #include "rules/documents/documentrecord.h"
+#include "ui/documents/gridnavigator.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +22,8 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     : DocumentForm(record, parent)
     , m_grid(new DataGrid(this))
     , m_entry(new QLineEdit(this))
+    , m_entryLabel(new QLabel(QStringLiteral("选择商品："), this))
+    , m_goodsBar(new QHBoxLayout)
     , m_chooseGoods(new QPushButton(QStringLiteral("选择商品"), this))
     , m_approve(new QPushButton(QStringLiteral("审核通过"), this))
     , m_cancel(new QPushButton(QStringLiteral("取消审核"), this))
@@ -29,13 +34,18 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     m_entry->setToolTip(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"));
     for (QPushButton *b : {m_chooseGoods, m_approve, m_cancel})
         b->setAutoDefault(false);
-    m_grid->setModel(&record->lines(), columns);
+    // Columns take their kinds from the document's own line table.
+    QVector<GridColumn> typed = columns;
+    for (GridColumn &c : typed) {
+        if (c.kind == ColumnKind::Auto)
+            c.kind = DataGridModel::fieldKind(record->kind().lineTable, c.field);
+    }
+    m_grid->setModel(&record->lines(), typed);
     m_grid->setFrozenColumns(0);
 
-    auto *entryRow = new QHBoxLayout;
-    entryRow->addWidget(new QLabel(QStringLiteral("商品："), this));
-    entryRow->addWidget(m_entry, 1);
-    entryRow->addWidget(m_chooseGoods);
+    m_goodsBar->addWidget(m_entryLabel);
+    m_goodsBar->addWidget(m_entry, 1);
+    m_goodsBar->addWidget(m_chooseGoods);
     auto *approvalRow = new QHBoxLayout;
     approvalRow->addStretch();
     approvalRow->addWidget(m_approve);
@@ -48,7 +58,7 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     layout->setContentsMargins(4, 0, 4, 4);
     layout->addWidget(toolBar());
     layout->addLayout(m_header);
-    layout->addLayout(entryRow);
+    layout->addLayout(m_goodsBar);
     layout->addWidget(m_grid, 1);
     layout->addLayout(approvalRow);
 
@@ -56,16 +66,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     watchKeys(m_entry);
 
     // Ctrl+Up / Ctrl+Down step the number wherever the focus is in the window.
-    for (const auto &[key, delta] : {std::pair{Qt::Key_Up, 1}, std::pair{Qt::Key_Down, -1}}) {
-        auto *step = new QAction(this);
-        step->setShortcut(QKeySequence(Qt::CTRL | key));
-        step->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(step);
-        connect(step, &QAction::triggered, this, [this, d = delta] {
-            if (stepsNumber())
-                stepNumber(d);
-        });
-    }
+    for (const auto &[key, delta] : {std::pair{Qt::Key_Up, 1}, std::pair{Qt::Key_Down, -1}})
+        addFormKey({QKeySequence(Qt::CTRL | key)}, [this, d = delta] { stepNumber(d); },
+                   [this] { return stepsNumber(); });
 
     connect(m_entry, &QLineEdit::returnPressed, this, &GoodsDocumentForm::runQuickEntry);
     connect(m_chooseGoods, &QPushButton::clicked, this, &GoodsDocumentForm::runQuickEntry);
@@ -89,6 +92,7 @@ void GoodsDocumentForm::setCurrentLine(int row)
 
 void GoodsDocumentForm::showRecord()
 {
+    showHandler();
     showHeader();
     showApprovalState(record().isApproved());
 }
@@ -103,6 +107,11 @@ void GoodsDocumentForm::showApprovalState(bool approved)
     m_grid->setReadOnly(approved);
     for (QWidget *w : std::as_const(m_locked))
         w->setEnabled(!approved);
+    if (m_navigator) {
+        const bool whole = m_navigatorLock == NavigatorLock::Whole;
+        m_navigator->setEnabled(open && !(whole && approved));
+        m_navigator->setEditable(!approved);
+    }
 }
 
 void GoodsDocumentForm::approve()
@@ -204,3 +213,126 @@ bool GoodsDocumentForm::handlesEnter(QWidget *w) const
     return w == m_entry || m_grid->isAncestorOf(w);
 }
 
+void GoodsDocumentForm::showHandler()
+{
+    if (!m_handler)
+        return;
+    const QSignalBlocker block(m_handler);
+    QStringList shown;
+    for (int i = 0; i < m_handler->count(); ++i)
+        shown << m_handler->itemText(i);
+    if (shown != record().handlers()) {
+        m_handler->clear();
+        m_handler->addItems(record().handlers());
+    }
+    m_handler->setCurrentText(record().header(QStringLiteral("JBR")).toString());
+}
+
+void GoodsDocumentForm::newDocument()
+{
+    DocumentForm::newDocument();
+    if (m_focusEntryAfterNew && record().isOpen() && record().isNewNumber() && m_entry->isEnabled())
+        m_entry->setFocus();
+}
+
+void GoodsDocumentForm::appendLine()
+{
+    if (!record().isOpen() || record().isApproved())
+        return;
+    DocumentLines &lines = record().lines();
+    const int at = lines.insertLine(lines.count());
+    lines.setValueQuietly(at, QStringLiteral("ID"), record().number());
+    setCurrentLine(at);
+}
+
+void GoodsDocumentForm::deleteCurrentLine()
+{
+    const int row = m_grid->currentSourceRow();
+    if (!record().isOpen() || record().isApproved() || row < 0)
+        return;
+    // Removing a line recomputes the header totals.
+    record().lines().removeLine(row);
+    if (!record().lines().isEmpty())
+        setCurrentLine(std::min(row, record().lines().count() - 1));
+}
+
+GridNavigator *GoodsDocumentForm::useGridNavigator(NavigatorLock lock)
+{
+    if (!m_navigator) {
+        m_navigator = new GridNavigator(m_grid, this);
+        m_goodsBar->insertWidget(m_goodsBar->indexOf(m_chooseGoods) + 1, m_navigator);
+        connect(m_navigator, &GridNavigator::insertClicked, this, &GoodsDocumentForm::appendLine);
+        connect(m_navigator, &GridNavigator::deleteClicked, this, &GoodsDocumentForm::deleteCurrentLine);
+    }
+    m_navigatorLock = lock;
+    showApprovalState(record().isApproved());
+    return m_navigator;
+}
+
+void GoodsDocumentForm::useDeleteLineKey()
+{
+    // Only the grid itself: Delete inside a cell editor stays the editor's.
+    auto *a = new QAction(this);
+    a->setShortcut(QKeySequence(Qt::Key_Delete));
+    a->setShortcutContext(Qt::WidgetShortcut);
+    m_grid->view()->addAction(a);
+    m_grid->frozenView()->addAction(a);
+    connect(a, &QAction::triggered, this, &GoodsDocumentForm::deleteCurrentLine);
+}
+
+void GoodsDocumentForm::usePartnerChooserKey(QAbstractButton *chooser)
+{
+    addFormKey({QKeySequence(Qt::Key_F2)}, [chooser] { chooser->click(); },
+               [chooser] { return chooser->isEnabled(); });
+}
+
+void GoodsDocumentForm::useQuickEntryKeys()
+{
+    addFormKey({QKeySequence(Qt::Key_F3), QKeySequence(Qt::Key_Home)}, [this] { m_entry->setFocus(); },
+               [this] { return m_entry->isEnabled(); });
+}
+
+void GoodsDocumentForm::useGridKey()
+{
+    addFormKey({QKeySequence(Qt::Key_End)}, [this] {
+        if (m_grid->currentRow() < 0)
+            setCurrentLine(0);
+        m_grid->view()->setFocus();
+    });
+}
+
+QComboBox *GoodsDocumentForm::useHandlerBox()
+{
+    if (!m_handler) {
+        m_handler = new QComboBox(this);
+        m_handler->setObjectName(QStringLiteral("JBR"));
+        // Editable: a stored document may name someone who is no longer in the list.
+        m_handler->setEditable(true);
+        m_handler->setMinimumContentsLength(10);
+        m_handler->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        watchKeys(m_handler);
+        connect(m_handler, &QComboBox::currentTextChanged, this,
+                [this](const QString &text) { record().setHeader(QStringLiteral("JBR"), text); });
+        showHandler();
+    }
+    return m_handler;
+}
+
+void GoodsDocumentForm::usePriceFormat(const QStringList &fields)
+{
+    for (const QString &field : fields)
+        m_grid->setDisplayFormat(field, record().dm().PriceFormat);
+}
+
+void GoodsDocumentForm::useGridLayout(const QString &name)
+{
+    m_layoutName = name;
+    ApplyGridColumnLayout(record().dm().db(), m_grid, name);
+    if (m_layoutButton)
+        return;
+    m_layoutButton = new QPushButton(QStringLiteral("表栏"), this);
+    m_layoutButton->setAutoDefault(false);
+    m_goodsBar->addWidget(m_layoutButton);
+    connect(m_layoutButton, &QPushButton::clicked, this,
+            [this] { ShowGridColumnSettings(record().dm().db(), m_grid, m_layoutName); });
+}

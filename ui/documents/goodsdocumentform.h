@@ -9,13 +9,20 @@
 #include <optional>
 
 class DataGrid;
+class GridNavigator;
+class QAbstractButton;
+class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
+class QLabel;
 class QPushButton;
 struct GridColumn;
 
 // The window of a goods document: header boxes, the quick goods entry box `TXMXZ`, the line grid
 // with its footer sums, and the approval buttons. The document's own window adds its header
-// boxes and columns; the shared keys and the approval state live here.
+// boxes and columns; the shared keys and the approval state live here. The pieces that only
+// some documents have (navigator, keys, handler box, price format, saved layout) are taken with
+// the use...() calls in the window's constructor, each document as it needs them.
 class GoodsDocumentForm : public DocumentForm, public GoodsLineTarget
 {
     Q_OBJECT
@@ -27,8 +34,22 @@ public:
     DataGrid *grid() const { return m_grid; }
     QPushButton *approveButton() const { return m_approve; }
     QPushButton *cancelApprovalButton() const { return m_cancel; }
+    // "选择商品：" before the entry box (the stocktake says "快捷选择：").
+    QLabel *quickEntryLabel() const { return m_entryLabel; }
     // Where the document's window puts its header boxes.
     QGridLayout *headerLayout() const { return m_header; }
+    // The pieces a window took; null when it did not.
+    GridNavigator *navigator() const { return m_navigator; }
+    QComboBox *handlerBox() const { return m_handler; }
+    QPushButton *gridLayoutButton() const { return m_layoutButton; }
+
+    // "新增" also refills the handler box and, where the window asks, puts the focus in the
+    // entry box when the number is new.
+    void newDocument() override;
+    // The navigator's insert: an empty line at the end.
+    void appendLine();
+    // The navigator's delete and the Delete key: the current line goes, without a question.
+    void deleteCurrentLine();
 
     int currentLine() const;
     void setCurrentLine(int row);
@@ -50,6 +71,30 @@ public:
     void resetQuickEntry() override;
 
 protected:
+    // What approval locks of the navigator.
+    enum class NavigatorLock {
+        Whole,          // the whole navigator, with the grid
+        InsertAndDelete // only insert and delete; moving through the lines stays
+    };
+    // The navigator above the grid.
+    GridNavigator *useGridNavigator(NavigatorLock lock = NavigatorLock::Whole);
+    // Delete in the grid deletes the current line.
+    void useDeleteLineKey();
+    // F2: clicks the customer or supplier chooser button when it is enabled.
+    void usePartnerChooserKey(QAbstractButton *chooser);
+    // F3 and Home: the entry box, when it is enabled.
+    void useQuickEntryKeys();
+    // End: the line grid.
+    void useGridKey();
+    // After "新增" the entry box takes the focus when the number is new.
+    void useEntryFocusAfterNew() { m_focusEntryAfterNew = true; }
+    // The handler box `JBR` ("经办人"), for the window to place; its text is the header's JBR.
+    QComboBox *useHandlerBox();
+    // The price columns show with the run's price format (PriceFormat of the data module).
+    void usePriceFormat(const QStringList &fields);
+    // The saved grid layout `name` is applied now, and "表栏" edits it.
+    void useGridLayout(const QString &name);
+
     void showRecord() override;
     bool handlesEnter(QWidget *w) const override;
     // Widgets that approval locks besides the grid and the entry box.
@@ -65,12 +110,22 @@ protected:
     virtual void showHeader() {}
 
 private:
+    void showHandler();
+
     DataGrid *m_grid;
     QLineEdit *m_entry;
+    QLabel *m_entryLabel;
+    QHBoxLayout *m_goodsBar;
     QPushButton *m_chooseGoods;
     QPushButton *m_approve;
     QPushButton *m_cancel;
     QGridLayout *m_header;
     QList<QWidget *> m_locked;
     DocumentLines::LineId m_editingLine = 0;
+    GridNavigator *m_navigator = nullptr;
+    NavigatorLock m_navigatorLock = NavigatorLock::Whole;
+    QComboBox *m_handler = nullptr;
+    QPushButton *m_layoutButton = nullptr;
+    QString m_layoutName;
+    bool m_focusEntryAfterNew = false;
 };

@@ -159,10 +159,10 @@ private slots:
         Lines l;
         GridLayout::save(home.dm().db(), "XSD", {{"XSD", 1, "商品名称", 200, "F"}, {"XSD", 3, "数量", 45, "T"},
                                                   {"XSD", 7, "进价", 66, "T"}});
-        ApplyGridColumnLayout(&l.grid, "", 0);
+        ApplyGridColumnLayout(home.dm().db(), &l.grid, "");
         QVERIFY(l.grid.isColumnVisible(1));
         QCOMPARE(l.grid.columnWidth(1), 120);
-        ApplyGridColumnLayout(&l.grid, "XSD", 0);
+        ApplyGridColumnLayout(home.dm().db(), &l.grid, "XSD");
         QVERIFY(!l.grid.isColumnVisible(1));
         QVERIFY(l.grid.view()->isColumnHidden(1));
         QCOMPARE(l.grid.columnWidth(3), 45);

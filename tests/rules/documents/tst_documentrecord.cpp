@@ -640,6 +640,63 @@ private slots:
         QCOMPARE(doc.lines().value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0001"));
     }
 
+    void userEdits_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("stored document just loaded") << "load" << false;
+        QTest::newRow("new document with its defaults") << "new" << false;
+        QTest::newRow("line added") << "add line" << true;
+        QTest::newRow("line changed") << "change line" << true;
+        QTest::newRow("line removed") << "remove line" << true;
+        QTest::newRow("header changed") << "change header" << true;
+        QTest::newRow("header set to what it holds") << "same header" << false;
+        QTest::newRow("header set by the form's own rules") << "assign header" << false;
+        QTest::newRow("saved after a change") << "save" << false;
+        QTest::newRow("other number loaded after a change") << "reload" << false;
+    }
+    void userEdits()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, edited);
+        ScriptedResponder responder;
+        StockDocument stored(m_home->dm());
+        QVERIFY(stored.newDocument());
+        fillCustomer(stored);
+        stored.quickEntry(QStringLiteral("NN"), -1);
+        QVERIFY(stored.save());
+
+        StockDocument doc(m_home->dm());
+        if (step == QLatin1String("new")) {
+            QVERIFY(doc.newDocument());
+        } else {
+            doc.load(stored.number());
+            QVERIFY(doc.isModified()); // loading counts as editing for the close question
+        }
+        if (step == QLatin1String("add line")) {
+            doc.quickEntry(QStringLiteral("MB"), 0);
+        } else if (step == QLatin1String("change line")) {
+            doc.lines().setValue(0, QStringLiteral("SL"), 2.0);
+        } else if (step == QLatin1String("remove line")) {
+            doc.lines().removeLine(0);
+        } else if (step == QLatin1String("change header")) {
+            doc.setHeader(QStringLiteral("BZ"), QStringLiteral("送货上门"));
+        } else if (step == QLatin1String("same header")) {
+            doc.setHeader(QStringLiteral("KHMC"), QStringLiteral("零售客户"));
+        } else if (step == QLatin1String("assign header")) {
+            doc.assignHeader(QStringLiteral("BZ"), QStringLiteral("送货上门"));
+        } else if (step == QLatin1String("save")) {
+            doc.setHeader(QStringLiteral("BZ"), QStringLiteral("送货上门"));
+            doc.lines().setValue(0, QStringLiteral("SL"), 2.0);
+            QVERIFY(doc.save());
+        } else if (step == QLatin1String("reload")) {
+            doc.setHeader(QStringLiteral("BZ"), QStringLiteral("送货上门"));
+            doc.lines().setValue(0, QStringLiteral("SL"), 2.0);
+            doc.load(QStringLiteral("2024030585300009"));
+        }
+        QCOMPARE(doc.hasUserEdits(), edited);
+    }
+
     void stepping_data()
     {
         QTest::addColumn<QString>("number");
