@@ -301,23 +301,25 @@ private slots:
     // sales stop: every unit is sold exactly once and none beyond the stock.
     void twoProgramsSellOneBatch()
     {
-        insertRow(db(), Goods, Batch, 60, 600, 10);
+        insertRow(db(), Goods, Batch, 1500, 15000, 10);
         QProcess first, second;
         for (QProcess *p : {&first, &second}) {
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--sell"), m_home->databasePath(), QStringLiteral("50")});
+                     {QStringLiteral("--sell"), m_home->databasePath(), QStringLiteral("1000")});
             QVERIFY(p->waitForStarted());
         }
         // Both are running before either starts selling.
         for (QProcess *p : {&first, &second})
             p->write("go\n");
+        for (QProcess *p : {&first, &second})
+            QVERIFY(p->waitForBytesWritten());
         int posted = 0;
         for (QProcess *p : {&first, &second}) {
             QVERIFY(p->waitForFinished(60000));
             QCOMPARE(p->exitCode(), 0);
             posted += p->readAllStandardOutput().trimmed().toInt();
         }
-        QCOMPARE(posted, 60);
+        QCOMPARE(posted, 1500);
         const Row row = stockRow(db(), Goods, Batch);
         QVERIFY2(same(row.kcsl, 0) && same(row.kcje, 0), qPrintable(row.kcsl.toString()));
         QVERIFY(same(row.cbjj, 10));
