@@ -162,17 +162,28 @@ void Database::configure()
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 {
+    QSqlQuery query = prepare(sql);
+    run(query, params);
+    return query;
+}
+
+QSqlQuery Database::prepare(const QString &sql) const
+{
     if (!isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DbError(errorText(query.lastError()));
-    for (const QVariant &p : params)
-        query.addBindValue(bindable(p));
+    return query;
+}
+
+void Database::run(QSqlQuery &query, const QVariantList &params) const
+{
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, bindable(params.at(i)));
     if (!query.exec())
         throw DbError(errorText(query.lastError()));
-    return query;
 }
 
 int Database::execute(const QString &sql, const QVariantList &params) const

@@ -52,6 +52,11 @@ public:
     QVector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
     bool exists(const QString &sql, const QVariantList &params = {}) const;
 
+    // A statement prepared once for a loop over many rows (document lines): prepare() it, then
+    // run() it with each row's values, bound as exec() binds them. Both throw DbError.
+    QSqlQuery prepare(const QString &sql) const;
+    void run(QSqlQuery &query, const QVariantList &params) const;
+
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 

@@ -1,0 +1,72 @@
+#include "rules/members/memberaccount.h"
+
+#include "core/database.h"
+#include "core/decimal.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+// TSJ is 1/0; rows from other tools may hold "T" or "True".
+bool isYes(const QVariant &flag)
+{
+    const QString text = flag.toString().trimmed();
+    if (text.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    return !Decimal::isZero(Database::toNumber(flag));
+}
+
+} // namespace
+
+namespace MemberAccount {
+
+QString unknownMemberText(const QString &memberCode)
+{
+    return QStringLiteral("会员编码“%1”不存在！").arg(memberCode);
+}
+
+void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
+                         double debt, double storedValueUsed, double points)
+{
+    const double sign = post ? 1.0 : -1.0;
+    Transaction tx(db);
+    // Relative, so a posting by another program in between is kept; NULL counts as 0.
+    const int found = db.execute(
+        QStringLiteral("update BM_KH set LJXF = COALESCE(LJXF, 0) + ?, ZJF = COALESCE(ZJF, 0) + ?, "
+                       "ZHQK = COALESCE(ZHQK, 0) + ?, ZHYE = COALESCE(ZHYE, 0) - ? where BM = ?"),
+        {Decimal::quantize(sign * consumption), sign * Decimal::truncate(points, 0),
+         Decimal::quantize(sign * debt), Decimal::quantize(sign * storedValueUsed), memberCode});
+    if (found == 0)
+        throw DbError(unknownMemberText(memberCode));
+
+    const QSqlRecord member = db.rows(QStringLiteral("select LJXF, ZJF, DXJF, ZHQK, ZHYE, TSJ, JB, ZK "
+                                                     "from BM_KH where BM = ?"),
+                                      {memberCode})
+                                  .value(0);
+    const auto number = [&](const char *column) { return Database::toNumber(member.value(QLatin1String(column))); };
+    const double total = number("ZJF");
+    const double redeemed = number("DXJF");
+    QVariant level = member.value(QStringLiteral("JB"));
+    QVariant discount = member.value(QStringLiteral("ZK"));
+    if (isYes(member.value(QStringLiteral("TSJ")))) {
+        // The highest lower bound wins where levels overlap; an upper bound of 0 means none.
+        const QVector<QSqlRecord> levels = db.rows(
+            QStringLiteral("select MC, ZK from BM_KHJB where COALESCE(QJF, 0) <= ? "
+                           "and (COALESCE(ZJF, 0) > ? or COALESCE(ZJF, 0) = 0) order by COALESCE(QJF, 0) desc, BM"),
+            {total, total});
+        if (!levels.isEmpty()) {
+            level = levels.first().value(QStringLiteral("MC")).toString();
+            // An empty discount means full price, as on the customer's own row.
+            const QVariant zk = levels.first().value(QStringLiteral("ZK"));
+            discount = zk.isNull() || zk.toString().trimmed().isEmpty() ? 1.0 : Database::toNumber(zk);
+        }
+    }
+    db.execute(QStringLiteral("update BM_KH set LJXF = ?, ZJF = ?, DXJF = ?, SYJF = ?, ZHQK = ?, ZHYE = ?, "
+                              "JB = ?, ZK = ? where BM = ?"),
+               {number("LJXF"), total, redeemed, Decimal::quantize(total - redeemed), number("ZHQK"),
+                number("ZHYE"), level, discount, memberCode});
+    tx.commit();
+}
+
+} // namespace MemberAccount
