@@ -76,6 +76,8 @@ TBM_GSXX::TBM_GSXX(TDM_CS &dm, MainMenuHost *host, QWidget *parent)
 
     auto *own = new QGroupBox(QStringLiteral("本单位"), this);
     auto *ownGrid = new QGridLayout(own);
+    ownGrid->setContentsMargins(8, 4, 8, 4);
+    ownGrid->setVerticalSpacing(2);
     ownGrid->addWidget(new QLabel(QStringLiteral("公司名称："), own), 0, 0);
     ownGrid->addWidget(box(QStringLiteral("GSMC")), 0, 1);
     ownGrid->addWidget(new QLabel(QStringLiteral("电话："), own), 1, 0);
@@ -85,6 +87,8 @@ TBM_GSXX::TBM_GSXX(TDM_CS &dm, MainMenuHost *host, QWidget *parent)
 
     auto *defaults = new QGroupBox(QStringLiteral("默认值"), this);
     auto *grid = new QGridLayout(defaults);
+    grid->setContentsMargins(8, 4, 8, 4);
+    grid->setVerticalSpacing(2);
     auto codeRow = [defaults](QLineEdit *code, QPushButton *button, QLineEdit *name) {
         auto *row = new QHBoxLayout;
         row->setSpacing(2);
@@ -127,8 +131,8 @@ TBM_GSXX::TBM_GSXX(TDM_CS &dm, MainMenuHost *host, QWidget *parent)
     buttons->addWidget(m_exit);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 6);
-    layout->setSpacing(4);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
     layout->addWidget(own);
     layout->addWidget(defaults);
     layout->addLayout(buttons);
