@@ -169,14 +169,24 @@ void MasterTable::writeRow(const Row &row)
                  values);
 }
 
-void MasterTable::markWritten(Row &row)
+void MasterTable::markWritten(int row)
 {
-    row.isNew = false;
-    row.typed = false;
-    row.changed.clear();
-    row.stored = row.values;
+    Row &r = m_rows[row];
+    r.isNew = false;
+    r.typed = false;
+    r.changed.clear();
     const int key = fieldIndex(m_def.keyField);
-    row.key = key >= 0 ? row.values.at(key) : QVariant();
+    r.key = key >= 0 ? r.values.at(key) : QVariant();
+    // Read the row again, so it shows what is stored, figures posted meanwhile included.
+    const auto stored = key >= 0 && !r.key.isNull()
+                            ? m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key})
+                            : QVector<QSqlRecord>();
+    if (!stored.isEmpty()) {
+        for (int c = 0; c < m_fields.size(); ++c)
+            r.values[c] = stored.first().value(m_fields.at(c));
+    }
+    r.stored = r.values;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void MasterTable::postRow(int row)
@@ -192,41 +202,49 @@ void MasterTable::postRow(int row)
     if (m_def.mode != Mode::Direct || !isPending(row))
         return;
     writeRow(m_rows.at(row));
-    markWritten(m_rows[row]);
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1), {DataGridModel::KeepInFilterRole});
+    markWritten(row);
 }
 
 void MasterTable::save(int currentRow)
 {
+    QVector<int> written;
+    if (m_def.mode == Mode::Direct) {
+        if (currentRow >= 0 && currentRow < m_rows.size() && isPending(currentRow) && !isUntouched(currentRow))
+            written.append(currentRow);
+    } else {
+        // Edits before new rows, so a code given up by an edit can be taken by a new row.
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (!m_rows.at(r).isNew && isPending(r))
+                written.append(r);
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (m_rows.at(r).isNew && m_rows.at(r).typed)
+                written.append(r);
+    }
     {
         Transaction t(m_db);
-        if (m_def.mode == Mode::Direct) {
-            if (currentRow >= 0 && currentRow < m_rows.size() && !isUntouched(currentRow))
-                writeRow(m_rows.at(currentRow));
-        } else {
-            for (const QVariant &key : std::as_const(m_deletedKeys))
-                m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
-            // Edits before new rows, so a code given up by an edit can be taken by a new row.
-            for (const Row &r : std::as_const(m_rows))
-                if (!r.isNew)
-                    writeRow(r);
-            for (const Row &r : std::as_const(m_rows))
-                if (r.isNew && r.typed)
-                    writeRow(r);
-        }
+        for (const QVariant &key : std::as_const(m_deletedKeys))
+            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
+        for (int r : std::as_const(written))
+            writeRow(m_rows.at(r));
         t.commit();
     }
-    if (m_def.mode == Mode::Direct) {
-        if (currentRow >= 0 && currentRow < m_rows.size() && !isUntouched(currentRow)) {
-            markWritten(m_rows[currentRow]);
-            emit dataChanged(index(currentRow, 0), index(currentRow, columnCount() - 1),
-                             {DataGridModel::KeepInFilterRole});
+    m_deletedKeys.clear();
+    for (int r : std::as_const(written)) {
+        try {
+            markWritten(r);
+        } catch (const DbError &) {
+            // Stored already; the row keeps what was typed.
         }
-        setChanged(false);
-    } else {
-        // Read again: the window shows what is stored now, figures posted meanwhile included.
-        reload();
     }
+    // New rows nothing was typed into are never written: they go with the save.
+    for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+        if (isUntouched(r) && r != currentRow) {
+            beginRemoveRows({}, r, r);
+            m_rows.removeAt(r);
+            endRemoveRows();
+        }
+    }
+    setChanged(false);
 }
 
 void MasterTable::fieldEdited(int, const QString &)

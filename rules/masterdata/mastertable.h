@@ -70,8 +70,9 @@ public:
     void postRow(int row);
 
     // "保存": in one transaction, cached mode writes every change (deletes, edits, new rows),
-    // direct mode posts `currentRow`. On success the changed flag is cleared (cached mode reads
-    // the list again). Throws DbError after the rollback, with every change still held.
+    // direct mode posts `currentRow`. On success the changed flag is cleared and the rows written
+    // are read again (the rest of the list is not: a save costs what was changed). Throws
+    // DbError after the rollback, with every change still held.
     void save(int currentRow);
 
     // QAbstractTableModel
@@ -103,7 +104,8 @@ private:
     };
 
     void writeRow(const Row &row);
-    void markWritten(Row &row);
+    // After a row was written: its changes are gone and it shows what is stored now.
+    void markWritten(int row);
     void setChangedFlag();
 
     Database &m_db;

@@ -140,25 +140,11 @@ void MasterEditor::currentRowMoved()
 bool MasterEditor::saveQuietly()
 {
     m_grid->commitEdit();
-    const int row = m_editing.isValid() ? m_editing.row() : -1;
-    const QString key = m_table->definition().keyField;
-    const QVariant code = m_table->value(row, key);
     try {
-        m_table->save(row);
+        m_table->save(m_editing.isValid() ? m_editing.row() : -1);
     } catch (const DbError &) {
         Messages::warning(DuplicateCodeText, QStringLiteral("提示"));
         return false;
-    }
-    if (m_table->mode() == MasterTable::Mode::Cached) {
-        // The list was read again: back to the row the user was on.
-        int again = 0;
-        for (int r = 0; r < m_table->rowCount() && !code.isNull(); ++r) {
-            if (m_table->value(r, key) == code) {
-                again = r;
-                break;
-            }
-        }
-        setCurrentSourceRow(again);
     }
     afterSave();
     return true;
