@@ -117,6 +117,7 @@ TBM_GSXX::TBM_GSXX(TDM_CS &dm, MainMenuHost *host, QWidget *parent)
     note->setStyleSheet(QStringLiteral("color: red"));
     grid->addWidget(note, 4, 1);
     auto *pointsRow = new QHBoxLayout;
+    pointsRow->setSpacing(6);
     pointsRow->addWidget(new QLabel(QStringLiteral("消费"), defaults));
     pointsRow->addWidget(box(QStringLiteral("XJF")));
     pointsRow->addWidget(new QLabel(QStringLiteral("元，积一分"), defaults));
