@@ -27,22 +27,22 @@ bool allDigits(const QString &text)
 }
 
 // The number a code starts with, as the earlier system's val() read it (blanks skipped, then
-// the leading digits), as digits without leading zeros; "0" when there is none. Kept as text:
+// the leading digits), as digits without leading zeros; empty when there is none. Kept as text:
 // a code may hold more digits than any integer type.
-QString leadingNumber(const QString &code)
+QStringView leadingNumber(QStringView code)
 {
-    int i = 0;
+    qsizetype i = 0;
     while (i < code.size() && code.at(i).isSpace())
         ++i;
     while (i < code.size() && code.at(i) == QLatin1Char('0'))
         ++i;
-    const int start = i;
+    const qsizetype start = i;
     while (i < code.size() && code.at(i) >= QLatin1Char('0') && code.at(i) <= QLatin1Char('9'))
         ++i;
-    return i == start ? QStringLiteral("0") : code.mid(start, i - start);
+    return code.mid(start, i - start);
 }
 
-int compareNumbers(const QString &a, const QString &b)
+int compareNumbers(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
@@ -89,19 +89,15 @@ QString proposeCode(const Database &db)
 {
     QSqlQuery q = db.exec(QStringLiteral("select BM from BM_KH where BM<>? order by BM asc"),
                           {Schema::WalkInCustomerCode});
-    QString greatest = QStringLiteral("0");
     QString greatestCode;
     QString lastCode;
     while (q.next()) {
         lastCode = q.value(0).toString();
-        const QString number = leadingNumber(lastCode);
-        if (compareNumbers(number, greatest) > 0) {
-            greatest = number;
+        if (compareNumbers(leadingNumber(lastCode), leadingNumber(greatestCode)) > 0)
             greatestCode = lastCode;
-        }
     }
     // Below 999 the codes are short serials and the last in text order is taken.
-    const QString code = compareNumbers(greatest, QStringLiteral("999")) >= 0 ? greatestCode : lastCode;
+    const QString code = compareNumbers(leadingNumber(greatestCode), u"999") >= 0 ? greatestCode : lastCode;
     if (!allDigits(code))
         return {};
     return plusOne(code).rightJustified(code.size(), QLatin1Char('0')).right(code.size());
