@@ -1,6 +1,7 @@
 #include "core/schemaupgrade.h"
 
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/schema.h"
 
 namespace SchemaUpgrade {
@@ -12,6 +13,7 @@ const QVector<Step> &steps()
 {
     static const QVector<Step> list{
         {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
+        {QStringLiteral("建立商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
     };
     return list;
 }

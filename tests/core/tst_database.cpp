@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/schema.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -44,7 +45,12 @@ private slots:
     void thirtySixTables()
     {
         TestHome home;
-        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt(), 36);
+        // The goods lookup's index (a virtual table and its own tables) is no table of the shop.
+        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
+                                                      "and substr(name, 1, length(?)) <> ?"),
+                                       {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
+                     .toInt(),
+                 36);
         QCOMPARE(Schema::tables().size(), 36);
     }
 
