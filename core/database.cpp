@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <cmath>
+
 namespace {
 
 QVariant bindable(const QVariant &value)
@@ -168,8 +170,12 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DbError(errorText(query.lastError()));
-    for (const QVariant &p : params)
-        query.addBindValue(bindable(p));
+    try {
+        for (const QVariant &p : params)
+            query.addBindValue(bindable(p));
+    } catch (const Decimal::RangeError &e) {
+        throw DbError(e.text());
+    }
     if (!query.exec())
         throw DbError(errorText(query.lastError()));
     return query;
@@ -304,7 +310,11 @@ double Database::toNumber(const QVariant &stored)
         return 0.0;
     bool ok = false;
     const double v = stored.toString().trimmed().toDouble(&ok);
-    return ok ? Decimal::quantize(v) : 0.0;
+    if (!ok || !std::isfinite(v))
+        return 0.0;
+    // A stored value beyond the range comes back as it is: shown and compared, never wrapped;
+    // a sum or a write of it is refused by Decimal.
+    return Decimal::inRange(v) ? Decimal::quantize(v) : v;
 }
 
 QString Database::busyText()

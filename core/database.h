@@ -43,7 +43,8 @@ public:
     QString connectionName() const { return m_name; }
     QSqlDatabase handle() const;
 
-    // Runs one statement; throws DbError on failure. The query is positioned before the first row.
+    // Runs one statement; throws DbError on failure, also for a number beyond the amount range
+    // (text "金额超出范围！"). The query is positioned before the first row.
     QSqlQuery exec(const QString &sql, const QVariantList &params = {}) const;
     // Rows affected by an INSERT, UPDATE or DELETE.
     int execute(const QString &sql, const QVariantList &params = {}) const;
@@ -62,7 +63,8 @@ public:
     static QString dateText(const QDate &day); // the day at 00:00:00
     static QDateTime toDateTime(const QVariant &stored);
     static QDate toDate(const QVariant &stored);
-    // NULL or empty becomes 0; text is read as a decimal number.
+    // NULL or empty becomes 0; text is read as a decimal number. A value beyond the amount
+    // range comes back unquantised (see Decimal).
     static double toNumber(const QVariant &stored);
 
     // Text of a busy database, for the user.

@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -31,18 +32,24 @@ QString labelOf(const TableColumn &c)
     return label;
 }
 
+// A stored value beyond the amount range goes in as the double it is, never wrapped.
+double cellNumber(double d)
+{
+    return Decimal::inRange(d) ? Decimal::quantize(d) : d;
+}
+
 bool numberOf(const QVariant &v, double *out)
 {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
         || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
-        *out = Decimal::quantize(v.toDouble());
-        return true;
+        *out = cellNumber(v.toDouble());
+        return std::isfinite(*out);
     }
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (ok)
-        *out = Decimal::quantize(d);
-    return ok;
+        *out = cellNumber(d);
+    return ok && std::isfinite(d);
 }
 
 } // namespace

@@ -64,8 +64,8 @@ public:
     // Employee names for the handler box, filled by newDocument().
     const QStringList &handlers() const { return m_handlers; }
 
-    // Checks, then writes header and lines in one transaction. Shows the check's message or
-    // "保存失败！"; the lines stay in memory either way.
+    // Checks (a total beyond the amount range included), then writes header and lines in one
+    // transaction. Shows the check's message or "保存失败！"; the lines stay in memory either way.
     bool save();
     // Approves (true) or cancels the approval (false): saves, then runs the effects, the save
     // and the flag in one transaction. Shows "审核通过成功！" / "取消审核失败！..." and so on.
@@ -144,4 +144,5 @@ private:
     bool m_headerStored = false;
     bool m_newNumber = false;
     bool m_modified = false;
+    bool m_totalsOutOfRange = false;
 };

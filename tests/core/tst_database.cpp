@@ -130,6 +130,19 @@ private slots:
         QCOMPARE(db.transactionDepth(), 0);
     }
 
+    void amountBeyondTheRangeIsNotWritten()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        try {
+            db.execute(QStringLiteral("insert into SRD_ZB (ID, XM, JE) values ('1', '房租', ?)"), {12345678901234.0});
+            QFAIL("the amount was written");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("金额超出范围！"));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
     void errorRollsBackItsOwnLevel()
     {
         TestHome home;

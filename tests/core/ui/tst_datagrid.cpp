@@ -136,6 +136,36 @@ private slots:
         QCOMPARE(l.grid.footerText(3), QString("9"));
     }
 
+    // Typed into a number cell: full-width digits read as the number they show; anything else
+    // is refused with a message and the cell keeps its value.
+    void numberCellsReadTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full-width") << "８８．５" << 88.5 << "";
+        QTest::newRow("comma") << "12,5" << 3.25 << "请输入正确的数值！";
+        QTest::newRow("past the range") << "12345678901234" << 3.25 << "数值超出范围！";
+    }
+    void numberCellsReadTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, message);
+        Lines l;
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        l.grid.setCurrentCell(1, 2);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_responder->lastText(), message);
+        QTRY_COMPARE(l.source.data(l.source.index(1, 2)).toDouble(), stored);
+    }
+
     void readOnlyColumnsAndChecks()
     {
         Lines l;
