@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -86,7 +87,7 @@ void Database::close()
         if (db.isOpen())
             db.close();
     }
-    m_depth = 0;
+    endGuards(0);
     m_path.clear();
 }
 
@@ -232,33 +233,34 @@ QStringList Database::columns(const QString &table) const
     return out;
 }
 
-void Database::begin()
+// An active guard sits in m_guards at its own level; a guard leaves it when it ends.
+void Database::begin(Transaction *guard)
 {
-    if (m_depth == 0)
+    const int level = guard->m_level;
+    if (level == 0)
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
     else
-        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth)).finish();
-    ++m_depth;
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
+    m_guards.append(guard);
 }
 
-void Database::commit()
+void Database::commit(Transaction *guard)
 {
-    if (m_depth <= 0)
-        return;
-    if (m_depth == 1) {
+    const int level = guard->m_level;
+    // Releasing an outer level under an open inner one would leave the inner guard to roll
+    // back work its caller believes committed.
+    if (level != transactionDepth() - 1)
+        throw std::logic_error("Transaction::commit while an inner transaction is still open");
+    if (level == 0)
         exec(QStringLiteral("COMMIT")).finish();
-        m_depth = 0;
-    } else {
-        exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1)).finish();
-        --m_depth;
-    }
+    else
+        exec(QStringLiteral("RELEASE sp%1").arg(level)).finish();
+    m_guards.removeLast();
 }
 
-void Database::rollback()
+void Database::rollback(Transaction *guard)
 {
-    if (m_depth <= 0)
-        return;
-    const int level = --m_depth;
+    const int level = guard->m_level;
     try {
         if (level == 0) {
             exec(QStringLiteral("ROLLBACK")).finish();
@@ -269,6 +271,18 @@ void Database::rollback()
     } catch (const DbError &) {
         // SQLite may already have rolled back on its own (for example after a full disk).
     }
+    endGuards(level + 1);
+    m_guards.resize(level);
+}
+
+// Guards of levels that ended under them: rolled back with an outer level, or a closed connection.
+void Database::endGuards(int fromLevel)
+{
+    for (int i = fromLevel; i < transactionDepth(); ++i) {
+        m_guards.at(i)->m_active = false;
+        Messages::release();
+    }
+    m_guards.resize(std::min(fromLevel, transactionDepth()));
 }
 
 QString Database::dateTimeText(const QDateTime &moment)
@@ -324,8 +338,9 @@ QString Database::busyText()
 
 Transaction::Transaction(Database &db)
     : m_db(db)
+    , m_level(db.transactionDepth())
 {
-    m_db.begin();
+    m_db.begin(this);
     Messages::holdBack();
 }
 
@@ -339,14 +354,13 @@ void Transaction::commit()
 {
     if (!m_active)
         return;
-    m_active = false;
     try {
-        m_db.commit();
+        m_db.commit(this);
     } catch (const DbError &) {
-        m_db.rollback();
-        Messages::release();
+        rollback();
         throw;
     }
+    m_active = false;
     Messages::release();
 }
 
@@ -354,7 +368,7 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    m_db.rollback(this);
     m_active = false;
-    m_db.rollback();
     Messages::release();
 }

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+class Transaction;
+
 // A failed statement. `text()` is the database's own message, for "...失败！" + text.
 class DbError : public std::runtime_error
 {
@@ -56,7 +58,7 @@ public:
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 
-    int transactionDepth() const { return m_depth; }
+    int transactionDepth() const { return int(m_guards.size()); }
 
     // How dates and times are stored.
     static QString dateTimeText(const QDateTime &moment);
@@ -72,19 +74,21 @@ public:
 
 private:
     friend class Transaction;
-    void begin();
-    void commit();
-    void rollback();
+    void begin(Transaction *guard);
+    void commit(Transaction *guard);
+    void rollback(Transaction *guard);
+    void endGuards(int fromLevel);
     void configure();
 
     QString m_name;
     QString m_path;
-    int m_depth = 0;
+    QVector<Transaction *> m_guards; // the open levels, outermost first
 };
 
 // One user action's transaction. The outermost level is BEGIN IMMEDIATE / COMMIT, inner levels
-// are savepoints. Destroyed without commit() it rolls back its own level. While any level is open,
-// information and error messages wait until the outermost ends.
+// are savepoints. Destroyed without commit() it rolls back its own level, and with it any level
+// still open inside. While any level is open, information and error messages wait until the
+// outermost ends.
 class Transaction
 {
 public:
@@ -93,11 +97,15 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    void commit();   // throws DbError when the commit fails (the level is then rolled back)
+    // Throws DbError when the commit fails (the level is then rolled back). Committing while an
+    // inner level is still open is a programming error: std::logic_error, and nothing changes.
+    void commit();
     void rollback();
     bool isActive() const { return m_active; }
 
 private:
+    friend class Database;
     Database &m_db;
+    const int m_level; // 0 for the outermost
     bool m_active = true;
 };
