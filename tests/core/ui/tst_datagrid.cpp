@@ -223,7 +223,7 @@ private slots:
         l.grid.setCurrentRow(2);
         QVERIFY(ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
         QCOMPARE(asked, QString("另存为"));
-        QCOMPARE(suggested, QString("销售明细"));
+        QCOMPARE(suggested, QString("销售明细.xlsx")); // so the overwrite question names the real file
         QVERIFY(filter.contains("*.xlsx"));
         QCOMPARE(l.grid.currentRow(), 0);
         XlsxBook book;
@@ -242,6 +242,21 @@ private slots:
         QVERIFY(!ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
         QVERIFY(m_responder->messages().isEmpty());
+    }
+
+    // A cell the workbook writer drops (a text over 32,767 characters) fails the export: nothing
+    // is left at the target, and the reason comes on a second line.
+    void droppedCellFailsTheExport()
+    {
+        Lines l;
+        QTemporaryDir dir;
+        l.source.setData(l.source.index(0, 6), QString(40000, QLatin1Char('x')));
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
+            return dir.filePath("长备注.xlsx");
+        });
+        QVERIFY(!ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
+        QCOMPARE(m_responder->lastText(), QString("打开Excel失败！\n第3行第7列：文字超过32767个字符"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failedExportIsReported()
