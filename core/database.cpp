@@ -107,8 +107,9 @@ bool Database::open(const QString &path, QString *error)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("无法打开数据库文件：%1").arg(path));
+        // SQLite would take an empty file as a new database and open it.
         const QByteArray header = file.read(16);
-        if (info.size() > 0 && header != QByteArrayLiteral("SQLite format 3\0"))
+        if (header != QByteArrayLiteral("SQLite format 3\0"))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
     }
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()

@@ -35,7 +35,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing database file. Fails with a message for a missing file or one that is
-    // not an SQLite database. WAL journal and a busy time-out let both programs share it.
+    // not an SQLite database (an empty file included). WAL journal and a busy time-out let both
+    // programs share it.
     bool open(const QString &path, QString *error = nullptr);
     // Creates a new empty database file (the file must not exist).
     bool create(const QString &path, QString *error = nullptr);

@@ -45,7 +45,22 @@ QString TDM_CS::configuredDatabasePath()
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
-    return m_main.open(configuredDatabasePath(), error);
+    const QString path = configuredDatabasePath();
+    if (!m_main.open(path, error))
+        return false;
+    QString problem;
+    try {
+        if (!Schema::isShopDatabase(m_main))
+            problem = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
+    } catch (const DbError &e) {
+        problem = QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text());
+    }
+    if (problem.isEmpty())
+        return true;
+    m_main.close();
+    if (error)
+        *error = problem;
+    return false;
 }
 
 void TDM_CS::openGoodsLibrary()

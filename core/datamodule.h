@@ -31,7 +31,8 @@ public:
 
     // The database file the settings select: [dbdz] Tdbdz when sfdz is "T", else data/data.mdb.
     static QString configuredDatabasePath();
-    // Closes and opens the main connection on the configured file. False with the error text.
+    // Closes and opens the main connection on the configured file. False with the error text;
+    // a file that is not one of our databases (empty, not SQLite, without our tables) is refused.
     bool openMainDatabase(QString *error = nullptr);
     // Opens data/SP.mdb when it exists (GoodsLibraryOpen := "T"), otherwise closes it.
     void openGoodsLibrary();

@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,7 @@ bool checkDatabase(const QString &path, QString *error)
                 *error = QStringLiteral("数据库文件已损坏：%1").arg(result);
             return false;
         }
-        if (!db.hasTable(QStringLiteral("BM_YG")) || !db.hasTable(QStringLiteral("BM_GSXX"))) {
+        if (!Schema::isShopDatabase(db)) {
             if (error)
                 *error = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
             return false;

@@ -4,6 +4,7 @@
 #include "tests/support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -251,6 +252,14 @@ private slots:
         junk.close();
         QVERIFY(!db.open(junk.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
+        // SQLite would open an empty file as a new, empty database.
+        QFile empty(home.file(QStringLiteral("empty.mdb")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        error.clear();
+        QVERIFY(!db.open(empty.fileName(), &error));
+        QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
+        QCOMPARE(QFileInfo(empty.fileName()).size(), 0);
     }
 };
 
