@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,9 +51,18 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one.
+// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one. The
+// new file keeps the mode of the one it replaces, so a database the shop opened up for another
+// account stays open to it (a scratch file starts as 0600).
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
+    struct stat old;
+    if (::stat(QFile::encodeName(to).constData(), &old) == 0
+        && ::chmod(QFile::encodeName(from).constData(), old.st_mode & 07777) != 0) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
+        return false;
+    }
     if (!syncFile(from)) {
         if (error)
             *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
