@@ -332,6 +332,15 @@ double Database::toNumber(const QVariant &stored)
     return Decimal::inRange(v) ? Decimal::quantize(v) : v;
 }
 
+QString Database::escapeLike(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return out;
+}
+
 QString Database::busyText()
 {
     return QStringLiteral("数据库正被其他程序使用，请稍后再试！");

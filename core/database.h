@@ -73,6 +73,10 @@ public:
     // Text of a busy database, for the user.
     static QString busyText();
 
+    // A user's text inside a LIKE pattern: %, _ and the escape character itself taken literally.
+    // Every such LIKE is followed by escape '\' (standard SQL, so PostgreSQL reads it as well).
+    static QString escapeLike(const QString &text);
+
 private:
     friend class Transaction;
     void begin(Transaction *guard);

@@ -7,19 +7,10 @@
 namespace {
 using F = ChooserList::Format;
 
-QString escapeLike(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
-}
-
 // Pattern for "contains the text, whatever the case" against upper(column).
 QString containsPattern(const QString &text)
 {
-    return QLatin1Char('%') + escapeLike(text.toUpper()) + QLatin1Char('%');
+    return QLatin1Char('%') + Database::escapeLike(text.toUpper()) + QLatin1Char('%');
 }
 
 QString text(const ChooserList &list, int row, const char *field)
@@ -111,7 +102,7 @@ QString categoryPattern(const QString &key)
 {
     if (key == RootKey)
         return RootKey;
-    return escapeLike(key) + QLatin1Char('%');
+    return Database::escapeLike(key) + QLatin1Char('%');
 }
 
 } // namespace GoodsChooserTree

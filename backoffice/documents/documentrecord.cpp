@@ -410,8 +410,9 @@ bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine,
 
 QVector<QSqlRecord> DocumentRecord::searchGoods(const QString &text)
 {
-    const QString like = QLatin1Char('%') + text + QLatin1Char('%');
-    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? or BM like ? or TXM like ? order by BM"),
+    const QString like = QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
+    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? escape '\\' or BM like ? escape '\\' "
+                                         "or TXM like ? escape '\\' order by BM"),
                           {like, like, like});
 }
 

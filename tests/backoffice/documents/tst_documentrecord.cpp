@@ -322,6 +322,34 @@ private slots:
         QCOMPARE(doc.lines().value(1, QStringLiteral("SL")).toDouble(), 2.5);
     }
 
+    // LIKE wildcards typed into the entry box are plain characters, not "any goods".
+    void wildcardsInTheEntryAreLiteral_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("underscore") << "_" << "A_1";
+        QTest::newRow("percent") << "%" << "";
+        QTest::newRow("backslash") << "\\" << "";
+        QTest::newRow("underscore in a code") << "A_" << "A_1";
+    }
+    void wildcardsInTheEntryAreLiteral()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        ScriptedResponder responder;
+        m_home->dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, JP) values ('A_1', '散装米', 'SZM')"));
+        m_home->dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, JP) values ('AB1', '大米', 'DM')"));
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        const auto result = doc.quickEntry(text, -1);
+        if (found.isEmpty()) {
+            QCOMPARE(result.outcome, DocumentRecord::EntryOutcome::NotFound);
+        } else {
+            QCOMPARE(result.outcome, DocumentRecord::EntryOutcome::LineAdded);
+            QCOMPARE(doc.lines().value(result.row, QStringLiteral("SPBM")).toString(), found);
+        }
+    }
+
     void savedLinesKeepTheirOrder()
     {
         ScriptedResponder responder;
