@@ -455,6 +455,23 @@ private slots:
         QCOMPARE(target.log, calls);
     }
 
+    // Only ASCII letters match without regard to case, as in the goods entry; others as typed.
+    void quickListsTakeOtherLettersAsTyped()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        addGoods(db, QStringLiteral("ｍｊ01"), QStringLiteral("毛巾"), QStringLiteral("02"), QStringLiteral("ＭＪ"));
+        addStock(db, QStringLiteral("ｍｊ01"), QStringLiteral("B1"), 2, 2, 1);
+        QuickGoodsChooserList goods;
+        goods.reloadFor(db, QStringLiteral("ｍｊ"));
+        QCOMPARE(column(goods, QStringLiteral("BM")), QStringList{QStringLiteral("ｍｊ01")});
+        QuickStockChooserList stock;
+        stock.reloadFor(db, QStringLiteral("txsd"), QStringLiteral("ｍｊ0"));
+        QCOMPARE(column(stock, QStringLiteral("SPBM")), QStringList{QStringLiteral("ｍｊ01")});
+        stock.reloadFor(db, QStringLiteral("txsd"), QStringLiteral("ｍｊ01"));
+        QCOMPARE(column(stock, QStringLiteral("SPBM")), QStringList{QStringLiteral("ｍｊ01")});
+    }
+
     void quickPickInsertsAboveCurrentLine()
     {
         TestHome home;
