@@ -3,17 +3,11 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/schema.h"
+#include "core/textutil.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
-#include <cmath>
-
 namespace {
-
-// Beyond this a stored figure no longer keeps its six decimals.
-constexpr double Largest = 9e9;
 
 bool allDigits(const QString &text)
 {
@@ -60,16 +54,10 @@ QString plusOne(QString digits)
     return digits;
 }
 
-// A plain decimal as typed: digits with at most one point, a sign where allowed.
-bool readNumber(const QString &text, bool sign, double *value)
+// A number as typed, within the amount range; blanks around it and full-width digits allowed.
+bool readNumber(const QString &text, double *value)
 {
-    static const QRegularExpression unsignedNumber(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
-    static const QRegularExpression signedNumber(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
-    if (!(sign ? signedNumber : unsignedNumber).match(text).hasMatch())
-        return false;
-    bool ok = false;
-    *value = QLocale::c().toDouble(text, &ok);
-    return ok && std::abs(*value) <= Largest;
+    return TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Number, value);
 }
 
 double pointsOf(const NewMember &member)
@@ -77,7 +65,7 @@ double pointsOf(const NewMember &member)
     const QString text = member.introducerPoints.trimmed();
     double points = 0;
     if (!text.isEmpty())
-        readNumber(text, true, &points);
+        readNumber(text, &points);
     return Decimal::quantize(points);
 }
 
@@ -115,11 +103,10 @@ QString check(const NewMember &member)
     const QString discount = member.discount.trimmed();
     double value = 1;
     // A discount of 0 would sell every good for nothing.
-    if (!discount.isEmpty()
-        && (!readNumber(discount, false, &value) || Decimal::isZero(Decimal::roundHalfUp(value, 4))))
+    if (!discount.isEmpty() && (!readNumber(discount, &value) || Decimal::roundHalfUp(value, 4) <= 0))
         return BadDiscountText;
     const QString points = member.introducerPoints.trimmed();
-    if (!points.isEmpty() && !readNumber(points, true, &value))
+    if (!points.isEmpty() && !readNumber(points, &value))
         return BadPointsText;
     return {};
 }
@@ -129,7 +116,7 @@ double discountOf(const NewMember &member)
     const QString text = member.discount.trimmed();
     double value = 1;
     if (!text.isEmpty())
-        readNumber(text, false, &value);
+        readNumber(text, &value);
     return Decimal::roundHalfUp(value, 4);
 }
 

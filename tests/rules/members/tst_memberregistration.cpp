@@ -150,6 +150,7 @@ private slots:
         QTest::addColumn<double>("syjf");
         QTest::newRow("50 points") << "50" << 50.0 << 150.0 << 130.0;
         QTest::newRow("empty is 0") << "" << 0.0 << 100.0 << 80.0;
+        QTest::newRow("full-width digits") << "　５０ " << 50.0 << 150.0 << 130.0;
     }
     void creditsTheIntroducer()
     {
