@@ -1,6 +1,7 @@
 #include "rules/masterdata/companyinfo.h"
 
 #include "core/database.h"
+#include "core/textutil.h"
 
 #include <QSqlRecord>
 
@@ -15,6 +16,14 @@ std::optional<QString> nameOf(const Database &db, const QString &table, const QS
     if (rows.isEmpty())
         return std::nullopt;
     return rows.first().value(0).toString();
+}
+
+// A whole number as typed, full-width digits too; nothing when it is none.
+std::optional<qlonglong> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qlonglong n = TextUtil::HalfWidthNumberText(text).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qlonglong>(n) : std::nullopt;
 }
 
 } // namespace
@@ -54,10 +63,10 @@ std::optional<QString> customerName(const Database &db, const QString &code)
 
 PointsRule checkPointsRule(const QString &text)
 {
-    bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok);
-    if (!ok)
+    const auto number = wholeNumber(text);
+    if (!number)
         return PointsRule::NotInteger;
+    const qlonglong n = *number;
     return n < PointsRuleMin || n > PointsRuleMax ? PointsRule::OutOfRange : PointsRule::Valid;
 }
 
@@ -75,7 +84,7 @@ bool save(Database &db, const QVariantMap &texts, QString *error)
     for (const QString &f : fields()) {
         sets.append(f + QStringLiteral("=?"));
         marks.append(QStringLiteral("?"));
-        values.append(f == QLatin1String("XJF") ? QVariant(points.trimmed().toInt()) : QVariant(texts.value(f).toString()));
+        values.append(f == QLatin1String("XJF") ? QVariant(*wholeNumber(points)) : QVariant(texts.value(f).toString()));
     }
     try {
         Transaction t(db);

@@ -35,6 +35,7 @@ private slots:
         QTest::newRow("one") << "1" << valid;
         QTest::newRow("ten thousand") << "10000" << valid;
         QTest::newRow("blanks around") << " 20 " << valid;
+        QTest::newRow("full-width digits") << "２０" << valid;
         QTest::newRow("zero") << "0" << outOfRange;
         QTest::newRow("above") << "10001" << outOfRange;
         QTest::newRow("negative") << "-5" << outOfRange;
