@@ -14,6 +14,12 @@ const QVector<Step> &steps()
     static const QVector<Step> list{
         {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
         {QStringLiteral("建立商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
+        // The goods master's delete guard looks for the goods on these lines (XSD_MX has it).
+        {QStringLiteral("建立单据明细商品编码索引"),
+         [](const Database &db) {
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
+         }},
     };
     return list;
 }

@@ -6,6 +6,7 @@
 #include "core/textutil.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QGridLayout>
@@ -435,6 +436,12 @@ void DataGrid::setDisplayFormat(int i, const QString &format)
 void DataGrid::setDisplayFormat(const QString &field, const QString &format)
 {
     setDisplayFormat(columnIndex(field), format);
+}
+
+void DataGrid::setTextColor(const QString &field, const QColor &color)
+{
+    if (const int i = columnIndex(field); i >= 0)
+        m_model->setForeground(i, color);
 }
 
 void DataGrid::setFrozenColumns(int count)

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QWidget>
 
+class QColor;
 class QScrollBar;
 class GridFooter;
 
@@ -68,6 +69,7 @@ public:
     void setFieldVisible(int i, bool visible);
     void setDisplayFormat(int i, const QString &format);
     void setDisplayFormat(const QString &field, const QString &format);
+    void setTextColor(const QString &field, const QColor &color);
 
     void setFrozenColumns(int count);
     int frozenColumns() const { return m_frozen; }
