@@ -120,6 +120,7 @@ void DocumentRecord::load(const QString &number)
         return;
     m_number = number;
     m_open = true;
+    m_loading = true;
     m_header.clear();
     m_headerStored = false;
     m_headerEdited = false;
@@ -148,6 +149,7 @@ void DocumentRecord::load(const QString &number)
     m_modified = loadingMarksModified() && m_headerStored && !m_newNumber;
     m_lines.setReadOnly(isApproved());
     recomputeTotals();
+    m_loading = false;
     emit loaded();
     emit approvalStateChanged(isApproved());
 }
@@ -430,6 +432,14 @@ void DocumentRecord::recomputeTotals()
 {
     if (m_kind.lineTable.isEmpty() || !m_open)
         return;
+    sumLineTotals();
+    emit totalsChanged();
+}
+
+void DocumentRecord::sumLineTotals()
+{
+    if (m_kind.lineTable.isEmpty() || !m_open)
+        return;
     const struct
     {
         const char *header;
@@ -439,12 +449,13 @@ void DocumentRecord::recomputeTotals()
         if (hasHeaderField(QLatin1String(t.header)) && m_lines.columns().contains(QLatin1String(t.line)))
             m_header.insert(QLatin1String(t.header), m_lines.sum(QLatin1String(t.line)));
     }
-    emit totalsChanged();
 }
 
 bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity)
 {
-    return hasCurrentLine && TextUtil::IsNumericText(text) && Decimal::compare(text.toDouble(), 101) < 0
+    // The plain comparison first: a long barcode is beyond what the decimal helper holds.
+    const double value = text.toDouble();
+    return hasCurrentLine && TextUtil::IsNumericText(text) && value < 101 && Decimal::compare(value, 101) < 0
            && Decimal::equal(currentQuantity, 1);
 }
 
@@ -475,6 +486,8 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
     }
     DocumentLines::LineId started = 0;
     try {
+        if (enterBeforeSearch(text, currentRow, result))
+            return result;
         const QVector<QSqlRecord> found = searchGoods(text);
         if (found.size() >= 2) {
             result.outcome = EntryOutcome::Chooser;
