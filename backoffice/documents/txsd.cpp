@@ -136,8 +136,10 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_time->setReadOnly(true);
     m_time->setFocusPolicy(Qt::NoFocus);
     m_time->setFixedWidth(60);
+    numberBox()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
     m_code->setObjectName(QStringLiteral("KHBM"));
     m_code->setMaxLength(50);
+    m_code->setFixedWidth(110);
     m_customerButton->setFixedWidth(28);
     m_name->setObjectName(QStringLiteral("KHMC"));
     m_name->setMaxLength(50);
