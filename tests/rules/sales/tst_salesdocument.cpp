@@ -204,12 +204,13 @@ private slots:
         QFETCH(double, points);
         QFETCH(QString, message);
         storeSale(QStringLiteral("2026031485300001"), QStringLiteral("0002"));
-        db().execute(QStringLiteral("update BM_GSXX set XJF=16"));
         addGoods(db(), {QStringLiteral("0009"), QStringLiteral("6900009"), 8, 8, 8, 1, 1, rule});
         addStock(db(), QStringLiteral("0009"), QStringLiteral("Z"), QVariant(), 9, 1);
 
         ScriptedResponder responder;
         SalesDocument fresh(dm());
+        QCOMPARE(fresh.amountPerPoint(), 1.0); // the window opens
+        db().execute(QStringLiteral("update BM_GSXX set XJF=16"));
         fresh.load(QStringLiteral("2026031485300001"));
         QCOMPARE(fresh.amountPerPoint(), 16.0);
         const auto entry = fresh.quickEntry(QStringLiteral("SP0009"), 0);
