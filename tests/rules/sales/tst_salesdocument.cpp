@@ -298,8 +298,8 @@ private slots:
         QTest::newRow("the chooser's batch") << "pick E3" << "E3" << 3.0;
         // Goods 0004 under NOFKC: the search finds H2 only, H1 is empty and expires first.
         QTest::newRow("the batch the search found") << "search 6900004" << "H2" << 4.0;
-        // Goods 0006: no batch has stock; F2 and F1 expire on the same day.
-        QTest::newRow("none with stock: earliest expiry, then batch code") << "cell 0006" << "F1" << 5.0;
+        // Goods 0006: no batch has stock; F1 has no expiry, F3 and F2 expire on the same day.
+        QTest::newRow("none with stock: earliest expiry, then batch code") << "cell 0006" << "F2" << 5.0;
     }
     void batchRule()
     {
@@ -315,9 +315,9 @@ private slots:
         addStock(db(), QStringLiteral("0004"), QStringLiteral("H1"), QStringLiteral("2026-04-01 00:00:00"), 0, 1);
         addStock(db(), QStringLiteral("0004"), QStringLiteral("H2"), QStringLiteral("2026-08-01 00:00:00"), -3, 4);
         addGoods(db(), {QStringLiteral("0006"), QStringLiteral("6900006")});
-        addStock(db(), QStringLiteral("0006"), QStringLiteral("F3"), QVariant(), 0, 7);
-        addStock(db(), QStringLiteral("0006"), QStringLiteral("F2"), QStringLiteral("2026-05-01 00:00:00"), 0, 6);
-        addStock(db(), QStringLiteral("0006"), QStringLiteral("F1"), QStringLiteral("2026-05-01 00:00:00"), -1, 5);
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F1"), QVariant(), 0, 7);
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F3"), QStringLiteral("2026-05-01 00:00:00"), 0, 6);
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F2"), QStringLiteral("2026-05-01 00:00:00"), -1, 5);
 
         ScriptedResponder responder;
         auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
