@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -231,9 +232,32 @@ private slots:
         QCOMPARE(form->document().lines().value(0, QStringLiteral("SCPH")).toString(), QStringLiteral("B2"));
         QCOMPARE(form->document().lines().value(0, QStringLiteral("JJ")).toDouble(), 2.0);
 
-        whenShown(XZSP_XS, [] { XZSP_XS->reject(); });
+        bool shown = false;
+        whenShown(XZSP_XS, [&] {
+            shown = true;
+            XZSP_XS->reject();
+        });
         enter(form->quickEntryBox(), QString());
+        QVERIFY(shown);
         QCOMPARE(form->document().lines().count(), 1);
+
+        // The "..." of the goods code cell opens it too; what the cell holds is not written.
+        activate(form.get());
+        DataGrid *grid = form->grid();
+        const int code = grid->columnIndex(QStringLiteral("SPBM"));
+        grid->setCurrentCell(0, code);
+        grid->view()->edit(grid->gridModel()->index(0, grid->column(code).sourceColumn));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("typed"));
+        shown = false;
+        whenShown(XZSP_XS, [&] {
+            shown = true;
+            XZSP_XS->reject();
+        });
+        QTest::mouseClick(editor->parentWidget()->findChild<QToolButton *>(QStringLiteral("ellipsis")), Qt::LeftButton);
+        QTRY_VERIFY(shown);
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0002"));
         QVERIFY(responder.messages().isEmpty());
     }
 
