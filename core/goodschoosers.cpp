@@ -8,15 +8,6 @@
 namespace {
 using F = ChooserList::Format;
 
-QString escapeLike(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
-}
-
 QString text(const ChooserList &list, int row, const char *field)
 {
     return list.value(row, QLatin1String(field)).toString();
@@ -106,7 +97,7 @@ QString categoryPattern(const QString &key)
 {
     if (key == RootKey)
         return RootKey;
-    return escapeLike(key) + QLatin1Char('%');
+    return Database::escapeLike(key) + QLatin1Char('%');
 }
 
 } // namespace GoodsChooserTree

@@ -11,11 +11,7 @@ bool isSqlite(const Database &db)
 
 QString containsPattern(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
 }
 
 // upper() on both sides: SQLite's LIKE ignores ASCII case already, PostgreSQL's does not.

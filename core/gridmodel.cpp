@@ -320,9 +320,13 @@ void DataGridModel::computeFooter() const
             if (c.footer != FooterKind::Sum || c.sourceColumn < 0)
                 continue;
             double sum = 0;
-            for (int r = 0; r < rows; ++r) {
-                const QModelIndex si = mapToSource(index(r, c.sourceColumn));
-                sum = Decimal::quantize(sum + Database::toNumber(src->data(si, Qt::EditRole)));
+            try {
+                for (int r = 0; r < rows; ++r) {
+                    const QModelIndex si = mapToSource(index(r, c.sourceColumn));
+                    sum = Decimal::quantize(sum + Database::toNumber(src->data(si, Qt::EditRole)));
+                }
+            } catch (const Decimal::RangeError &) {
+                sum = qQNaN(); // footerText says so
             }
             m_sums[i] = sum;
         }
@@ -348,8 +352,10 @@ QString DataGridModel::footerText(int gridColumn) const
         return c.footerText;
     case FooterKind::Count:
         return QString::number(rowCount());
-    case FooterKind::Sum:
-        return formatNumber(footerSum(gridColumn), c.displayFormat);
+    case FooterKind::Sum: {
+        const double sum = footerSum(gridColumn);
+        return qIsNaN(sum) ? Decimal::RangeError::text() : formatNumber(sum, c.displayFormat);
+    }
     }
     return {};
 }
@@ -363,7 +369,6 @@ void DataGridModel::setFooterText(int gridColumn, const QString &text)
 
 QString DataGridModel::formatNumber(double value, const QString &format)
 {
-    value = Decimal::quantize(value);
     if (format.isEmpty())
         return Decimal::toText(value);
     const int dot = int(format.indexOf(QLatin1Char('.')));

@@ -42,7 +42,8 @@ public:
     void setQuickFilter(const QString &text, const QStringList &fields);
 
     // Footer row. Sums are over the rows shown, quantised to six decimals; they fetch the rest
-    // of a lazily fetching source first.
+    // of a lazily fetching source first. A sum beyond the amount range is NaN, and its text
+    // says so.
     QString footerText(int gridColumn) const;
     double footerSum(int gridColumn) const;
     void setFooterText(int gridColumn, const QString &text); // makes the footer a fixed text

@@ -41,7 +41,7 @@ bool upgrade(Database &db, const QVector<Step> &list, QString *error)
         return false;
     };
     try {
-        if (version(db) == 0 && (!db.hasTable(QStringLiteral("BM_YG")) || !db.hasTable(QStringLiteral("BM_GSXX"))))
+        if (version(db) == 0 && !Schema::isShopDatabase(db))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(db.path()));
         for (int n = version(db) + 1; n <= list.size(); ++n) {
             const Step &step = list.at(n - 1);
