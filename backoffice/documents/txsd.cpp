@@ -15,6 +15,7 @@
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
+#include "ui/members/ttjkh.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -266,6 +267,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
         showHeader();
     });
     connect(m_customerButton, &QPushButton::clicked, this, &Txsd::chooseCustomer);
+    connect(m_addCustomer, &QPushButton::clicked, this, &Txsd::addCustomer);
     connect(m_checkout, &QPushButton::clicked, this, [this] { checkout(); });
     connect(m_printSettings, &QPushButton::clicked, this, [] {
         if (MainMenuHost *host = MainMenuHost::instance())
@@ -286,6 +288,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     });
 
     m_customerTag = ChooserTargets::customers().add(QStringLiteral("TXSD"), this);
+    m_memberTag = ChooserTargets::addedMembers().add(QStringLiteral("TXSD"), this);
     m_goodsTag = ChooserTargets::goodsLines().add(QStringLiteral("txsd"), this);
 
     // "/" is the checkout key wherever the focus is, also in grid cells; it is never typed.
@@ -398,9 +401,7 @@ void Txsd::showApprovalState(bool approved)
 {
     GoodsDocumentForm::showApprovalState(approved);
     m_checkout->setEnabled(checkoutAvailable());
-    // The add-member dialog hands its member back through enterCustomerCode(); until it is
-    // built the button stays off.
-    m_addCustomer->setEnabled(false);
+    m_addCustomer->setEnabled(m_document->isOpen() && !approved);
     if (approved) {
         m_double->setEnabled(false);
         m_halve->setEnabled(false);
@@ -508,7 +509,13 @@ void Txsd::chooseCustomer()
     lookupCustomer(true);
 }
 
-void Txsd::enterCustomerCode(const QString &code)
+void Txsd::addCustomer()
+{
+    if (TJKH && m_document->isOpen() && !m_document->isApproved())
+        TJKH->addFor(QStringLiteral("TXSD"));
+}
+
+void Txsd::takeNewMember(const QString &code)
 {
     m_code->setText(code);
     m_document->setHeader(QStringLiteral("KHBM"), code);

@@ -15,7 +15,7 @@ class TDM_CS;
 // The sales document "销售出库单" (Txsd, instance xsd) of the back office: the customer with its
 // lookup, chooser, price level and balances, goods by barcode, code, pinyin or scale label, the
 // line grid, the amount due and the points. The rules are SalesDocument's.
-class Txsd : public GoodsDocumentForm, public CustomerChooserTarget
+class Txsd : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget
 {
     Q_OBJECT
 public:
@@ -46,8 +46,8 @@ public:
     void lookupCustomer(bool exact);
     // The customer chooser "..." and F2.
     void chooseCustomer();
-    // A new member's code from the add-member dialog: into the code box, then looked up exactly.
-    void enterCustomerCode(const QString &code);
+    // "添加新客户": the add-member dialog for "TXSD".
+    void addCustomer();
     // "结　账 (/或F5)": saves; the payment dialog takes the document from there.
     bool checkout();
     // F6: the cash drawer, for the administrator only.
@@ -56,6 +56,8 @@ public:
     // CustomerChooserTarget ("TXSD").
     void setCustomerCode(const QString &code) override;
     void setCustomerName(const QString &name) override;
+    // AddedMemberTarget ("TXSD"): the new member's code into the code box, looked up exactly.
+    void takeNewMember(const QString &code) override;
 
 protected:
     void showHeader() override;
@@ -92,6 +94,7 @@ private:
     QPushButton *m_checkout;
     QPushButton *m_printSettings;
     TargetRegistration<CustomerChooserTarget> m_customerTag;
+    TargetRegistration<AddedMemberTarget> m_memberTag;
     TargetRegistration<GoodsLineTarget> m_goodsTag;
     bool m_activationHooked = false;
 };

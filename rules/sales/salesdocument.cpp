@@ -153,7 +153,11 @@ void SalesDocument::takeCustomer(const QSqlRecord &customer)
 
 void SalesDocument::doublePoints()
 {
-    setHeader(QStringLiteral("JF"), Decimal::quantize(Database::toNumber(header(QStringLiteral("JF"))) * 2));
+    try {
+        setHeader(QStringLiteral("JF"), Decimal::quantize(Database::toNumber(header(QStringLiteral("JF"))) * 2));
+    } catch (const Decimal::RangeError &) {
+        Messages::information(Decimal::RangeError::text(), Caption);
+    }
 }
 
 void SalesDocument::halvePoints()
@@ -267,8 +271,13 @@ void SalesDocument::fillLine(int row)
     f.cost = Database::toNumber(stock->value(QStringLiteral("CBJJ")));
     f.earnsPoints = SalesRules::flagIsTrue(goods.value(QStringLiteral("TJF")));
     f.pointsRule = goods.value(QStringLiteral("JFGZ")).toString();
-    if (!m_pricing.priceNewLine(f)) {
-        refuseLine(row, IncompleteText);
+    try {
+        if (!m_pricing.priceNewLine(f)) {
+            refuseLine(row, IncompleteText);
+            return;
+        }
+    } catch (const Decimal::RangeError &) {
+        refuseLine(row, Decimal::RangeError::text());
         return;
     }
     set("ID", number());
@@ -302,7 +311,14 @@ void SalesDocument::takeBatch(int row)
 void SalesDocument::recalculate(int row, const QString &field)
 {
     SalesLineFigures f = figures(row);
-    const bool counted = m_pricing.recalculate(f, field);
+    bool counted = false;
+    try {
+        counted = m_pricing.recalculate(f, field);
+    } catch (const Decimal::RangeError &) {
+        // The figures stay as they were: the product is no amount.
+        Messages::information(Decimal::RangeError::text(), Caption);
+        return;
+    }
     writeFigures(row, f);
     if (!counted)
         Messages::information(IncompleteText, Caption);
@@ -351,12 +367,18 @@ void SalesDocument::recomputeTotals()
     sumLineTotals();
     // A stored document shows its stored points: they may have been doubled.
     if (!isLoading()) {
-        const SalesRules::Totals t =
-            SalesRules::totals(Database::toNumber(header(QStringLiteral("ZJE"))), lines().sum(QStringLiteral("MXJF")),
-                               header(QStringLiteral("KHBM")).toString(), header(QStringLiteral("SS")));
-        setHeaderQuietly(QStringLiteral("JF"), t.points);
-        setHeaderQuietly(QStringLiteral("QK"), t.debt);
-        setHeaderQuietly(QStringLiteral("ZL"), t.change);
+        try {
+            const SalesRules::Totals t = SalesRules::totals(
+                Database::toNumber(header(QStringLiteral("ZJE"))), lines().sum(QStringLiteral("MXJF")),
+                header(QStringLiteral("KHBM")).toString(), header(QStringLiteral("SS")));
+            setHeaderQuietly(QStringLiteral("JF"), t.points);
+            setHeaderQuietly(QStringLiteral("QK"), t.debt);
+            setHeaderQuietly(QStringLiteral("ZL"), t.change);
+        } catch (const Decimal::RangeError &) {
+            // Sums beyond the range: the save refuses the document with its own message.
+            for (const char *field : {"JF", "QK", "ZL"})
+                setHeaderQuietly(QLatin1String(field), QVariant());
+        }
     }
     emit totalsChanged();
 }
@@ -409,6 +431,9 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
     } catch (const DbError &) {
         lines().removeLine(lines().rowOf(started));
         Messages::information(CodeMissingText, Caption);
+        result = EntryResult{EntryOutcome::NotFound, -1, {}};
+    } catch (const Decimal::RangeError &) {
+        refuseLine(lines().rowOf(started), Decimal::RangeError::text());
         result = EntryResult{EntryOutcome::NotFound, -1, {}};
     }
     return true;

@@ -10,6 +10,7 @@
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/members/ttjkh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +114,7 @@ private slots:
         addCustomer(db(), QStringLiteral("0103"), QStringLiteral("王三"), QStringLiteral("售价一"));
         m_owner = std::make_unique<QWidget>();
         createChoosers(dm(), m_owner.get());
+        createAddMemberDialog(dm(), m_owner.get());
     }
     void cleanup()
     {
@@ -216,6 +218,26 @@ private slots:
         QCOMPARE(form->priceLevelBox()->currentText(), QStringLiteral("1"));
     }
 
+    // "添加新客户": the new member comes back into the customer boxes, looked up by its code.
+    void addMember()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QVERIFY(!form->addCustomerButton()->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QVERIFY(form->addCustomerButton()->isEnabled());
+        whenShown(TJKH, [] {
+            TJKH->findChild<QLineEdit *>(QStringLiteral("BM"))->setText(QStringLiteral("0201"));
+            TJKH->findChild<QLineEdit *>(QStringLiteral("MC"))->setText(QStringLiteral("新会员"));
+            TJKH->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        form->addCustomerButton()->click();
+        QCOMPARE(form->customerCodeBox()->text(), QStringLiteral("0201"));
+        QCOMPARE(form->customerNameBox()->text(), QStringLiteral("新会员"));
+        QVERIFY(!form->customerNameBox()->isEnabled());
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_KH where BM='0201'")));
+    }
+
     // Several stock rows open the quick stock chooser; its pick is the line's batch. An empty
     // entry opens the stock chooser, and a line opened for it goes when nothing is picked.
     void choosers()
@@ -314,7 +336,7 @@ private slots:
         ScriptedResponder responder;
         auto form = shownForm();
         QTest::keyClick(form.get(), Qt::Key_F1);
-        form->enterCustomerCode(QStringLiteral("0101"));
+        form->takeNewMember(QStringLiteral("0101"));
         QVERIFY(!form->doublePointsButton()->isEnabled());
         enter(form->quickEntryBox(), QStringLiteral("6900001"));
         QCOMPARE(form->pointsBox()->text(), QStringLiteral("10"));

@@ -188,6 +188,19 @@ private slots:
         QCOMPARE(doc->header(QStringLiteral("ZL")).toDouble(), 14.0);
     }
 
+    // A change whose amount would lie beyond the amount range is refused; the line keeps its
+    // figures.
+    void amountBeyondRange()
+    {
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        doc->lines().setValue(0, QStringLiteral("SL"), 8e9);
+        QCOMPARE(responder.lastText(), QStringLiteral("金额超出范围！"));
+        QCOMPARE(lineValue(*doc, 0, "JE"), 10.0);
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 10.0);
+    }
+
     // AmountPerPoint is read when the document is made and when it loads, not only by 新增: a
     // stored document opened in a fresh run takes goods without a points rule.
     void amountPerPointOfLoadedDocument_data()
