@@ -153,6 +153,9 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_remark->setTabChangesFocus(true);
     for (QPushButton *b : {m_customerButton, m_addCustomer, m_double, m_halve, m_checkout, m_printSettings})
         b->setAutoDefault(false);
+    // Clicking them leaves the code box where it is: its lookup must not run under their dialogs.
+    m_customerButton->setFocusPolicy(Qt::NoFocus);
+    m_addCustomer->setFocusPolicy(Qt::NoFocus);
 
     QGridLayout *h = headerLayout();
     h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);
@@ -316,7 +319,10 @@ bool Txsd::eventFilter(QObject *watched, QEvent *event)
         // Leaving the box for another control of the window, not for a dialog or a menu.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_code->text().isEmpty()
             && m_code->isEnabled())
-            QMetaObject::invokeMethod(this, [this] { lookupCustomer(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] {
+                if (!QApplication::activeModalWidget())
+                    lookupCustomer(false);
+            }, Qt::QueuedConnection);
     }
     return GoodsDocumentForm::eventFilter(watched, event);
 }
