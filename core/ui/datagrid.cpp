@@ -635,6 +635,17 @@ void DataGrid::setCurrentCell(int row, int gridColumn)
         pane->setFocus();
 }
 
+void DataGrid::commitEdit()
+{
+    for (GridView *v : {m_main, m_frozenView}) {
+        QWidget *editor = v->indexWidget(v->currentIndex());
+        if (!editor)
+            continue;
+        emit v->itemDelegate()->commitData(editor);
+        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void DataGrid::moveToNextCell()
 {
     const QVector<int> order = visibleOrder();
