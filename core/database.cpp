@@ -323,6 +323,11 @@ double Database::toNumber(const QVariant &stored)
     return ok ? Decimal::quantize(v) : 0.0;
 }
 
+QVariant Database::boundValue(const QVariant &value)
+{
+    return bindable(value);
+}
+
 QString Database::busyText()
 {
     return QStringLiteral("数据库正被其他程序使用，请稍后再试！");

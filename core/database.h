@@ -76,6 +76,8 @@ public:
 
     // Text of a busy database, for the user.
     static QString busyText();
+    // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
+    static QVariant boundValue(const QVariant &value);
 
 private:
     friend class Transaction;

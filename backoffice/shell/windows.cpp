@@ -2,6 +2,7 @@
 
 #include "backoffice/admin/adminwindows.h"
 #include "backoffice/documents/documentwindows.h"
+#include "backoffice/reports/reportwindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -11,4 +12,5 @@ void registerBackOfficeWindows()
     done = true;
     AdminWindows::registerAll();
     DocumentWindows::registerAll();
+    ReportWindows::registerAll();
 }

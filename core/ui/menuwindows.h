@@ -19,6 +19,8 @@ public:
     // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
     // item is disabled (by rights, or because its window is not available); answers whether it ran.
     virtual bool clickMenuItem(const QString &id) = 0;
+    // The window the item with that component name opened, while it is open; null otherwise.
+    virtual QWidget *openWindow(const QString &id) const = 0;
     // Applies the logged-in user's menu rights again.
     virtual void SetupQX() = 0;
 
