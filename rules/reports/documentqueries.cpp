@@ -15,7 +15,7 @@ GridColumn money(const char *field, const char *caption)
 GridColumn number(const char *field) { return col(field, "单号", 130); }
 GridColumn date(const char *field, const char *caption)
 {
-    return col(field, caption, 130).kindIs(ColumnKind::DateTime);
+    return col(field, caption, 150).kindIs(ColumnKind::DateTime);
 }
 
 // Amounts, quantities and points show as numbers even when the first row has none.

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -115,6 +116,16 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     layout->addLayout(criteria);
     layout->addLayout(filterRow);
     layout->addWidget(m_grid, 1);
+
+    // Tab and Enter go through the criteria, the filter and the grid in the order shown.
+    QList<QWidget *> order{m_start, m_end};
+    for (QComboBox *box : std::as_const(m_criteria))
+        order << box;
+    if (m_fieldChoice)
+        order << m_fieldChoice;
+    order << m_filter << m_grid->frozenView() << m_grid->view();
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_filter, &QLineEdit::textChanged, this, &ReportForm::applyFilter);
     for (QWidget *w : findChildren<QWidget *>())
@@ -307,11 +318,17 @@ bool ReportForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonDblClick
-        && (watched == m_grid->view()->viewport() || watched == m_grid->frozenView()->viewport())) {
-        // Anywhere on the grid, the current row's document (the press before made it current).
-        openCurrentDocument();
-        return true;
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QTableView *view : {m_grid->view(), m_grid->frozenView()}) {
+            if (watched != view->viewport())
+                continue;
+            // On a row it becomes current; elsewhere on the grid the current row's document opens.
+            const QModelIndex at = view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (at.isValid())
+                m_grid->setCurrentRow(at.row());
+            openCurrentDocument();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
