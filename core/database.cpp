@@ -8,6 +8,9 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QVariant bindable(const QVariant &value)
@@ -84,7 +87,7 @@ void Database::close()
         if (db.isOpen())
             db.close();
     }
-    m_depth = 0;
+    endGuards(0);
     m_path.clear();
 }
 
@@ -104,8 +107,9 @@ bool Database::open(const QString &path, QString *error)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("无法打开数据库文件：%1").arg(path));
+        // SQLite would take an empty file as a new database and open it.
         const QByteArray header = file.read(16);
-        if (info.size() > 0 && header != QByteArrayLiteral("SQLite format 3\0"))
+        if (header != QByteArrayLiteral("SQLite format 3\0"))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
     }
     QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()
@@ -180,8 +184,12 @@ QSqlQuery Database::prepare(const QString &sql) const
 
 void Database::run(QSqlQuery &query, const QVariantList &params) const
 {
-    for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, bindable(params.at(i)));
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            query.bindValue(i, bindable(params.at(i)));
+    } catch (const Decimal::RangeError &e) {
+        throw DbError(e.text());
+    }
     if (!query.exec())
         throw DbError(errorText(query.lastError()));
 }
@@ -242,33 +250,34 @@ QStringList Database::columns(const QString &table) const
     return out;
 }
 
-void Database::begin()
+// An active guard sits in m_guards at its own level; a guard leaves it when it ends.
+void Database::begin(Transaction *guard)
 {
-    if (m_depth == 0)
+    const int level = guard->m_level;
+    if (level == 0)
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
     else
-        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_depth)).finish();
-    ++m_depth;
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
+    m_guards.append(guard);
 }
 
-void Database::commit()
+void Database::commit(Transaction *guard)
 {
-    if (m_depth <= 0)
-        return;
-    if (m_depth == 1) {
+    const int level = guard->m_level;
+    // Releasing an outer level under an open inner one would leave the inner guard to roll
+    // back work its caller believes committed.
+    if (level != transactionDepth() - 1)
+        throw std::logic_error("Transaction::commit while an inner transaction is still open");
+    if (level == 0)
         exec(QStringLiteral("COMMIT")).finish();
-        m_depth = 0;
-    } else {
-        exec(QStringLiteral("RELEASE sp%1").arg(m_depth - 1)).finish();
-        --m_depth;
-    }
+    else
+        exec(QStringLiteral("RELEASE sp%1").arg(level)).finish();
+    m_guards.removeLast();
 }
 
-void Database::rollback()
+void Database::rollback(Transaction *guard)
 {
-    if (m_depth <= 0)
-        return;
-    const int level = --m_depth;
+    const int level = guard->m_level;
     try {
         if (level == 0) {
             exec(QStringLiteral("ROLLBACK")).finish();
@@ -279,6 +288,18 @@ void Database::rollback()
     } catch (const DbError &) {
         // SQLite may already have rolled back on its own (for example after a full disk).
     }
+    endGuards(level + 1);
+    m_guards.resize(level);
+}
+
+// Guards of levels that ended under them: rolled back with an outer level, or a closed connection.
+void Database::endGuards(int fromLevel)
+{
+    for (int i = fromLevel; i < transactionDepth(); ++i) {
+        m_guards.at(i)->m_active = false;
+        Messages::release();
+    }
+    m_guards.resize(std::min(fromLevel, transactionDepth()));
 }
 
 QString Database::dateTimeText(const QDateTime &moment)
@@ -320,7 +341,20 @@ double Database::toNumber(const QVariant &stored)
         return 0.0;
     bool ok = false;
     const double v = stored.toString().trimmed().toDouble(&ok);
-    return ok ? Decimal::quantize(v) : 0.0;
+    if (!ok || !std::isfinite(v))
+        return 0.0;
+    // A stored value beyond the range comes back as it is: shown and compared, never wrapped;
+    // a sum or a write of it is refused by Decimal.
+    return Decimal::inRange(v) ? Decimal::quantize(v) : v;
+}
+
+QString Database::escapeLike(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return out;
 }
 
 QVariant Database::boundValue(const QVariant &value)
@@ -335,8 +369,9 @@ QString Database::busyText()
 
 Transaction::Transaction(Database &db)
     : m_db(db)
+    , m_level(db.transactionDepth())
 {
-    m_db.begin();
+    m_db.begin(this);
     Messages::holdBack();
 }
 
@@ -350,14 +385,13 @@ void Transaction::commit()
 {
     if (!m_active)
         return;
-    m_active = false;
     try {
-        m_db.commit();
+        m_db.commit(this);
     } catch (const DbError &) {
-        m_db.rollback();
-        Messages::release();
+        rollback();
         throw;
     }
+    m_active = false;
     Messages::release();
 }
 
@@ -365,7 +399,7 @@ void Transaction::rollback()
 {
     if (!m_active)
         return;
+    m_db.rollback(this);
     m_active = false;
-    m_db.rollback();
     Messages::release();
 }

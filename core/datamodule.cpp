@@ -46,11 +46,21 @@ QString TDM_CS::configuredDatabasePath()
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
-    if (!m_main.open(configuredDatabasePath(), error))
+    const QString path = configuredDatabasePath();
+    if (!m_main.open(path, error))
         return false;
-    if (SchemaUpgrade::upgrade(m_main, error))
+    QString problem;
+    try {
+        if (!Schema::isShopDatabase(m_main))
+            problem = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
+    } catch (const DbError &e) {
+        problem = QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text());
+    }
+    if (problem.isEmpty() && SchemaUpgrade::upgrade(m_main, error))
         return true;
     m_main.close();
+    if (error && !problem.isEmpty())
+        *error = problem;
     return false;
 }
 

@@ -2,25 +2,11 @@
 
 #include "core/choosertargets.h"
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/settings.h"
 
 namespace {
 using F = ChooserList::Format;
-
-QString escapeLike(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    out.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    out.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return out;
-}
-
-// Pattern for "contains the text, whatever the case" against upper(column).
-QString containsPattern(const QString &text)
-{
-    return QLatin1Char('%') + escapeLike(text.toUpper()) + QLatin1Char('%');
-}
 
 QString text(const ChooserList &list, int row, const char *field)
 {
@@ -111,7 +97,7 @@ QString categoryPattern(const QString &key)
 {
     if (key == RootKey)
         return RootKey;
-    return escapeLike(key) + QLatin1Char('%');
+    return Database::escapeLike(key) + QLatin1Char('%');
 }
 
 } // namespace GoodsChooserTree
@@ -240,14 +226,13 @@ void QuickStockChooserList::reloadFor(const Database &db, const QString &tag, co
     QString sql = QStringLiteral(
         "select k.SPBM, s.MC as SPMC, s.TXM, s.XH, s.JX, s.SCCJ, s.BZ, k.KCSL, k.YXQZ, k.SCPH, s.LSJ, s.SJ1, "
         "s.SJ2, s.SJ3, s.SJ4, s.SJ5, s.JP, s.LB, k.CBJJ, k.KCJE "
-        "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM "
-        "where (upper(s.JP) like ? escape '\\' or upper(k.SPBM) like ? escape '\\' "
-        "or upper(s.TXM) like ? escape '\\')");
+        "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where ");
+    const GoodsLookup::Condition found = GoodsLookup::stock(db, text);
+    sql += found.sql;
     if (nonZeroOnly)
         sql += QStringLiteral(" and k.KCSL <> 0");
     sql += QStringLiteral(" order by k.SPBM, k.SCPH");
-    const QString pattern = containsPattern(text);
-    load(db, sql, {pattern, pattern, pattern});
+    load(db, sql, found.values);
 }
 
 ChooserPick QuickStockChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
@@ -291,12 +276,12 @@ QuickGoodsChooserList::QuickGoodsChooserList(QObject *parent)
 
 void QuickGoodsChooserList::reloadFor(const Database &db, const QString &text)
 {
-    const QString pattern = containsPattern(text);
+    const GoodsLookup::Condition found = GoodsLookup::goods(db, text);
     load(db,
          QStringLiteral("select BM, MC, TXM, XH, DW, JX, SCCJ, BZ, JJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, JP, LB "
-                        "from BM_SP where (upper(JP) like ? escape '\\' or upper(BM) like ? escape '\\' "
-                        "or upper(TXM) like ? escape '\\') order by BM"),
-         {pattern, pattern, pattern});
+                        "from BM_SP where %1 order by BM")
+             .arg(found.sql),
+         found.values);
 }
 
 ChooserPick QuickGoodsChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const

@@ -244,6 +244,8 @@ bool DataGridModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     if (m_filterText.isEmpty())
         return true;
     const QAbstractItemModel *src = sourceModel();
+    if (src->data(src->index(sourceRow, 0, sourceParent), KeepInFilterRole).toBool())
+        return true;
     for (int s : m_filterColumns) {
         const QString value = src->data(src->index(sourceRow, s, sourceParent), Qt::EditRole).toString();
         if (value.contains(m_filterText, Qt::CaseInsensitive))
@@ -320,9 +322,13 @@ void DataGridModel::computeFooter() const
             if (c.footer != FooterKind::Sum || c.sourceColumn < 0)
                 continue;
             double sum = 0;
-            for (int r = 0; r < rows; ++r) {
-                const QModelIndex si = mapToSource(index(r, c.sourceColumn));
-                sum = Decimal::quantize(sum + Database::toNumber(src->data(si, Qt::EditRole)));
+            try {
+                for (int r = 0; r < rows; ++r) {
+                    const QModelIndex si = mapToSource(index(r, c.sourceColumn));
+                    sum = Decimal::quantize(sum + Database::toNumber(src->data(si, Qt::EditRole)));
+                }
+            } catch (const Decimal::RangeError &) {
+                sum = qQNaN(); // footerText says so
             }
             m_sums[i] = sum;
         }
@@ -348,8 +354,10 @@ QString DataGridModel::footerText(int gridColumn) const
         return c.footerText;
     case FooterKind::Count:
         return QString::number(rowCount());
-    case FooterKind::Sum:
-        return formatNumber(footerSum(gridColumn), c.displayFormat);
+    case FooterKind::Sum: {
+        const double sum = footerSum(gridColumn);
+        return qIsNaN(sum) ? Decimal::RangeError::text() : formatNumber(sum, c.displayFormat);
+    }
     }
     return {};
 }
@@ -363,7 +371,6 @@ void DataGridModel::setFooterText(int gridColumn, const QString &text)
 
 QString DataGridModel::formatNumber(double value, const QString &format)
 {
-    value = Decimal::quantize(value);
     if (format.isEmpty())
         return Decimal::toText(value);
     const int dot = int(format.indexOf(QLatin1Char('.')));

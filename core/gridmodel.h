@@ -17,6 +17,9 @@ class DataGridModel : public QSortFilterProxyModel
 public:
     // Raw caption of a section ("Top|Sub" kept), for the header painter.
     static constexpr int CaptionRole = Qt::UserRole + 1;
+    // Asked of a source row's first column: true keeps the row through the quick filter, so a
+    // row being worked on does not vanish while its texts stop matching.
+    static constexpr int KeepInFilterRole = Qt::UserRole + 2;
 
     explicit DataGridModel(QObject *parent = nullptr);
 
@@ -42,7 +45,8 @@ public:
     void setQuickFilter(const QString &text, const QStringList &fields);
 
     // Footer row. Sums are over the rows shown, quantised to six decimals; they fetch the rest
-    // of a lazily fetching source first.
+    // of a lazily fetching source first. A sum beyond the amount range is NaN, and its text
+    // says so.
     QString footerText(int gridColumn) const;
     double footerSum(int gridColumn) const;
     void setFooterText(int gridColumn, const QString &text); // makes the footer a fixed text

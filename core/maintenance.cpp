@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,9 +51,18 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one.
+// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one. The
+// new file keeps the mode of the one it replaces, so a database the shop opened up for another
+// account stays open to it (a scratch file starts as 0600).
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
+    struct stat old;
+    if (::stat(QFile::encodeName(to).constData(), &old) == 0
+        && ::chmod(QFile::encodeName(from).constData(), old.st_mode & 07777) != 0) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
+        return false;
+    }
     if (!syncFile(from)) {
         if (error)
             *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
@@ -122,7 +133,7 @@ bool checkDatabase(const QString &path, QString *error)
                 *error = QStringLiteral("数据库文件已损坏：%1").arg(result);
             return false;
         }
-        if (!db.hasTable(QStringLiteral("BM_YG")) || !db.hasTable(QStringLiteral("BM_GSXX"))) {
+        if (!Schema::isShopDatabase(db)) {
             if (error)
                 *error = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
             return false;

@@ -212,6 +212,11 @@ const Table *table(const QString &name)
     return nullptr;
 }
 
+bool isShopDatabase(const Database &db)
+{
+    return db.hasTable(QStringLiteral("BM_YG")) && db.hasTable(QStringLiteral("BM_GSXX"));
+}
+
 void create(const Database &db)
 {
     for (const Table &t : tables()) {

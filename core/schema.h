@@ -30,6 +30,10 @@ struct Table
 const QVector<Table> &tables();
 const Table *table(const QString &name); // found without regard to case
 
+// Whether an open file holds the tables every database of ours has (employees and company), so
+// an empty SQLite file or somebody else's is told apart. Throws DbError.
+bool isShopDatabase(const Database &db);
+
 // Creates every missing table and index. Throws DbError.
 void create(const Database &db);
 // The first rows the installation ships (administrator "sa", walk-in customer "999", the company

@@ -1,6 +1,7 @@
 #include "core/schemaupgrade.h"
 
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/schema.h"
 
 namespace SchemaUpgrade {
@@ -12,6 +13,7 @@ const QVector<Step> &steps()
 {
     static const QVector<Step> list{
         {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
+        {QStringLiteral("建立商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
         {QStringLiteral("报表查询的日期索引和积分兑现单查询打印格式"), [](const Database &db) {
              // Every report ranges over a header's date and lists by date and number; the line
              // queries then take each document's lines in goods-code order without a sort.
@@ -52,7 +54,7 @@ bool upgrade(Database &db, const QVector<Step> &list, QString *error)
         return false;
     };
     try {
-        if (version(db) == 0 && (!db.hasTable(QStringLiteral("BM_YG")) || !db.hasTable(QStringLiteral("BM_GSXX"))))
+        if (version(db) == 0 && !Schema::isShopDatabase(db))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(db.path()));
         for (int n = version(db) + 1; n <= list.size(); ++n) {
             const Step &step = list.at(n - 1);

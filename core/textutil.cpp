@@ -1,11 +1,10 @@
 #include "core/textutil.h"
 
+#include "core/decimal.h"
 #include "core/gbk.h"
 
 #include <QList>
-
-#include <array>
-#include <cstdio>
+#include <QRegularExpression>
 
 namespace TextUtil {
 
@@ -41,6 +40,36 @@ bool IsNumberChars(const QString &text)
             return false;
     }
     return true;
+}
+
+QString HalfWidthNumberText(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if ((u >= u'０' && u <= u'９') || u == u'．' || u == u'－' || u == u'＋')
+            c = QChar(u - 0xFEE0); // the full-width forms sit 0xFEE0 above ASCII
+    }
+    return out;
+}
+
+bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString *error)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString t = HalfWidthNumberText(text).trimmed();
+    const bool number = plain.match(t).hasMatch();
+    const double v = number ? t.toDouble() : 0.0;
+    if (number && Decimal::inRange(v)) {
+        *value = Decimal::quantize(v);
+        return true;
+    }
+    if (error) {
+        static const char16_t *const words[3][2] = {{u"请输入正确的金额！", u"金额超出范围！"},
+                                                   {u"请输入正确的数量！", u"数量超出范围！"},
+                                                   {u"请输入正确的数值！", u"数值超出范围！"}};
+        *error = QString::fromUtf16(words[int(box)][number ? 1 : 0]);
+    }
+    return false;
 }
 
 namespace {
@@ -100,13 +129,17 @@ QString PadField(const QString &value, int width, const QString &align)
     return Gbk::decode(PadFieldBytes(Gbk::encode(value), width, align));
 }
 
-QString FormatAmountText(int width, int decimals, bool force, double value)
+QString FormatAmountText(int, int decimals, bool force, double value)
 {
-    if (value == 0.0 && !force)
+    if (Decimal::isZero(value) && !force)
         return QString();
-    std::array<char, 128> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%*.*f", width, decimals, value);
-    return QString::fromLatin1(buffer.data()).trimmed();
+    // The width only pads with the blanks that are removed again. printf takes a negative
+    // precision as none given (six places); past six places the quantised value has only zeros.
+    const int places = decimals < 0 ? Decimal::Places : decimals;
+    QString text = Decimal::toFixed(value, places);
+    if (places > Decimal::Places)
+        text += QString(places - Decimal::Places, QLatin1Char('0'));
+    return text;
 }
 
 QChar PinyinInitialByRange(unsigned char lead, unsigned char trail)

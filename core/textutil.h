@@ -14,12 +14,27 @@ bool IsNumericText(const QString &text);
 // Only "." and digits (several "." allowed), and not empty.
 bool IsNumberChars(const QString &text);
 
+// What a number box holds; it decides the words of a refusal.
+enum class NumberBox { Amount, Quantity, Number };
+
+// Full-width digits, "．", "－" and "＋", as a Chinese input method types them, become ASCII;
+// everything else stays as it is.
+QString HalfWidthNumberText(const QString &text);
+
+// The one reading of a number typed into an amount, quantity or other number box. Blanks around
+// it are ignored and full-width characters read as HalfWidthNumberText makes them. Only a plain
+// decimal number is taken ("12,5", "12abc", "1e3" and an empty box are not), within the amount
+// range; the value is quantised to six decimals. False, with the message for the user in
+// *error ("请输入正确的金额！", "金额超出范围！", or the quantity's or number's own words).
+bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString *error = nullptr);
+
 // Fixed-width field of a raw receipt. "L" left-aligns, anything else right-aligns; width 0 keeps
 // the value. A cut never splits a two-byte character: a blank takes the half that is left.
 QString PadField(const QString &value, int width, const QString &align);
 QByteArray PadFieldBytes(const QByteArray &gbkValue, int width, const QString &align);
 
-// printf("%<width>.<decimals>f") without the leading blanks; empty for 0 unless forced.
+// printf("%<width>.<decimals>f") without the leading blanks; empty for 0 unless forced. The
+// decimal value is rounded half up (2.675 -> "2.68"), and a value that rounds to 0 has no sign.
 QString FormatAmountText(int width, int decimals, bool force, double value);
 
 // Looks a character up in BM_JP when the code ranges do not know it. Returns its JP text.

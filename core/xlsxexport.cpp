@@ -11,6 +11,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -31,18 +32,24 @@ QString labelOf(const TableColumn &c)
     return label;
 }
 
+// A stored value beyond the amount range goes in as the double it is, never wrapped.
+double cellNumber(double d)
+{
+    return Decimal::inRange(d) ? Decimal::quantize(d) : d;
+}
+
 bool numberOf(const QVariant &v, double *out)
 {
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
         || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Bool) {
-        *out = Decimal::quantize(v.toDouble());
-        return true;
+        *out = cellNumber(v.toDouble());
+        return std::isfinite(*out);
     }
     bool ok = false;
     const double d = v.toString().trimmed().toDouble(&ok);
     if (ok)
-        *out = Decimal::quantize(d);
-    return ok;
+        *out = cellNumber(d);
+    return ok && std::isfinite(d);
 }
 
 } // namespace
@@ -78,11 +85,16 @@ struct Writer::Private
     lxw_worksheet *sheet = nullptr;
     QString error;
     lxw_error cellError = LXW_NO_ERROR;
+    int errorRow = 0;
+    int errorColumn = 0;
 
-    bool note(lxw_error status)
+    bool note(lxw_error status, int row, int column)
     {
-        if (status != LXW_NO_ERROR && cellError == LXW_NO_ERROR)
+        if (status != LXW_NO_ERROR && cellError == LXW_NO_ERROR) {
             cellError = status;
+            errorRow = row;
+            errorColumn = column;
+        }
         return status == LXW_NO_ERROR;
     }
 };
@@ -144,12 +156,13 @@ lxw_format *Writer::addFormat(const Style &style)
 
 bool Writer::text(int row, int column, const QString &text, lxw_format *format)
 {
-    return d->note(worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format));
+    return d->note(worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format),
+                   row, column);
 }
 
 bool Writer::number(int row, int column, double value, lxw_format *format)
 {
-    return d->note(worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value, format));
+    return d->note(worksheet_write_number(d->sheet, lxw_row_t(row), lxw_col_t(column), value, format), row, column);
 }
 
 bool Writer::dateTime(int row, int column, const QDateTime &at, lxw_format *format, bool withDate)
@@ -163,29 +176,50 @@ bool Writer::dateTime(int row, int column, const QDateTime &at, lxw_format *form
     when.hour = at.time().hour();
     when.min = at.time().minute();
     when.sec = at.time().second();
-    return d->note(worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when, format));
+    return d->note(worksheet_write_datetime(d->sheet, lxw_row_t(row), lxw_col_t(column), &when, format), row, column);
 }
 
 bool Writer::blank(int row, int column, lxw_format *format)
 {
-    return d->note(worksheet_write_blank(d->sheet, lxw_row_t(row), lxw_col_t(column), format));
+    return d->note(worksheet_write_blank(d->sheet, lxw_row_t(row), lxw_col_t(column), format), row, column);
 }
 
 bool Writer::merged(int row, int firstColumn, int lastColumn, const QString &text, lxw_format *format)
 {
     return d->note(worksheet_merge_range(d->sheet, lxw_row_t(row), lxw_col_t(firstColumn), lxw_row_t(row),
-                                         lxw_col_t(lastColumn), text.toUtf8().constData(), format));
+                                         lxw_col_t(lastColumn), text.toUtf8().constData(), format),
+                   row, firstColumn);
 }
 
 bool Writer::cellsOk() const { return d->cellError == LXW_NO_ERROR; }
 
-QString Writer::cellError() const { return cellsOk() ? QString() : QString::fromUtf8(lxw_strerror(d->cellError)); }
-
-void Writer::setRowHeight(int row, double height) { worksheet_set_row(d->sheet, lxw_row_t(row), height, nullptr); }
-
-void Writer::setColumnWidth(int column, double width)
+QString Writer::cellError() const
 {
-    worksheet_set_column(d->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+    if (cellsOk())
+        return {};
+    QString reason;
+    switch (d->cellError) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        reason = QStringLiteral("文字超过32767个字符");
+        break;
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        reason = QStringLiteral("超出工作表的行列范围（最多%1行）").arg(LXW_ROW_MAX);
+        break;
+    default:
+        reason = QString::fromUtf8(lxw_strerror(d->cellError));
+        break;
+    }
+    return QStringLiteral("第%1行第%2列：%3").arg(d->errorRow + 1).arg(d->errorColumn + 1).arg(reason);
+}
+
+bool Writer::setRowHeight(int row, double height)
+{
+    return d->note(worksheet_set_row(d->sheet, lxw_row_t(row), height, nullptr), row, 0);
+}
+
+bool Writer::setColumnWidth(int column, double width)
+{
+    return d->note(worksheet_set_column(d->sheet, lxw_col_t(column), lxw_col_t(column), width, nullptr), 0, column);
 }
 
 bool Writer::finish(QString *error)
@@ -218,6 +252,9 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
         return Result::Failed;
     };
 
+    // Title and labels take two rows; a sheet holds LXW_ROW_MAX.
+    if (qint64(table.rowCount) + 2 > LXW_ROW_MAX)
+        return fail(QStringLiteral("共%1行，超出工作表的行数（最多%2行）").arg(table.rowCount).arg(LXW_ROW_MAX - 2));
     Writer book(path);
     if (!book.isOpen())
         return fail(book.error());
@@ -254,6 +291,9 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
         book.text(1, k, label, labelFormat);
         widths[k] = textWidth(label);
     }
+    // A cell the writer refused would be missing from a workbook reported as written.
+    if (!book.cellsOk())
+        return fail(book.cellError());
 
     const int rows = table.rowCount;
     for (int r = 0; r < rows; ++r) {
@@ -306,12 +346,16 @@ Result write(const QString &path, const TableSnapshot &table, const QString &tit
             }
             widths[k] = std::max(widths[k], textWidth(shown));
         }
+        if (!book.cellsOk())
+            return fail(book.cellError());
     }
     if (progress && !progress(rows, rows))
         return Result::Cancelled;
 
     for (int k = 0; k < n; ++k)
         book.setColumnWidth(k, std::min(255.0, widths.at(k) + 2.0));
+    if (!book.cellsOk())
+        return fail(book.cellError());
 
     QString why;
     if (!book.finish(&why))

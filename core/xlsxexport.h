@@ -21,7 +21,8 @@ enum class Result { Written, Cancelled, Failed };
 using Progress = std::function<bool(int done, int total)>;
 
 // The workbook is built in a scratch file beside `path` and put in place only when complete, so
-// a cancelled or failed export leaves no file and an existing file untouched.
+// a cancelled or failed export leaves no file and an existing file untouched. A cell the writer
+// refuses fails the export, with the reason and the cell in `error`.
 Result write(const QString &path, const TableSnapshot &table, const QString &title,
              const QString &fontName, double fontSize, const Progress &progress = {},
              QString *error = nullptr);
@@ -58,8 +59,9 @@ public:
 
     lxw_format *addFormat(const Style &style);
 
-    // Each answers false when the cell was not written; the first such reason stays in
-    // cellError() (a layout may go on regardless).
+    // Each answers false when the cell was not written (a text over 32,767 characters, a row
+    // past the sheet's last); the first such reason, with its cell, stays in cellError(). A
+    // layout must not finish() a workbook that lost cells.
     bool text(int row, int column, const QString &text, lxw_format *format = nullptr);
     bool number(int row, int column, double value, lxw_format *format = nullptr);
     // Without the date only the time of day goes in.
@@ -69,8 +71,8 @@ public:
     bool cellsOk() const;
     QString cellError() const;
 
-    void setRowHeight(int row, double height);
-    void setColumnWidth(int column, double width);
+    bool setRowHeight(int row, double height);
+    bool setColumnWidth(int column, double width);
 
     // Closes the workbook and moves it onto `path`. False with the reason in `error`.
     bool finish(QString *error = nullptr);

@@ -6,6 +6,7 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/textutil.h"
 #include "ui/printformats/tgg_dj.h"
 
 #include <QAction>
@@ -90,11 +91,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     });
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { m_document->assignHeader(QStringLiteral("RQ"), d); });
     connect(m_item, &QLineEdit::textEdited, this, [this](const QString &t) { m_document->assignHeader(QStringLiteral("XM"), t); });
-    connect(m_amount, &QLineEdit::textEdited, this, [this](const QString &t) {
-        bool ok = false;
-        const double v = t.trimmed().toDouble(&ok);
-        m_document->assignHeader(QStringLiteral("JE"), ok ? QVariant(Decimal::quantize(v)) : QVariant());
-    });
+    connect(m_amount, &QLineEdit::textEdited, m_document, &OtherMoneyDocument::setAmountText);
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
         QString t = m_remark->toPlainText();
         if (t.size() > RemarkLength) {
@@ -148,7 +145,9 @@ void TOtherMoneyForm::showRecord()
 void TOtherMoneyForm::showAmountColour()
 {
     QPalette p = m_amount->palette();
-    const bool negative = Decimal::compare(m_amount->text().trimmed().toDouble(), 0) < 0;
+    double amount = 0;
+    const bool negative = TextUtil::ParseTypedNumber(m_amount->text(), TextUtil::NumberBox::Amount, &amount)
+                          && Decimal::compare(amount, 0) < 0;
     p.setColor(QPalette::Text, negative ? Qt::red : palette().color(QPalette::Text));
     m_amount->setPalette(p);
 }

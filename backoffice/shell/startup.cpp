@@ -50,6 +50,7 @@ int runBackOffice(QApplication &app)
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
+    createAddMemberDialog(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

@@ -2,6 +2,7 @@
 
 #include "backoffice/admin/adminwindows.h"
 #include "backoffice/documents/documentwindows.h"
+#include "backoffice/masterdata/masterdatawindows.h"
 #include "backoffice/reports/reportwindows.h"
 
 void registerBackOfficeWindows()
@@ -12,5 +13,6 @@ void registerBackOfficeWindows()
     done = true;
     AdminWindows::registerAll();
     DocumentWindows::registerAll();
+    MasterDataWindows::registerAll();
     ReportWindows::registerAll();
 }

@@ -68,7 +68,7 @@ QString formatNumber(double value, const QString &format)
                 break;
         }
     }
-    QString text = Decimal::toFixed(Decimal::roundHalfUp(value, decimals + optional), decimals + optional);
+    QString text = Decimal::toFixed(value, decimals + optional);
     // Optional places ("0.##") drop their trailing zeros.
     if (optional > 0) {
         int keep = text.size();
@@ -155,10 +155,14 @@ QVariant ExpressionContext::value(const QString &expression, bool *known) const
     if (sum.hasMatch()) {
         double total = 0;
         if (data) {
-            for (const QVariantMap &row : data->lines) {
-                QVariant v;
-                if (lookup(row, sum.captured(1), &v))
-                    total = Decimal::quantize(total + Database::toNumber(v));
+            try {
+                for (const QVariantMap &row : data->lines) {
+                    QVariant v;
+                    if (lookup(row, sum.captured(1), &v))
+                        total = Decimal::quantize(total + Database::toNumber(v));
+                }
+            } catch (const Decimal::RangeError &e) {
+                return e.text(); // printed in place of a wrong total
             }
         }
         return total;

@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 #include "core/decimal.h"
+#include "core/messages.h"
+#include "core/textutil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -173,11 +175,13 @@ public:
             if (text.trimmed().isEmpty()) {
                 value = QVariant();
             } else {
-                bool ok = false;
-                const double d = text.trimmed().toDouble(&ok);
-                if (!ok)
-                    return; // not a number: the cell keeps its value
-                value = k == ColumnKind::Integer ? QVariant(qlonglong(d)) : QVariant(Decimal::quantize(d));
+                double d = 0;
+                QString error;
+                if (!TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Number, &d, &error)) {
+                    Messages::information(error); // the cell keeps its value
+                    return;
+                }
+                value = k == ColumnKind::Integer ? QVariant(qlonglong(d)) : QVariant(d);
             }
         } else if (k == ColumnKind::Date || k == ColumnKind::DateTime) {
             const QString t = text.trimmed();
@@ -564,6 +568,17 @@ void DataGrid::setCurrentCell(int row, int gridColumn)
     m_main->scrollTo(m_model->index(row, m_main->currentIndex().column()));
     if (hasFocus() || m_main->hasFocus() || m_frozenView->hasFocus())
         pane->setFocus();
+}
+
+void DataGrid::commitEdit()
+{
+    for (GridView *v : {m_main, m_frozenView}) {
+        QWidget *editor = v->indexWidget(v->currentIndex());
+        if (!editor)
+            continue;
+        emit v->itemDelegate()->commitData(editor);
+        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void DataGrid::moveToNextCell()

@@ -90,6 +90,9 @@ public:
     int currentColumn() const; // grid column, -1: none
     void setCurrentCell(int row, int column);
     void moveToNextCell();
+    // Writes what an open cell editor holds into the model and closes it, as leaving the cell
+    // would (a tool button that saves takes no focus from the grid).
+    void commitEdit();
 
     // What a layout and the settings dialog work on.
     QVector<GridColumnState> columnStates() const;

@@ -44,7 +44,10 @@ bool ExportDataSetToExcel(DataGrid *grid, const QString &title, const QString &f
 bool ExportDataSetToExcel(const TableSnapshot &table, QWidget *parent, const QString &title,
                           const QString &fontName, int fontSize)
 {
-    QString path = FileDialogs::saveFile(parent, QStringLiteral("另存为"), title, QStringLiteral("Excel files (*.xlsx)"));
+    // The proposal carries the extension, so the dialog's overwrite question is about the file
+    // that is written.
+    QString path = FileDialogs::saveFile(parent, QStringLiteral("另存为"), title + QStringLiteral(".xlsx"),
+                                         QStringLiteral("Excel files (*.xlsx)"));
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0)

@@ -48,6 +48,7 @@ public:
     bool hasPendingChanges() const { return m_pending; }
     void markSaved() { m_pending = false; }
 
+    // Quantised sum of a field over the lines; throws Decimal::RangeError beyond the amount range.
     double sum(const QString &field) const;
 
     // QAbstractTableModel: one column per field.

@@ -298,7 +298,9 @@ bool DocumentRecord::save()
         Messages::information(QStringLiteral("单号不能为空，请先新增单据！"), Caption);
         return false;
     }
-    const QString problem = validate();
+    QString problem = validate();
+    if (problem.isEmpty() && m_totalsOutOfRange)
+        problem = Decimal::RangeError::text();
     if (!problem.isEmpty()) {
         Messages::information(problem, Caption);
         return false;
@@ -428,6 +430,7 @@ void DocumentRecord::lineFieldChanged(int, const QString &)
 
 void DocumentRecord::recomputeTotals()
 {
+    m_totalsOutOfRange = false;
     if (m_kind.lineTable.isEmpty() || !m_open)
         return;
     const struct
@@ -436,22 +439,34 @@ void DocumentRecord::recomputeTotals()
         const char *line;
     } totals[] = {{"ZJE", "JE"}, {"ZSL", "SL"}, {"ZML", "ML"}};
     for (const auto &t : totals) {
-        if (hasHeaderField(QLatin1String(t.header)) && m_lines.columns().contains(QLatin1String(t.line)))
+        if (!hasHeaderField(QLatin1String(t.header)) || !m_lines.columns().contains(QLatin1String(t.line)))
+            continue;
+        try {
             m_header.insert(QLatin1String(t.header), m_lines.sum(QLatin1String(t.line)));
+        } catch (const Decimal::RangeError &) {
+            // Lines each within the range can add up beyond it; the save refuses such a total.
+            m_header.insert(QLatin1String(t.header), QVariant());
+            m_totalsOutOfRange = true;
+        }
     }
     emit totalsChanged();
 }
 
 bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity)
 {
-    return hasCurrentLine && TextUtil::IsNumericText(text) && Decimal::compare(text.toDouble(), 101) < 0
-           && Decimal::equal(currentQuantity, 1);
+    // A quantity typed with a Chinese input method's full-width digits counts as well.
+    const QString digits = TextUtil::HalfWidthNumberText(text);
+    double quantity = 0;
+    return hasCurrentLine && TextUtil::IsNumericText(digits)
+           && TextUtil::ParseTypedNumber(digits, TextUtil::NumberBox::Quantity, &quantity)
+           && Decimal::compare(quantity, 101) < 0 && Decimal::equal(currentQuantity, 1);
 }
 
 QVector<QSqlRecord> DocumentRecord::searchGoods(const QString &text)
 {
-    const QString like = QLatin1Char('%') + text + QLatin1Char('%');
-    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? or BM like ? or TXM like ? order by BM"),
+    const QString like = QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
+    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? escape '\\' or BM like ? escape '\\' "
+                                         "or TXM like ? escape '\\' order by BM"),
                           {like, like, like});
 }
 
@@ -468,7 +483,9 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
         return result;
     const bool hasCurrent = currentRow >= 0 && currentRow < m_lines.count();
     if (entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
-        m_lines.setValue(currentRow, QStringLiteral("SL"), Decimal::quantize(text.toDouble()));
+        double quantity = 0;
+        TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Quantity, &quantity);
+        m_lines.setValue(currentRow, QStringLiteral("SL"), quantity);
         result.outcome = EntryOutcome::QuantitySet;
         result.row = currentRow;
         return result;

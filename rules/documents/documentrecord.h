@@ -58,9 +58,10 @@ public:
     // Employee names for the handler box, filled by newDocument().
     const QStringList &handlers() const { return m_handlers; }
 
-    // Checks, then writes header and lines in one transaction. Shows the check's message or
-    // "保存失败！"; the lines stay in memory either way. On an approved document only the header
-    // fields that stay editable are written, never the lines or the flag.
+    // Checks (a total beyond the amount range included), then writes header and lines in one
+    // transaction. Shows the check's message or "保存失败！"; the lines stay in memory either way.
+    // On an approved document only the header fields that stay editable are written, never the
+    // lines or the flag.
     bool save();
     // Approves (true) or cancels the approval (false): saves (a cancel only when the kind says
     // so), then runs the effects, the save and the flag in one transaction. After the commit:
@@ -153,4 +154,5 @@ private:
     bool m_newNumber = false;
     bool m_modified = false;
     bool m_headerEdited = false;
+    bool m_totalsOutOfRange = false;
 };

@@ -1,11 +1,26 @@
 #include "rules/documents/othermoneydocument.h"
 
 #include "core/clock.h"
+#include "core/textutil.h"
 
 OtherMoneyDocument::OtherMoneyDocument(TDM_CS &dm, Kind kind, QObject *parent)
     : DocumentRecord(dm, kindOf(kind), parent)
     , m_kind(kind)
 {
+    // A loaded document shows its stored amount, so an earlier bad text no longer counts.
+    connect(this, &DocumentRecord::loaded, this, [this] { m_amountProblem.clear(); });
+}
+
+void OtherMoneyDocument::setAmountText(const QString &text)
+{
+    m_amountProblem.clear();
+    double value = 0;
+    if (text.trimmed().isEmpty())
+        assignHeader(QStringLiteral("JE"), QVariant());
+    else if (TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Amount, &value, &m_amountProblem))
+        assignHeader(QStringLiteral("JE"), value);
+    else
+        assignHeader(QStringLiteral("JE"), QVariant());
 }
 
 DocumentKind OtherMoneyDocument::kindOf(Kind kind)
@@ -17,7 +32,7 @@ QString OtherMoneyDocument::validate() const
 {
     if (header(QStringLiteral("XM")).toString().isEmpty())
         return QStringLiteral("请输入项目名称!");
-    return {};
+    return m_amountProblem;
 }
 
 bool OtherMoneyDocument::loadsAsNew() const

@@ -14,6 +14,10 @@ public:
     Kind moneyKind() const { return m_kind; }
     static DocumentKind kindOf(Kind kind);
 
+    // The amount box's text: a number sets JE, an empty box clears it, anything else clears it
+    // and makes the save refuse with the reason until the text or the document changes.
+    void setAmountText(const QString &text);
+
 protected:
     QString validate() const override;
     bool loadsAsNew() const override;
@@ -22,4 +26,5 @@ protected:
 
 private:
     Kind m_kind;
+    QString m_amountProblem;
 };

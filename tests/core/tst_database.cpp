@@ -1,9 +1,11 @@
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/schema.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -44,7 +46,12 @@ private slots:
     void thirtySixTables()
     {
         TestHome home;
-        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt(), 36);
+        // The goods lookup's index (a virtual table and its own tables) is no table of the shop.
+        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
+                                                      "and substr(name, 1, length(?)) <> ?"),
+                                       {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
+                     .toInt(),
+                 36);
         QCOMPARE(Schema::tables().size(), 36);
     }
 
@@ -130,6 +137,61 @@ private slots:
         QCOMPARE(db.transactionDepth(), 0);
     }
 
+    // An outer commit under an open inner guard would release the savepoint and leave the inner
+    // guard to roll the "committed" work back.
+    void outerCommitUnderAnOpenInnerThrows()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        auto count = [&] { return db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(); };
+        {
+            Transaction outer(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+            Transaction inner(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'b')"));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, outer.commit());
+            QVERIFY(outer.isActive());
+            QCOMPARE(db.transactionDepth(), 2);
+            inner.commit();
+            outer.commit();
+        }
+        QCOMPARE(count(), 2);
+        {
+            Transaction outer(db);
+            Transaction inner(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'c')"));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, outer.commit());
+            // leaving both uncommitted keeps nothing of it
+        }
+        QCOMPARE(count(), 2);
+        QCOMPARE(db.transactionDepth(), 0);
+        // an outer rollback ends the inner guard too, which then has nothing left to undo
+        {
+            Transaction outer(db);
+            Transaction inner(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('4', 'd')"));
+            outer.rollback();
+            QVERIFY(!inner.isActive());
+            Transaction next(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('5', 'e')"));
+            next.commit();
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1,2,5"));
+    }
+
+    void amountBeyondTheRangeIsNotWritten()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        try {
+            db.execute(QStringLiteral("insert into SRD_ZB (ID, XM, JE) values ('1', '房租', ?)"), {12345678901234.0});
+            QFAIL("the amount was written");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("金额超出范围！"));
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 0);
+    }
+
     void errorRollsBackItsOwnLevel()
     {
         TestHome home;
@@ -196,6 +258,14 @@ private slots:
         junk.close();
         QVERIFY(!db.open(junk.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
+        // SQLite would open an empty file as a new, empty database.
+        QFile empty(home.file(QStringLiteral("empty.mdb")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        error.clear();
+        QVERIFY(!db.open(empty.fileName(), &error));
+        QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
+        QCOMPARE(QFileInfo(empty.fileName()).size(), 0);
     }
 };
 

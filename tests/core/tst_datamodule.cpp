@@ -69,6 +69,35 @@ private slots:
         QVERIFY(!QFile::exists(home.file(QStringLiteral("nope.mdb"))));
     }
 
+    // An empty file or an SQLite file of somebody else's is refused before any login reads it.
+    void filesThatAreNotOurDatabasesAreRefused_data()
+    {
+        QTest::addColumn<bool>("sqlite");
+        QTest::newRow("empty file") << false;
+        QTest::newRow("SQLite without our tables") << true;
+    }
+    void filesThatAreNotOurDatabasesAreRefused()
+    {
+        QFETCH(bool, sqlite);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        const QString path = home.file(QStringLiteral("other.mdb"));
+        if (sqlite) {
+            Database other(QStringLiteral("other"));
+            QVERIFY(other.create(path));
+            other.execute(QStringLiteral("create table T (A integer)"));
+        } else {
+            QFile empty(path);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("sfdz"), QStringLiteral("T"));
+        IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("Tdbdz"), path);
+        QString error;
+        QVERIFY(!dm.openMainDatabase(&error));
+        QCOMPARE(error, QStringLiteral("不是本系统的数据库文件：%1").arg(path));
+        QVERIFY(!dm.db().isOpen());
+    }
+
     void goodsLibrary()
     {
         TestHome home;

@@ -84,6 +84,48 @@ private slots:
         QCOMPARE(Decimal::toFixed(-0.001, 2), QStringLiteral("0.00"));
     }
 
+    // Beyond ±9,000,000,000 a value is refused where it is made, never wrapped round.
+    void range_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("inRange");
+        QTest::newRow("limit") << 9000000000.0 << true;
+        QTest::newRow("negative limit") << -9000000000.0 << true;
+        QTest::newRow("typed 12345678901234") << 12345678901234.0 << false;
+        QTest::newRow("sum past the limit") << 8000000000.0 + 1000000000.5 << false;
+        QTest::newRow("product past the limit") << 100000.0 * 100000.0 << false;
+        QTest::newRow("negative past the limit") << -9000000000.000002 << false;
+        QTest::newRow("infinite") << qInf() << false;
+        QTest::newRow("not a number") << qQNaN() << false;
+    }
+    void range()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, inRange);
+        auto refused = [](const auto &operation) {
+            try {
+                operation();
+                return false;
+            } catch (const Decimal::RangeError &e) {
+                return e.text() == QStringLiteral("金额超出范围！");
+            }
+        };
+        QCOMPARE(Decimal::inRange(value), inRange);
+        QCOMPARE(refused([&] { (void)Amount(value); }), !inRange);
+        QCOMPARE(refused([&] { Decimal::quantize(value); }), !inRange);
+        QCOMPARE(refused([&] { Decimal::roundHalfEven(value, 2); }), !inRange);
+        if (inRange)
+            QCOMPARE(Decimal::quantize(value), value);
+    }
+
+    void valuesBeyondTheRangeShowAsTheyAre()
+    {
+        QCOMPARE(Decimal::toText(12345678901234.0), QStringLiteral("12345678901234"));
+        QCOMPARE(Decimal::toFixed(-12345678901234.0, 2), QStringLiteral("-12345678901234.00"));
+        QCOMPARE(Decimal::compare(12345678901234.0, 1), 1);
+        QVERIFY(!Decimal::isZero(1e300));
+    }
+
     void truncates()
     {
         QCOMPARE(Decimal::toText(Decimal::truncate(2.679, 2)), QStringLiteral("2.67"));

@@ -117,6 +117,25 @@ private slots:
         QCOMPARE(m.footerText(0), QString("合计:(4条)"));
     }
 
+    // Rows each within the range can add up beyond it: the footer says so instead of a wrapped sum.
+    void footerSumBeyondTheRangeSaysSo()
+    {
+        QStandardItemModel source(0, 1);
+        source.setHorizontalHeaderLabels({"JE"});
+        for (double v : {8000000000.0, 2000000000.0}) {
+            auto *amount = new QStandardItem;
+            amount->setData(v, Qt::EditRole);
+            source.appendRow(amount);
+        }
+        DataGridModel m;
+        m.setSourceModel(&source);
+        m.setColumns({GridColumn::text("JE", "金额").format("#0.00").sum()});
+        QCOMPARE(m.footerText(0), QString("金额超出范围！"));
+        QCOMPARE(m.index(0, 0).data().toString(), QString("8000000000.00"));
+        source.setData(source.index(1, 0), -2000000000.0);
+        QCOMPARE(m.footerText(0), QString("6000000000.00"));
+    }
+
     void sortsNumbersAsNumbers()
     {
         QStandardItemModel source(0, 2);

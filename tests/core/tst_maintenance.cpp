@@ -226,6 +226,30 @@ private slots:
         QVERIFY(!dm.db().isOpen());
     }
 
+    // The new file takes the old one's mode, not the scratch file's 0600 or SQLite's 0644.
+    void restoreAndCompactKeepTheFileMode_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore") << true;
+        QTest::newRow("compact") << false;
+    }
+    void restoreAndCompactKeepTheFileMode()
+    {
+        QFETCH(bool, restore);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(home.databasePath(), mode)); // 0664: shared with another account
+        QString error;
+        QVERIFY2(restore ? m.restoreFrom(backup, &error) : m.compact(&error), qPrintable(error));
+        QCOMPARE(QFile::permissions(home.databasePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 mode);
+    }
+
     void restoreRefusesBadFiles_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -92,7 +92,7 @@ private slots:
         const QStringList indexes{"ix_XSD_ZB_RQ", "ix_DJF_ZB_RQ", "ix_SRD_ZB_RQ", "ix_XSD_MX_ID_SPBM", "ix_THD_MX_ID_SPBM"};
         for (const QString &index : indexes)
             db.execute(QStringLiteral("drop index %1").arg(index));
-        runSql(db, QStringLiteral("delete from GG_DJ where DM='bb_djf'; pragma user_version = 1"));
+        runSql(db, QStringLiteral("delete from GG_DJ where DM='bb_djf'; pragma user_version = 2"));
         QString error;
         QVERIFY2(home.dm().openMainDatabase(&error), qPrintable(error));
         for (const QString &index : indexes)

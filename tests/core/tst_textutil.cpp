@@ -90,6 +90,11 @@ private slots:
         QTest::newRow("12.5") << false << 12.5 << "12.50";
         QTest::newRow("negative") << false << -3.2 << "-3.20";
         QTest::newRow("large") << false << 1234567.891 << "1234567.89";
+        // the decimal value is rounded, not the binary one
+        QTest::newRow("2.675") << false << 2.675 << "2.68";
+        QTest::newRow("1.005") << false << 1.005 << "1.01";
+        QTest::newRow("-2.675 mirrored") << false << -2.675 << "-2.68";
+        QTest::newRow("no minus zero") << false << -0.001 << "0.00";
     }
     void formatAmount()
     {
@@ -97,6 +102,52 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(FormatAmountText(12, 2, force, value), expected);
+    }
+
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("error");
+        const int amount = int(NumberBox::Amount);
+        const int quantity = int(NumberBox::Quantity);
+        const int number = int(NumberBox::Number);
+        QTest::newRow("plain") << "88.5" << amount << true << 88.5 << "";
+        QTest::newRow("blanks around") << " -50 " << amount << true << -50.0 << "";
+        QTest::newRow("full-width") << "８８．５" << amount << true << 88.5 << "";
+        QTest::newRow("full-width minus") << "－５０" << amount << true << -50.0 << "";
+        QTest::newRow("ideographic blank") << "　１２" << quantity << true << 12.0 << "";
+        QTest::newRow("point first") << ".5" << quantity << true << 0.5 << "";
+        QTest::newRow("quantised") << "0.1234567" << amount << true << 0.123457 << "";
+        QTest::newRow("limit") << "9000000000" << amount << true << 9e9 << "";
+        QTest::newRow("comma") << "12,5" << amount << false << 0.0 << "请输入正确的金额！";
+        QTest::newRow("letters") << "12abc" << amount << false << 0.0 << "请输入正确的金额！";
+        QTest::newRow("exponent") << "1e3" << amount << false << 0.0 << "请输入正确的金额！";
+        QTest::newRow("empty") << "" << amount << false << 0.0 << "请输入正确的金额！";
+        QTest::newRow("point alone") << "." << quantity << false << 0.0 << "请输入正确的数量！";
+        QTest::newRow("quantity letters") << "3x" << quantity << false << 0.0 << "请输入正确的数量！";
+        QTest::newRow("number letters") << "abc" << number << false << 0.0 << "请输入正确的数值！";
+        QTest::newRow("past the limit") << "12345678901234" << amount << false << 0.0 << "金额超出范围！";
+        QTest::newRow("quantity past the limit") << "-9000000001" << quantity << false << 0.0 << "数量超出范围！";
+        QTest::newRow("number past the limit") << "９９９９９９９９９９" << number << false << 0.0 << "数值超出范围！";
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, box);
+        QFETCH(bool, taken);
+        QFETCH(double, value);
+        QFETCH(QString, error);
+        double read = -1;
+        QString why;
+        QCOMPARE(ParseTypedNumber(text, NumberBox(box), &read, &why), taken);
+        QCOMPARE(why, error);
+        if (taken)
+            QCOMPARE(read, value);
+        else
+            QCOMPARE(read, -1.0); // untouched
     }
 
     void pinyinByRange()

@@ -121,6 +121,50 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.xlsx"});
     }
 
+    // A cell the writer refuses fails the export instead of leaving a workbook without it; the
+    // earlier file stays and no scratch file is left.
+    void refusedCellsFailTheExport_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text over 32,767 characters") << 1 << "第3行第2列：文字超过32767个字符";
+        QTest::newRow("more rows than a sheet holds") << 1048575 << "共1048575行，超出工作表的行数（最多1048574行）";
+    }
+    void refusedCellsFailTheExport()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, reason);
+        Fixture f(1);
+        TableSnapshot table = f.model.snapshot();
+        table.rowCount = rows;
+        const auto value = table.value;
+        table.value = [value](int, int column) {
+            return column == 1 ? QVariant(QString(40000, QLatin1Char('x'))) : value(0, column);
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier file");
+        old.close();
+        QString error;
+        QCOMPARE(XlsxExport::write(path, table, "t", "黑体", 18, {}, &error), XlsxExport::Result::Failed);
+        QCOMPARE(error, reason);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+    }
+
+    void rowPastTheSheetIsRefused()
+    {
+        QTemporaryDir dir;
+        XlsxExport::Writer book(dir.filePath("w.xlsx"));
+        QVERIFY(book.text(1048575, 0, "last row"));
+        QVERIFY(book.cellsOk());
+        QVERIFY(!book.text(1048576, 0, "past it"));
+        QCOMPARE(book.cellError(), QString("第1048577行第1列：超出工作表的行列范围（最多1048576行）"));
+    }
+
     void unwritableFolderFails()
     {
         Fixture f(1);

@@ -114,6 +114,49 @@ private slots:
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 1);
     }
 
+    // What the amount box holds when "保存" is pressed: a number (full-width digits read as the
+    // number they show) is saved, anything else is refused with a reason and nothing is written.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("plain") << "88.5" << "保存成功！" << QVariant(88.5);
+        QTest::newRow("full-width") << "８８．５" << "保存成功！" << QVariant(88.5);
+        QTest::newRow("full-width minus") << "－５０" << "保存成功！" << QVariant(-50.0);
+        QTest::newRow("comma") << "12,5" << "请输入正确的金额！" << QVariant();
+        QTest::newRow("letters") << "12abc" << "请输入正确的金额！" << QVariant();
+        QTest::newRow("past the range") << "12345678901234" << "金额超出范围！" << QVariant();
+    }
+    void typedAmounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QVariant, stored);
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        type(form.itemBox(), QStringLiteral("房租收入"));
+        type(form.amountBox(), typed);
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{message});
+        const auto rows = m_home->dm().db().rows(QStringLiteral("select JE from SRD_ZB"));
+        QCOMPARE(rows.size(), stored.isValid() ? 1 : 0);
+        if (stored.isValid())
+            QCOMPARE(rows.first().value(0).toDouble(), stored.toDouble());
+    }
+
+    void fullWidthMinusShowsRed()
+    {
+        TSRD form(m_home->dm());
+        form.show();
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        type(form.amountBox(), QStringLiteral("－５０"));
+        QFocusEvent leave(QEvent::FocusOut); // leaving the amount box applies the colour
+        QApplication::sendEvent(form.amountBox(), &leave);
+        QCOMPARE(form.amountBox()->palette().color(QPalette::Text), QColor(Qt::red));
+    }
+
     void emptyNumberIsNotSaved()
     {
         ScriptedResponder responder;

@@ -239,6 +239,16 @@ private slots:
         Clock::set(QDateTime());
     }
 
+    void sumBeyondTheRangeIsPrintedAsSuch()
+    {
+        ReportData d = slipData(2);
+        d.lines[0][QStringLiteral("JE")] = 8000000000.0;
+        d.lines[1][QStringLiteral("JE")] = 2000000000.0;
+        ExpressionContext ctx;
+        ctx.data = &d;
+        QCOMPARE(ctx.expand(QStringLiteral("[SUM(JE)]"), QStringLiteral("#,##0.00")), QStringLiteral("金额超出范围！"));
+    }
+
     void templateJsonRoundTrip()
     {
         const ReportTemplate t = slipTemplate();

@@ -134,6 +134,36 @@ private slots:
         QCOMPARE(l.grid.footerText(3), QString("9"));
     }
 
+    // Typed into a number cell: full-width digits read as the number they show; anything else
+    // is refused with a message and the cell keeps its value.
+    void numberCellsReadTypedText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full-width") << "８８．５" << 88.5 << "";
+        QTest::newRow("comma") << "12,5" << 3.25 << "请输入正确的数值！";
+        QTest::newRow("past the range") << "12345678901234" << 3.25 << "数值超出范围！";
+    }
+    void numberCellsReadTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, message);
+        Lines l;
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        l.grid.setCurrentCell(1, 2);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_responder->lastText(), message);
+        QTRY_COMPARE(l.source.data(l.source.index(1, 2)).toDouble(), stored);
+    }
+
     void readOnlyColumnsAndChecks()
     {
         Lines l;
@@ -191,7 +221,7 @@ private slots:
         l.grid.setCurrentRow(2);
         QVERIFY(ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
         QCOMPARE(asked, QString("另存为"));
-        QCOMPARE(suggested, QString("销售明细"));
+        QCOMPARE(suggested, QString("销售明细.xlsx")); // so the overwrite question names the real file
         QVERIFY(filter.contains("*.xlsx"));
         QCOMPARE(l.grid.currentRow(), 0);
         XlsxBook book;
@@ -215,6 +245,21 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(!written);
         QVERIFY(m_responder->messages().isEmpty());
+    }
+
+    // A cell the workbook writer drops (a text over 32,767 characters) fails the export: nothing
+    // is left at the target, and the reason comes on a second line.
+    void droppedCellFailsTheExport()
+    {
+        Lines l;
+        QTemporaryDir dir;
+        l.source.setData(l.source.index(0, 6), QString(40000, QLatin1Char('x')));
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
+            return dir.filePath("长备注.xlsx");
+        });
+        QVERIFY(!ExportDataSetToExcel(&l.grid, "销售明细", "黑体", 18));
+        QCOMPARE(m_responder->lastText(), QString("打开Excel失败！\n第3行第7列：文字超过32767个字符"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void failedExportIsReported()

@@ -201,6 +201,26 @@ private slots:
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
     }
 
+    // Lines each within the range can add up beyond it: the save refuses instead of storing a
+    // wrapped total.
+    void totalBeyondTheRangeIsNotSaved()
+    {
+        ScriptedResponder responder;
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        doc.quickEntry(QStringLiteral("MB"), 0);
+        doc.lines().setValue(0, QStringLiteral("JE"), 8000000000.0);
+        doc.lines().setValue(1, QStringLiteral("JE"), 2000000000.0);
+        QVERIFY(!doc.save());
+        QCOMPARE(responder.lastText(), QStringLiteral("金额超出范围！"));
+        QVERIFY(!m_home->dm().db().exists(QStringLiteral("select 1 from XSD_ZB")));
+        doc.lines().setValue(1, QStringLiteral("JE"), -2000000000.0);
+        QVERIFY(doc.save());
+        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select ZJE from XSD_ZB")).toDouble(), 6000000000.0);
+    }
+
     void newNumberTakenByLinesMeanwhile()
     {
         ScriptedResponder responder;
@@ -307,6 +327,8 @@ private slots:
         QTest::newRow("current quantity 2") << "3" << true << 2.0 << false;
         QTest::newRow("no lines yet") << "3" << false << 0.0 << false;
         QTest::newRow("letters") << "NN" << true << 1.0 << false;
+        QTest::newRow("full-width digits") << "１２" << true << 1.0 << true;
+        QTest::newRow("full-width 101 is a code") << "１０１" << true << 1.0 << false;
     }
     void quickEntryRules()
     {
@@ -338,6 +360,37 @@ private slots:
         // Filters ignore letter case.
         QCOMPARE(doc.quickEntry(QStringLiteral("mb"), 1).outcome, DocumentRecord::EntryOutcome::LineAdded);
         QCOMPARE(doc.lines().value(1, QStringLiteral("SPBM")).toString(), QStringLiteral("0002"));
+        // A quantity typed with full-width digits.
+        QCOMPARE(doc.quickEntry(QStringLiteral("２．５"), 1).outcome, DocumentRecord::EntryOutcome::QuantitySet);
+        QCOMPARE(doc.lines().value(1, QStringLiteral("SL")).toDouble(), 2.5);
+    }
+
+    // LIKE wildcards typed into the entry box are plain characters, not "any goods".
+    void wildcardsInTheEntryAreLiteral_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("underscore") << "_" << "A_1";
+        QTest::newRow("percent") << "%" << "";
+        QTest::newRow("backslash") << "\\" << "";
+        QTest::newRow("underscore in a code") << "A_" << "A_1";
+    }
+    void wildcardsInTheEntryAreLiteral()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        ScriptedResponder responder;
+        m_home->dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, JP) values ('A_1', '散装米', 'SZM')"));
+        m_home->dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, JP) values ('AB1', '大米', 'DM')"));
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        const auto result = doc.quickEntry(text, -1);
+        if (found.isEmpty()) {
+            QCOMPARE(result.outcome, DocumentRecord::EntryOutcome::NotFound);
+        } else {
+            QCOMPARE(result.outcome, DocumentRecord::EntryOutcome::LineAdded);
+            QCOMPARE(doc.lines().value(result.row, QStringLiteral("SPBM")).toString(), found);
+        }
     }
 
     void savedLinesKeepTheirOrder()

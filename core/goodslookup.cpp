@@ -1,0 +1,125 @@
+#include "core/goodslookup.h"
+
+#include "core/database.h"
+
+namespace {
+
+bool isSqlite(const Database &db)
+{
+    return db.handle().driverName() == QLatin1String("QSQLITE");
+}
+
+QString containsPattern(const QString &text)
+{
+    return QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
+}
+
+// upper() on both sides: SQLite's LIKE ignores ASCII case already, PostgreSQL's does not.
+QString containsAny(const QStringList &columns)
+{
+    QStringList parts;
+    for (const QString &c : columns)
+        parts << QStringLiteral("upper(%1) like upper(?) escape '\\'").arg(c);
+    return QLatin1Char('(') + parts.join(QLatin1String(" or ")) + QLatin1Char(')');
+}
+
+// The trigram index finds nothing for a text under three characters.
+bool indexCanNarrow(const QString &text)
+{
+    return text.toUcs4().size() >= 3;
+}
+
+// One FTS5 phrase: the text as it stands, its quotes doubled.
+QString phrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The index narrows the goods to those holding the text under its own (wider, Unicode) case
+// folding; the LIKE then decides, so both ways give exactly the same rows.
+GoodsLookup::Condition contains(const Database &db, const QString &text, const QString &goodsAlias,
+                                const QStringList &columns)
+{
+    if (text.isEmpty())
+        return {QStringLiteral("1 = 1"), {}};
+    const QString pattern = containsPattern(text);
+    GoodsLookup::Condition c{containsAny(columns), {}};
+    if (indexCanNarrow(text) && GoodsLookup::hasIndex(db)) {
+        c.sql = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match ?) and ")
+                    .arg(goodsAlias, GoodsLookup::IndexTable)
+                + c.sql;
+        c.values << phrase(text);
+    }
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        c.values << pattern;
+    return c;
+}
+
+} // namespace
+
+namespace GoodsLookup {
+
+Condition goods(const Database &db, const QString &text, const QString &goodsAlias)
+{
+    return contains(db, text, goodsAlias,
+                    {goodsAlias + QLatin1String(".JP"), goodsAlias + QLatin1String(".BM"),
+                     goodsAlias + QLatin1String(".TXM")});
+}
+
+Condition stock(const Database &db, const QString &text, const QString &goodsAlias, const QString &stockAlias)
+{
+    // SPBM equals BM by the join (the codes compare without regard to ASCII case, as the LIKE
+    // does), so the index of BM_SP narrows on SPBM too.
+    return contains(db, text, goodsAlias,
+                    {goodsAlias + QLatin1String(".JP"), stockAlias + QLatin1String(".SPBM"),
+                     goodsAlias + QLatin1String(".TXM")});
+}
+
+QVector<QSqlRecord> findGoods(const Database &db, const QString &text)
+{
+    const Condition c = goods(db, text);
+    return db.rows(QStringLiteral("select * from BM_SP where %1 order by BM").arg(c.sql), c.values);
+}
+
+QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly)
+{
+    const Condition c = stock(db, text);
+    QString sql = QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where %1").arg(c.sql);
+    if (nonZeroOnly)
+        sql += QStringLiteral(" and k.KCSL <> 0");
+    sql += QStringLiteral(" order by k.SPBM, k.SCPH");
+    return db.rows(sql, c.values);
+}
+
+bool hasIndex(const Database &db)
+{
+    return isSqlite(db) && db.hasTable(IndexTable);
+}
+
+void createIndex(const Database &db)
+{
+    if (!isSqlite(db) || db.hasTable(IndexTable))
+        return;
+    // The index keeps its own copy of the three columns, so a row is removed by rowid alone.
+    db.execute(QStringLiteral("create virtual table %1 using fts5(JP, BM, TXM, tokenize = 'trigram')").arg(IndexTable));
+    db.execute(QStringLiteral("create trigger if not exists tr_BM_SP_lookup_insert after insert on BM_SP begin "
+                              "insert or replace into %1 (rowid, JP, BM, TXM) "
+                              "values (new.rowid, new.JP, new.BM, new.TXM); end")
+                   .arg(IndexTable));
+    db.execute(QStringLiteral("create trigger if not exists tr_BM_SP_lookup_delete after delete on BM_SP begin "
+                              "delete from %1 where rowid = old.rowid; end")
+                   .arg(IndexTable));
+    db.execute(QStringLiteral("create trigger if not exists tr_BM_SP_lookup_update after update of JP, BM, TXM "
+                              "on BM_SP begin "
+                              "delete from %1 where rowid = old.rowid; "
+                              "insert or replace into %1 (rowid, JP, BM, TXM) "
+                              "values (new.rowid, new.JP, new.BM, new.TXM); end")
+                   .arg(IndexTable));
+    db.execute(QStringLiteral("insert into %1 (rowid, JP, BM, TXM) select rowid, JP, BM, TXM from BM_SP").arg(IndexTable));
+    // One merged segment instead of the many a bulk fill leaves: about a quarter off each lookup.
+    db.execute(QStringLiteral("insert into %1 (%1) values ('optimize')").arg(IndexTable));
+}
+
+} // namespace GoodsLookup
