@@ -1,9 +1,10 @@
 // The document and line queries on the benchmark shop (a year of 200,000 sales with 1,000,000
 // lines): a one-day run, the whole year's sales, a quick-filter keystroke over them, and the
-// year's sales lines with the memory they hold. Each run is what the window does before it
-// paints: the statement, the rows read into memory, the grid's model over them and the footer
-// sums. Run alone for the peak memory of one query:
-//   bench_reports --benchmark_filter=SalesLinesYear
+// year's sales lines with the memory they hold. Most runs are what the window does before it
+// paints (the statement, the rows read into memory, the grid's model over them and the footer
+// sums); the *Window ones are the report window itself, offscreen and painted. Run one alone for
+// the peak memory of that query:
+//   bench_reports --benchmark_filter=SalesLinesYear/
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -13,10 +14,13 @@
 #include "core/settings.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
+#include "ui/reports/reportform.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -143,6 +147,90 @@ void BM_SalesLinesYear(benchmark::State &state)
 }
 BENCHMARK(BM_SalesLinesYear)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+void BM_SalesLinesOneDay(benchmark::State &state)
+{
+    const ReportDefinition &d = *LineQueries::find(QStringLiteral("bbxsdmx"));
+    Shown shown(d);
+    for (auto _ : state)
+        if (!run(state, d, QDate(2026, 6, 30), QDate(2026, 6, 30), shown))
+            break;
+    state.counters["rows"] = shown.rows.rowCount();
+}
+BENCHMARK(BM_SalesLinesOneDay)->Unit(benchmark::kMillisecond);
+
+// One keystroke over the year's lines, every field of the choice "全部" searched.
+void BM_SalesLinesFilterKeystroke(benchmark::State &state)
+{
+    const ReportDefinition &d = *LineQueries::find(QStringLiteral("bbxsdmx"));
+    Shown shown(d);
+    if (!run(state, d, FirstDay, LastDay, shown))
+        return;
+    const QStringList fields = d.filterFields(0);
+    int matched = 0;
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        shown.rows.setFilter(typed ? QStringLiteral("八宝粥") : QString(), fields);
+        shown.sumUp(d);
+        if (typed)
+            matched = shown.rows.rowCount();
+    }
+    state.counters["matched"] = matched;
+}
+BENCHMARK(BM_SalesLinesFilterKeystroke)->Unit(benchmark::kMillisecond);
+
+// The whole window: "汇总" over the year's sales, then a keystroke in the filter box, each with
+// the grid painted.
+void BM_SalesQueryYearWindow(benchmark::State &state)
+{
+    ReportForm form(*dm, *DocumentQueries::find(QStringLiteral("bbxsd")));
+    form.resize(1200, 700);
+    form.show();
+    form.startDateBox()->setDate(FirstDay);
+    form.endDateBox()->setDate(LastDay);
+    for (auto _ : state) {
+        if (!form.runReport())
+            state.SkipWithError("the run failed");
+        form.repaint();
+    }
+    state.counters["rows"] = form.rows().rowCount();
+}
+BENCHMARK(BM_SalesQueryYearWindow)->Unit(benchmark::kMillisecond);
+
+void BM_SalesQueryWindowKeystroke(benchmark::State &state)
+{
+    ReportForm form(*dm, *DocumentQueries::find(QStringLiteral("bbxsd")));
+    form.resize(1200, 700);
+    form.show();
+    form.startDateBox()->setDate(FirstDay);
+    form.endDateBox()->setDate(LastDay);
+    form.runReport();
+    bool typed = false;
+    for (auto _ : state) {
+        typed = !typed;
+        form.filterBox()->setText(typed ? QStringLiteral("冯") : QString());
+        form.repaint();
+    }
+}
+BENCHMARK(BM_SalesQueryWindowKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_SalesLinesYearWindow(benchmark::State &state)
+{
+    ReportForm form(*dm, *LineQueries::find(QStringLiteral("bbxsdmx")));
+    form.resize(1200, 700);
+    form.show();
+    form.startDateBox()->setDate(FirstDay);
+    form.endDateBox()->setDate(LastDay);
+    for (auto _ : state) {
+        if (!form.runReport())
+            state.SkipWithError("the run failed");
+        form.repaint();
+    }
+    state.counters["rows"] = form.rows().rowCount();
+    state.counters["peak_MB"] = statusMegabytes("VmHWM:");
+}
+BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 int fail(const QString &text)
 {
     std::fprintf(stderr, "bench_reports: %s\n", qPrintable(text));
@@ -153,7 +241,9 @@ int fail(const QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -33,9 +33,10 @@ bool isNumberType(QMetaType type)
     }
 }
 
-// Any connection: through QSqlQuery.
-void readQuery(const Database &db, const QString &sql, const QVariantList &params, const RowReader::Begin &begin,
-               const RowReader::Row &row)
+} // namespace
+
+void RowReader::readThroughQuery(const Database &db, const QString &sql, const QVariantList &params,
+                                 const Begin &begin, const Row &row)
 {
     QSqlQuery q = db.exec(sql, params);
     const QSqlRecord record = q.record();
@@ -66,6 +67,8 @@ void readQuery(const Database &db, const QString &sql, const QVariantList &param
         throw DbError(q.lastError().text());
     q.finish();
 }
+
+namespace {
 
 sqlite3 *sqliteHandle(const Database &db)
 {
@@ -198,7 +201,7 @@ void read(const Database &db, const QString &sql, const QVariantList &params, co
     if (sqlite3 *handle = sqliteHandle(db))
         readSqlite(handle, sql, params, begin, row);
     else
-        readQuery(db, sql, params, begin, row);
+        readThroughQuery(db, sql, params, begin, row);
 }
 
 } // namespace RowReader

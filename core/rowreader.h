@@ -36,5 +36,8 @@ using Row = std::function<void(const Cell *cells)>;
 // Runs `sql` with `params` bound as Database::exec binds them and hands over every row; the
 // statement is finished before it returns. Throws DbError (a busy database gives its usual text).
 void read(const Database &db, const QString &sql, const QVariantList &params, const Begin &begin, const Row &row);
+// The same through QSqlQuery, which read() takes on any connection but SQLite's.
+void readThroughQuery(const Database &db, const QString &sql, const QVariantList &params, const Begin &begin,
+                      const Row &row);
 
 } // namespace RowReader

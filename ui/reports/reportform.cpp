@@ -61,7 +61,9 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     addToolButton(QStringLiteral("退出[&E]"), [this] { closeWindow(); });
 
     auto *criteria = new QHBoxLayout;
-    criteria->addWidget(new QLabel(QStringLiteral("开单日期："), this));
+    auto *dateLabel = new QLabel(QStringLiteral("开单日期："), this);
+    dateLabel->setObjectName(QStringLiteral("dateLabel"));
+    criteria->addWidget(dateLabel);
     for (QDateEdit *box : {m_start, m_end}) {
         box->setCalendarPopup(true);
         box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -70,7 +72,9 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     m_start->setObjectName(QStringLiteral("DateTimePicker1"));
     m_end->setObjectName(QStringLiteral("DateTimePicker2"));
     criteria->addWidget(m_start);
-    criteria->addWidget(new QLabel(QStringLiteral("至"), this));
+    auto *toLabel = new QLabel(QStringLiteral("至"), this);
+    toLabel->setObjectName(QStringLiteral("toLabel"));
+    criteria->addWidget(toLabel);
     criteria->addWidget(m_end);
     for (const ReportCriterion &c : std::as_const(m_definition.criteria)) {
         auto *box = new QComboBox(this);

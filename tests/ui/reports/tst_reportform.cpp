@@ -331,7 +331,8 @@ private slots:
         QCOMPARE(form.opened, (QStringList{QString(), QStringLiteral("S2")}));
     }
 
-    void enterMovesToTheNextControl()
+    // Enter moves on; Alt and the button's letter runs it.
+    void keys()
     {
         ReportForm form(dm(), definition(QStringLiteral("bbxsd")));
         form.show();
@@ -345,6 +346,10 @@ private slots:
         QTRY_VERIFY(form.criterionBox(0)->hasFocus());
         QCOMPARE(form.endDateBox()->date(), QDate(2024, 5, 2));
         QCOMPARE(form.criterionBox(0)->currentText(), QStringLiteral("全部"));
+        QCOMPARE(form.grid()->footerText(0), QStringLiteral("合计："));
+        ScriptedResponder responder;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+        QTRY_COMPARE(form.grid()->footerText(0), QStringLiteral("合计:(0条)"));
     }
 };
 
