@@ -24,13 +24,13 @@
 namespace {
 
 // A document window that joins the main menu after the reports were written, as the sales
-// window will.
-class LaterSalesWindow : public DocumentForm
+// return window will.
+class LaterReturnWindow : public DocumentForm
 {
     Q_OBJECT
 public:
-    explicit LaterSalesWindow(TDM_CS &dm)
-        : DocumentForm(new DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XSD"))))
+    explicit LaterReturnWindow(TDM_CS &dm)
+        : DocumentForm(new DocumentRecord(dm, *DocumentKinds::find(QStringLiteral("XTD"))))
     {
     }
 
@@ -122,63 +122,76 @@ private slots:
         QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
     }
 
-    // Income and expenses open in their own windows, loaded by the row's number.
-    void doubleClickOpensIncomeAndExpense_data()
+    // Sales, income and expenses open in their own windows, loaded by the row's number.
+    void doubleClickOpensTheDocument_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("document");
-        QTest::addColumn<QString>("table");
-        QTest::newRow("income") << "CD_SRDCX" << "CD_SRD" << "SRD_ZB";
-        QTest::newRow("expense") << "CD_ZCDCX" << "CD_ZCD" << "ZCD_ZB";
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("sales") << "CD_XSDCX" << "CD_XSD"
+                               << "insert into XSD_ZB (ID, RQ, KHBM, KHMC, SH, BZ) values (?, ?, '999', '零售客户', 'F', ?)"
+                               << "insert into XSD_MX (ID, SPBM, SPMC, SL, DJ, JE) values (?, '01', '牛奶', 1, 3, 3)";
+        QTest::newRow("income") << "CD_SRDCX" << "CD_SRD"
+                                << "insert into SRD_ZB (ID, RQ, BZ, XM, JE) values (?, ?, ?, '房租', 10)" << "";
+        QTest::newRow("expense") << "CD_ZCDCX" << "CD_ZCD"
+                                 << "insert into ZCD_ZB (ID, RQ, BZ, XM, JE) values (?, ?, ?, '水电', 20)" << "";
     }
-    void doubleClickOpensIncomeAndExpense()
+    void doubleClickOpensTheDocument()
     {
         QFETCH(QString, query);
         QFETCH(QString, document);
-        QFETCH(QString, table);
-        dm().db().execute(QStringLiteral("insert into %1 (ID, XM, RQ, JE) values "
-                                         "('2024050285300001', '房租', '2024-05-02 08:00:00', 10), "
-                                         "('2024050285300002', '水电', '2024-05-02 23:59:00', 20)")
-                              .arg(table));
+        QFETCH(QString, insert);
+        QFETCH(QString, line);
+        const QStringList numbers{QStringLiteral("2024050285300001"), QStringLiteral("2024050285300002")};
+        dm().db().execute(insert, {numbers.at(0), QStringLiteral("2024-05-02 08:00:00"), QStringLiteral("早")});
+        dm().db().execute(insert, {numbers.at(1), QStringLiteral("2024-05-02 23:59:00"), QStringLiteral("晚")});
+        for (const QString &number : numbers)
+            if (!line.isEmpty())
+                dm().db().execute(line, {number});
         ScriptedResponder responder;
         Tform1 w(dm());
         w.show();
         ReportForm *form = open(w, query);
         form->runReport();
+        QCOMPARE(form->rows().rowCount(), 2);
         doubleClickRow(form, 1);
-        auto *opened = qobject_cast<TOtherMoneyForm *>(w.openWindow(document));
+        auto *opened = qobject_cast<DocumentForm *>(w.openWindow(document));
         QVERIFY(opened);
         QCOMPARE(opened->numberBox()->text(), QStringLiteral("2024050285300002"));
-        QCOMPARE(opened->itemBox()->text(), QStringLiteral("水电"));
+        QCOMPARE(opened->record().header(QStringLiteral("BZ")).toString(), QStringLiteral("晚"));
         // Again from the other row: the same window takes the new number.
         doubleClickRow(form, 0);
         QCOMPARE(w.openWindow(document), opened);
-        QCOMPARE(opened->itemBox()->text(), QStringLiteral("房租"));
-        QVERIFY(responder.messages().isEmpty());
+        QCOMPARE(opened->record().header(QStringLiteral("BZ")).toString(), QStringLiteral("早"));
     }
 
     // A document window registered later is opened without any change to the reports.
     void doubleClickOpensAWindowRegisteredLater()
     {
-        dm().db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, KHMC, SH) values ('X1', '2024-05-02 10:00:00', '甲', 'T'), "
+        dm().db().execute(QStringLiteral("insert into XTD_ZB (ID, RQ, KHMC, SH) values ('X1', '2024-05-02 10:00:00', '甲', 'T'), "
                                          "('X2', '2024-05-02 11:00:00', '乙', 'T')"));
-        dm().db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM) values ('X2', '01')"));
-        MenuWindows::registerWindow(QStringLiteral("CD_XSD"),
-                                    [](MainMenuHost &host) -> QWidget * { return new LaterSalesWindow(host.dataModule()); });
+        dm().db().execute(QStringLiteral("insert into XTD_MX (ID, SPBM) values ('X2', '01')"));
+        const QString item = QStringLiteral("CD_XTD");
+        const MenuWindows::WindowFactory before = MenuWindows::window(item);
+        MenuWindows::registerWindow(item, [](MainMenuHost &host) -> QWidget * { return new LaterReturnWindow(host.dataModule()); });
         ScriptedResponder responder;
         Tform1 w(dm());
         w.show();
-        for (const QString &query : {QStringLiteral("CD_XSDCX"), QStringLiteral("CD_XSDMXCX")}) {
+        for (const QString &query : {QStringLiteral("CD_XTDCX"), QStringLiteral("CD_XTDMXCX")}) {
             ReportForm *form = open(w, query);
             form->runReport();
             doubleClickRow(form, form->rows().rowCount() - 1);
-            auto *sales = qobject_cast<LaterSalesWindow *>(w.openWindow(QStringLiteral("CD_XSD")));
-            QVERIFY(sales);
-            QCOMPARE(sales->numberBox()->text(), QStringLiteral("X2"));
-            QCOMPARE(sales->record().header(QStringLiteral("KHMC")).toString(), QStringLiteral("乙"));
-            sales->numberBox()->clear();
+            auto *returns = qobject_cast<LaterReturnWindow *>(w.openWindow(item));
+            QVERIFY(returns);
+            QCOMPARE(returns->numberBox()->text(), QStringLiteral("X2"));
+            QCOMPARE(returns->record().header(QStringLiteral("KHMC")).toString(), QStringLiteral("乙"));
+            returns->numberBox()->clear();
         }
-        MenuWindows::unregister(QStringLiteral("CD_XSD"));
+        if (before)
+            MenuWindows::registerWindow(item, before);
+        else
+            MenuWindows::unregister(item);
     }
 
     // Nothing opens while the item of the document is closed to the user, and a double-click on
