@@ -29,6 +29,7 @@ public:
     QWidget *mainWindow() override { return this; }
     TDM_CS &dataModule() override { return m_dm; }
     bool clickMenuItem(const QString &id) override;
+    void showWindow(const QString &id) override;
     void SetupQX() override;
 
     // The clock panel's text: short date, long time and the weekday ("2024/3/5 9:05:07 星期二").

@@ -2,6 +2,9 @@
 
 #include "backoffice/admin/adminwindows.h"
 #include "backoffice/documents/documentwindows.h"
+#include "backoffice/shell/tform_navigator.h"
+#include "core/ui/menuwindows.h"
+#include "ui/settings/settingswindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -11,4 +14,7 @@ void registerBackOfficeWindows()
     done = true;
     AdminWindows::registerAll();
     DocumentWindows::registerAll();
+    SettingsWindows::registerAll();
+    MenuWindows::registerWindow(MenuWindows::NavigatorId,
+                                [](MainMenuHost &host) -> QWidget * { return new TFORM_Navigator(host); });
 }
