@@ -36,8 +36,12 @@ public:
     QPushButton *cancelApprovalButton() const { return m_cancel; }
     // "选择商品：" before the entry box (the stocktake says "快捷选择：").
     QLabel *quickEntryLabel() const { return m_entryLabel; }
-    // Where the document's window puts its header boxes.
+    // Where the document's window puts its header boxes, and its footer beside the approval
+    // buttons (which stand at its right end).
     QGridLayout *headerLayout() const { return m_header; }
+    QHBoxLayout *footerLayout() const { return m_footer; }
+    // The row of the entry box, the goods button and the navigator.
+    QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
     // The pieces a window took; null when it did not.
     GridNavigator *navigator() const { return m_navigator; }
     QComboBox *handlerBox() const { return m_handler; }
@@ -120,6 +124,7 @@ private:
     QPushButton *m_approve;
     QPushButton *m_cancel;
     QGridLayout *m_header;
+    QHBoxLayout *m_footer;
     QList<QWidget *> m_locked;
     DocumentLines::LineId m_editingLine = 0;
     GridNavigator *m_navigator = nullptr;
