@@ -251,6 +251,24 @@ private slots:
         main.close();
     }
 
+    // Without a main window (the front counter) it is a window of its own, still only one.
+    void opensAloneWithoutMainWindow()
+    {
+        TestHome home;
+        QVERIFY(!MainMenuHost::instance());
+        SettingsWindows::showSystemSettings(home.dm());
+        SettingsWindows::showSystemSettings(home.dm());
+        QList<TBMSZ *> open;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *settings = qobject_cast<TBMSZ *>(w); settings && settings->isVisible())
+                open << settings;
+        }
+        QCOMPARE(open.size(), 1);
+        QPointer<TBMSZ> window = open.first();
+        window->close();
+        QTRY_VERIFY(!window);
+    }
+
     // Opening loads the layout into the boxes and the run; saving writes the file only.
     void scaleLayoutDialog()
     {
