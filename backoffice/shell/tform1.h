@@ -29,6 +29,7 @@ public:
     QWidget *mainWindow() override { return this; }
     TDM_CS &dataModule() override { return m_dm; }
     bool clickMenuItem(const QString &id) override;
+    void showWindow(const QString &id) override;
     void SetupQX() override;
     bool setBackgroundPicture(const QString &file) override;
     void setCompanyName(const QString &name) override;
