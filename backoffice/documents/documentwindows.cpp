@@ -1,12 +1,15 @@
 #include "backoffice/documents/documentwindows.h"
 
 #include "backoffice/documents/tsrd.h"
+#include "backoffice/documents/txsd.h"
 #include "core/ui/menuwindows.h"
 
 namespace DocumentWindows {
 
 void registerAll()
 {
+    MenuWindows::registerWindow(QStringLiteral("CD_XSD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Txsd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SRD"),
                                 [](MainMenuHost &host) -> QWidget * { return new TSRD(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_ZCD"),

@@ -69,6 +69,8 @@ public:
     void setFieldVisible(int i, bool visible);
     void setDisplayFormat(int i, const QString &format);
     void setDisplayFormat(const QString &field, const QString &format);
+    // A column that cannot be edited; `shaded` draws it on the button colour.
+    void setColumnReadOnly(int i, bool readOnly, bool shaded = false);
     void setTextColor(const QString &field, const QColor &color);
 
     void setFrozenColumns(int count);
@@ -112,6 +114,8 @@ signals:
     // Enter on the last cell of the last row.
     void enterPastEnd();
     void rowDoubleClicked(int sourceRow);
+    // The "..." of an ellipsis column's cell editor; the editor has closed without writing.
+    void ellipsisClicked(int sourceRow, const QString &field);
     void currentRowChanged(int row);
 
 private:

@@ -120,6 +120,7 @@ void DocumentRecord::load(const QString &number)
         return;
     m_number = number;
     m_open = true;
+    m_loading = true;
     m_header.clear();
     m_headerStored = false;
     m_headerEdited = false;
@@ -148,6 +149,7 @@ void DocumentRecord::load(const QString &number)
     m_modified = loadingMarksModified() && m_headerStored && !m_newNumber;
     m_lines.setReadOnly(isApproved());
     recomputeTotals();
+    m_loading = false;
     emit loaded();
     emit approvalStateChanged(isApproved());
 }
@@ -327,6 +329,11 @@ void DocumentRecord::applyEffects(Database &, bool)
 {
 }
 
+QString DocumentRecord::approvalRefusal(const Database &, bool) const
+{
+    return {};
+}
+
 bool DocumentRecord::setApproved(bool approve)
 {
     if (!m_open || !m_kind.hasApproval)
@@ -340,18 +347,26 @@ bool DocumentRecord::setApproved(bool approve)
         return false;
     const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
     const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
+    QString refusal;
     try {
         Transaction tx(m_dm.db());
         bool exists = false;
         const QString sh = storedApprovalFlag(m_dm.db(), &exists);
         if (!exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());
-        applyEffects(m_dm.db(), approve);
-        writeDocument(m_dm.db());
-        m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
-        tx.commit();
+        refusal = approvalRefusal(m_dm.db(), approve);
+        if (refusal.isEmpty()) {
+            applyEffects(m_dm.db(), approve);
+            writeDocument(m_dm.db());
+            m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+            tx.commit();
+        }
     } catch (const DbError &e) {
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), ApprovalCaption);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        Messages::information(refusal, Caption);
         return false;
     }
     m_loadedSh = flag;
@@ -430,6 +445,14 @@ void DocumentRecord::lineFieldChanged(int, const QString &)
 
 void DocumentRecord::recomputeTotals()
 {
+    if (m_kind.lineTable.isEmpty() || !m_open)
+        return;
+    sumLineTotals();
+    emit totalsChanged();
+}
+
+void DocumentRecord::sumLineTotals()
+{
     m_totalsOutOfRange = false;
     if (m_kind.lineTable.isEmpty() || !m_open)
         return;
@@ -449,7 +472,6 @@ void DocumentRecord::recomputeTotals()
             m_totalsOutOfRange = true;
         }
     }
-    emit totalsChanged();
 }
 
 bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity)
@@ -492,6 +514,8 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
     }
     DocumentLines::LineId started = 0;
     try {
+        if (enterBeforeSearch(text, currentRow, result))
+            return result;
         const QVector<QSqlRecord> found = searchGoods(text);
         if (found.size() >= 2) {
             result.outcome = EntryOutcome::Chooser;

@@ -118,6 +118,10 @@ protected:
     // shown: printing, the cash drawer, a new document. It cannot undo the approval; an exception
     // it throws is shown as an error after the success message.
     virtual void afterApproval(bool approved) { Q_UNUSED(approved) }
+    // A reason to refuse the approval (approve true) or its cancellation, read inside its
+    // transaction once the stored flag is checked; empty lets it go on. The text is shown as it
+    // stands and nothing changes.
+    virtual QString approvalRefusal(const Database &db, bool approve) const;
     // Header fields that stay editable on an approved document and that its save writes.
     virtual bool editableWhenApproved(const QString &field) const;
     // A line field changed: recompute the line and the totals.
@@ -129,8 +133,20 @@ protected:
     virtual void startLineFromGoods(int row, const QSqlRecord &goods);
     virtual QString goodsNotFoundText() const { return QStringLiteral("您输入的编码不存在！"); }
     virtual QString goodsSearchErrorText() const { return QStringLiteral("您输入的编码不存在！"); }
+    // A text the document reads itself before the goods search (the sales document's scale
+    // labels): true when it took the entry, with the outcome in `result`.
+    virtual bool enterBeforeSearch(const QString &text, int currentRow, EntryResult &result)
+    {
+        Q_UNUSED(text) Q_UNUSED(currentRow) Q_UNUSED(result)
+        return false;
+    }
 
     bool hasHeaderField(const QString &field) const;
+    // Whether load() is running: the stored header is what it shows, not totals of the lines.
+    bool isLoading() const { return m_loading; }
+    // ZJE, ZSL and ZML from the lines, where the header has them; recomputeTotals() without
+    // its signal.
+    void sumLineTotals();
     void setHeaderQuietly(const QString &field, const QVariant &value);
     // Writes header and lines; part of save() and of the approval. Throws DbError.
     void writeDocument(Database &db);
@@ -150,6 +166,7 @@ private:
     QString m_number;
     QString m_loadedSh = QStringLiteral("F");
     bool m_open = false;
+    bool m_loading = false;
     bool m_headerStored = false;
     bool m_newNumber = false;
     bool m_modified = false;

@@ -28,6 +28,7 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     , m_approve(new QPushButton(QStringLiteral("审核通过"), this))
     , m_cancel(new QPushButton(QStringLiteral("取消审核"), this))
     , m_header(new QGridLayout)
+    , m_footer(new QHBoxLayout)
 {
     numberBox()->setObjectName(QStringLiteral("Edit_id"));
     m_entry->setObjectName(QStringLiteral("TXMXZ"));
@@ -46,10 +47,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     m_goodsBar->addWidget(m_entryLabel);
     m_goodsBar->addWidget(m_entry, 1);
     m_goodsBar->addWidget(m_chooseGoods);
-    auto *approvalRow = new QHBoxLayout;
-    approvalRow->addStretch();
-    approvalRow->addWidget(m_approve);
-    approvalRow->addWidget(m_cancel);
+    m_footer->addStretch();
+    m_footer->addWidget(m_approve);
+    m_footer->addWidget(m_cancel);
 
     m_header->addWidget(new QLabel(QStringLiteral("单号："), this), 0, 0);
     m_header->addWidget(numberBox(), 0, 1);
@@ -60,7 +60,7 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     layout->addLayout(m_header);
     layout->addLayout(m_goodsBar);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(approvalRow);
+    layout->addLayout(m_footer);
 
     watchKeys(numberBox());
     watchKeys(m_entry);
@@ -114,18 +114,24 @@ void GoodsDocumentForm::showApprovalState(bool approved)
     }
 }
 
-void GoodsDocumentForm::approve()
+bool GoodsDocumentForm::approve()
 {
     setCursor(Qt::WaitCursor);
-    record().setApproved(true);
+    const bool done = record().setApproved(true);
     unsetCursor();
     showRecord();
+    if (done)
+        afterApprovalSteps(true);
+    return done;
 }
 
-void GoodsDocumentForm::cancelApproval()
+bool GoodsDocumentForm::cancelApproval()
 {
-    record().setApproved(false);
+    const bool done = record().setApproved(false);
     showRecord();
+    if (done)
+        afterApprovalSteps(false);
+    return done;
 }
 
 void GoodsDocumentForm::runQuickEntry()

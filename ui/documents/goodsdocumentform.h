@@ -36,8 +36,12 @@ public:
     QPushButton *cancelApprovalButton() const { return m_cancel; }
     // "选择商品：" before the entry box (the stocktake says "快捷选择：").
     QLabel *quickEntryLabel() const { return m_entryLabel; }
-    // Where the document's window puts its header boxes.
+    // Where the document's window puts its header boxes, and its footer beside the approval
+    // buttons (which stand at its right end).
     QGridLayout *headerLayout() const { return m_header; }
+    QHBoxLayout *footerLayout() const { return m_footer; }
+    // The row of the entry box, the goods button and the navigator.
+    QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
     // The pieces a window took; null when it did not.
     GridNavigator *navigator() const { return m_navigator; }
     QComboBox *handlerBox() const { return m_handler; }
@@ -54,9 +58,10 @@ public:
     int currentLine() const;
     void setCurrentLine(int row);
 
-    // "审核通过" and "取消审核".
-    void approve();
-    void cancelApproval();
+    // "审核通过" and "取消审核"; other windows (the payment dialog) approve through them too.
+    // True when the approval or cancellation was committed and its after-approval steps ran.
+    bool approve();
+    bool cancelApproval();
     // Enter in the quick entry box, or "选择商品".
     void runQuickEntry();
     // Ctrl+Up / Ctrl+Down.
@@ -106,6 +111,9 @@ protected:
     // Several goods matched: the document's quick chooser.
     virtual void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches);
     virtual void showApprovalState(bool approved);
+    // The window's steps after a committed approval (true) or cancellation (false), once its
+    // message is shown and the window shows the new state: printing, the drawer, a new document.
+    virtual void afterApprovalSteps(bool approved) { Q_UNUSED(approved) }
     // Header boxes show the record again.
     virtual void showHeader() {}
 
@@ -120,6 +128,7 @@ private:
     QPushButton *m_approve;
     QPushButton *m_cancel;
     QGridLayout *m_header;
+    QHBoxLayout *m_footer;
     QList<QWidget *> m_locked;
     DocumentLines::LineId m_editingLine = 0;
     GridNavigator *m_navigator = nullptr;
