@@ -28,6 +28,17 @@ namespace {
 // Fields are parted by a character no one types, so a match never runs across two of them.
 constexpr QChar SearchSeparator(0x1f);
 
+// Statements prepared once for the rows of one write: a pinyin rebuild writes 200,000 rows.
+// The query comes back run; the caller reads it and finishes it.
+QSqlQuery &runCached(const Database &db, MasterTable::Statements &cache, const QString &sql, const QVariantList &values)
+{
+    auto it = cache.find(sql);
+    if (it == cache.end())
+        it = cache.insert(sql, db.prepare(sql));
+    db.run(*it, values);
+    return *it;
+}
+
 void appendSearchText(QString &to, const QVector<QVariant> &values, const QVector<int> &columns)
 {
     for (int c : columns) {
@@ -225,7 +236,7 @@ QString MasterTable::removeRow(int row)
     return {};
 }
 
-void MasterTable::writeRow(const Row &row)
+void MasterTable::writeRow(const Row &row, Statements &cache)
 {
     // A row without a code could never be found again to be changed or deleted.
     if (const int key = fieldIndex(m_def.keyField); key >= 0 && (row.isNew || row.changed.contains(key))
@@ -244,9 +255,11 @@ void MasterTable::writeRow(const Row &row)
         }
         if (columns.isEmpty())
             return;
-        m_db.execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                         .arg(m_def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                     values);
+        runCached(m_db, cache,
+                  QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(m_def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                  values)
+            .finish();
         return;
     }
     if (row.changed.isEmpty())
@@ -260,11 +273,13 @@ void MasterTable::writeRow(const Row &row)
         values.append(row.values.at(c));
     }
     values.append(row.key);
-    m_db.execute(QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
-                 values);
+    runCached(m_db, cache,
+              QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
+              values)
+        .finish();
 }
 
-void MasterTable::markWritten(int row)
+void MasterTable::markWritten(int row, Statements &cache)
 {
     Row &r = m_rows[row];
     r.isNew = false;
@@ -273,12 +288,15 @@ void MasterTable::markWritten(int row)
     const int key = fieldIndex(m_def.keyField);
     r.key = key >= 0 ? r.values.at(key) : QVariant();
     // Read the row again, so it shows what is stored, figures posted meanwhile included.
-    const auto stored = key >= 0 && !r.key.isNull()
-                            ? m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key})
-                            : QVector<QSqlRecord>();
-    if (!stored.isEmpty()) {
-        for (int c = 0; c < m_fields.size(); ++c)
-            r.values[c] = stored.first().value(m_fields.at(c));
+    if (key >= 0 && !r.key.isNull()) {
+        QSqlQuery &q = runCached(m_db, cache, QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
+                                 {r.key});
+        if (q.next()) {
+            const QSqlRecord stored = q.record();
+            for (int c = 0; c < m_fields.size(); ++c)
+                r.values[c] = stored.value(m_fields.at(c));
+        }
+        q.finish();
     }
     r.stored = r.values;
     resetSearchText(r);
@@ -297,8 +315,35 @@ void MasterTable::postRow(int row)
     }
     if (m_def.mode != Mode::Direct || !isPending(row))
         return;
-    writeRow(m_rows.at(row));
-    markWritten(row);
+    Statements cache;
+    writeRow(m_rows.at(row), cache);
+    markWritten(row, cache);
+}
+
+void MasterTable::postRows(const QVector<int> &rows)
+{
+    if (m_def.mode != Mode::Direct)
+        return;
+    QVector<int> written;
+    for (int r : rows)
+        if (r >= 0 && r < m_rows.size() && isPending(r) && !isUntouched(r))
+            written.append(r);
+    if (written.isEmpty())
+        return;
+    Statements cache;
+    {
+        Transaction t(m_db);
+        for (int r : std::as_const(written))
+            writeRow(m_rows.at(r), cache);
+        t.commit();
+    }
+    for (int r : std::as_const(written)) {
+        try {
+            markWritten(r, cache);
+        } catch (const DbError &) {
+            // Stored already; the row keeps what was typed.
+        }
+    }
 }
 
 void MasterTable::save(int currentRow)
@@ -316,18 +361,19 @@ void MasterTable::save(int currentRow)
             if (m_rows.at(r).isNew && m_rows.at(r).typed)
                 written.append(r);
     }
+    Statements cache;
     {
         Transaction t(m_db);
         for (const QVariant &key : std::as_const(m_deletedKeys))
             m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
         for (int r : std::as_const(written))
-            writeRow(m_rows.at(r));
+            writeRow(m_rows.at(r), cache);
         t.commit();
     }
     m_deletedKeys.clear();
     for (int r : std::as_const(written)) {
         try {
-            markWritten(r);
+            markWritten(r, cache);
         } catch (const DbError &) {
             // Stored already; the row keeps what was typed.
         }

@@ -3,6 +3,8 @@
 #include "core/gridmodel.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlQuery>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -25,6 +27,8 @@ class MasterTable : public QAbstractTableModel, public QuickFilterSource
     Q_OBJECT
 public:
     enum class Mode { Cached, Direct };
+    // Statements prepared for the rows of one write, by their text.
+    using Statements = QHash<QString, QSqlQuery>;
 
     struct Definition
     {
@@ -85,6 +89,9 @@ public:
     // Direct mode writes the row's changes now; throws DbError and keeps them when that fails.
     // Cached mode keeps them for save(). An untouched new row is dropped instead.
     void postRow(int row);
+    // Direct mode writes the changes of these rows in one transaction; throws DbError after the
+    // rollback, every change still held. Cached mode keeps them for save().
+    void postRows(const QVector<int> &rows);
 
     // "保存": in one transaction, cached mode writes every change (deletes, edits, new rows),
     // direct mode posts `currentRow`. On success the changed flag is cleared and the rows written
@@ -135,9 +142,9 @@ private:
     // A row's values changed: it keeps its own searched text from now on.
     void resetSearchText(Row &row);
 
-    void writeRow(const Row &row);
+    void writeRow(const Row &row, Statements &cache);
     // After a row was written: its changes are gone and it shows what is stored now.
-    void markWritten(int row);
+    void markWritten(int row, Statements &cache);
     void setChangedFlag();
 
     Database &m_db;

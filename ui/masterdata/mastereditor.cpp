@@ -259,28 +259,43 @@ void MasterEditor::rebuildPinyin()
     progress->SetProgressMin(1);
     progress->SetProgressMax(rows);
     m_grid->setUpdatesEnabled(false);
-    // The rows the filter lets through, taken before the walk changes any of them.
-    QVector<QPersistentModelIndex> walk;
+    // The rows the filter lets through, taken before the walk changes any of them. The walk
+    // adds and removes no row, so their numbers hold.
+    QVector<int> walk;
     walk.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)));
+        walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)).row());
     const bool moving = std::exchange(m_moving, true);
+    const bool direct = m_table->mode() == MasterTable::Mode::Direct;
     QString error;
+    // Direct mode writes the rows a thousand to a transaction: one commit per row would take a
+    // minute over 200,000 goods, one for all would keep the front counter waiting as long.
+    QVector<int> batch;
+    const auto writeBatch = [&] {
+        try {
+            m_table->postRows(batch);
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        batch.clear();
+    };
     for (int n = 0; n < walk.size() && error.isEmpty(); ++n) {
-        const QPersistentModelIndex &i = walk.at(n);
-        if (i.isValid()) {
-            const QString name = m_table->value(i.row(), QStringLiteral("MC")).toString();
-            m_table->setValue(i.row(), QStringLiteral("JP"), m_dm.pinyinInitials(name));
-            try {
-                // Direct mode writes each row as the walk moves on; cached mode keeps it for the save.
-                m_table->postRow(i.row());
-            } catch (const DbError &e) {
-                error = e.text();
+        const int row = walk.at(n);
+        // A new row nothing was typed into is dropped when left, not named.
+        if (row >= 0 && !m_table->isUntouched(row)) {
+            const QString name = m_table->value(row, QStringLiteral("MC")).toString();
+            m_table->setValue(row, QStringLiteral("JP"), m_dm.pinyinInitials(name));
+            if (direct) {
+                batch.append(row);
+                if (batch.size() >= 1000)
+                    writeBatch();
             }
         }
         if (progress)
             progress->SetProgressPos(n + 1);
     }
+    if (error.isEmpty() && !batch.isEmpty())
+        writeBatch();
     m_moving = moving;
     if (progress)
         progress->close();

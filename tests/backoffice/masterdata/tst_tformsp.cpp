@@ -282,6 +282,22 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // "简拼[&J]" names the goods the filter shows and writes them at once (direct mode).
+    void pinyinRebuildWritesShownRows()
+    {
+        db().execute(QStringLiteral("update BM_SP set JP='old'"));
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        w.filterBox()->setText(QStringLiteral("面"));
+        boxes.enqueue(Messages::Answer::Yes);
+        w.action(QStringLiteral("简拼[&J]"))->trigger();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您确定要重新生成简拼吗？")});
+        QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010001'")).toString(), QStringLiteral("MB"));
+        QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010099'")).toString(), QStringLiteral("old"));
+        QVERIFY(!w.goods().isPending(sourceRowOf(w, QStringLiteral("010001"))));
+    }
+
     // "打印[&P]" previews the list titled with the caption.
     void printList()
     {
