@@ -38,22 +38,6 @@ private:
     TargetRegistration<PaymentTarget> m_tag;
 };
 
-// A sale whose approval checks the stored value again, as the sales approval does.
-class CheckedSale : public SalesDocument
-{
-public:
-    using SalesDocument::SalesDocument;
-
-protected:
-    void applyEffects(Database &db, bool approve) override
-    {
-        if (approve)
-            SalePayment::checkStoredValue(db, header(QStringLiteral("KHBM")).toString(),
-                                          Database::toNumber(header(QStringLiteral("SS_CZ"))));
-        SalesDocument::applyEffects(db, approve);
-    }
-};
-
 SalePayment::Box boxNamed(const QString &name)
 {
     static const QStringList names{QStringLiteral("cash"), QStringLiteral("sv"), QStringLiteral("card"),
@@ -95,10 +79,9 @@ private:
     const Database &db() { return m_home->dm().db(); }
 
     // The saved sale of 35.50 to member 0101, whose stored value is 20.
-    template <class Sale = SalesDocument>
-    std::unique_ptr<Sale> savedSale()
+    std::unique_ptr<SalesDocument> savedSale()
     {
-        auto doc = std::make_unique<Sale>(dm());
+        auto doc = std::make_unique<SalesDocument>(dm());
         doc->load(Number);
         doc->takeCustomer(db().rows(QStringLiteral("select * from BM_KH where BM='0101'")).value(0));
         doc->quickEntry(QStringLiteral("0001"), -1);
@@ -278,7 +261,7 @@ private slots:
     void storedValueSpentMeanwhile()
     {
         ScriptedResponder responder;
-        auto doc = savedSale<CheckedSale>();
+        auto doc = savedSale();
         QVERIFY(doc);
         QCOMPARE(doc->customerBalance(), 20.0);
         SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
