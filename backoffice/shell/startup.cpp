@@ -11,6 +11,7 @@
 #include "core/singleinstance.h"
 #include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
+#include "ui/payment/txsdjz.h"
 
 #include <QApplication>
 
@@ -51,6 +52,7 @@ int runBackOffice(QApplication &app)
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
     createAddMemberDialog(dm, &mainWindow);
+    TXSDJZ::create(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();
