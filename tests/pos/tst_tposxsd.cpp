@@ -115,7 +115,8 @@ private slots:
         QVERIFY(db().scalar(QStringLiteral("select coalesce(SJ, '') from XSD_ZB where ID=?"), {number}).toString().isEmpty());
     }
 
-    // "2" on a line of 3 is a code to search, not a quantity; it finds nothing here.
+    // "2" on a line of 3 is a code to search, not a quantity: it finds the goods "6900002" again
+    // and starts a second line before the current one.
     void quantityOnlyOnAFreshLine()
     {
         ScriptedResponder responder;
@@ -123,15 +124,19 @@ private slots:
         type(screen->quickEntryBox(), QStringLiteral("6900002"));
         type(screen->quickEntryBox(), QStringLiteral("3"));
         type(screen->quickEntryBox(), QStringLiteral("2"));
-        QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 3.0);
-        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您输入的商品不存在！")});
+        QCOMPARE(screen->document().lines().count(), 2);
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 1.0);
+        QCOMPARE(screen->document().lines().value(1, QStringLiteral("SL")).toDouble(), 3.0);
+        QCOMPARE(responder.texts(), QStringList{});
     }
 
     void goodsWithoutStockAreRefused()
     {
         ScriptedResponder responder;
         auto screen = shownScreen();
-        type(screen->quickEntryBox(), QStringLiteral("6900003"));
+        // A code typed into the grid's goods column.
+        screen->appendLine();
+        screen->document().lines().setValue(0, QStringLiteral("SPBM"), QStringLiteral("0003"));
         QCOMPARE(screen->document().lines().count(), 0);
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
     }
