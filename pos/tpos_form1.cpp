@@ -77,11 +77,12 @@ TPOS_Form1::TPOS_Form1(TDM_CS &dm, QWidget *parent)
     setWindowTitle(Product::PosTitle + QStringLiteral("  ") + Product::PosVersion);
 
     m_title = new QLabel(Product::PosTitle, this);
-    m_title->setGeometry(16, 19, 361, 21);
     QFont titleFont(QStringLiteral("宋体"));
     titleFont.setPixelSize(21);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
+    // Fonts standing in for 宋体 run wider: the title keeps its place and shows whole.
+    m_title->setGeometry(16, 19, qMax(361, m_title->sizeHint().width()), 21);
     m_title->setStyleSheet(QStringLiteral("color: #808000;"));
 
     for (const auto &[text, x] : {std::pair{QStringLiteral("（F1）"), 192}, std::pair{QStringLiteral("（F2）"), 400}}) {
@@ -141,8 +142,12 @@ void TPOS_Form1::keyPressEvent(QKeyEvent *event)
 
 void TPOS_Form1::openSale()
 {
-    if (!POSxsd)
+    if (!POSxsd) {
         POSxsd = new TPOSxsd(m_dm, this);
+        // Without a window manager "maximized" means nothing; the screen's size then stands in.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            POSxsd->setGeometry(screen->availableGeometry());
+    }
     POSxsd->showMaximized();
     POSxsd->raise();
     POSxsd->activateWindow();

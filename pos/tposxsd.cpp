@@ -190,6 +190,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     // Goods panel in the large font.
     for (QWidget *w : std::initializer_list<QWidget *>{quickEntryLabel(), quickEntryBox(), chooseGoodsButton()})
         setPixelFont(w, 24, true);
+    quickEntryBox()->setMinimumWidth(320);
     QLabel *goodsHint = hint(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可输数量"), this);
     setPixelFont(goodsHint, 24, true);
     goodsBarLayout()->insertWidget(goodsBarLayout()->indexOf(chooseGoodsButton()) + 1, goodsHint);
