@@ -43,6 +43,7 @@ SalesPricingPolicy SalesPricingPolicy::frontCounter()
     p.amount = {M::HalfUp, 2};
     p.newLineMargin = {M::None, 2};
     p.margin = {M::HalfUp, 2};
+    p.costPlaces = 2;
     return p;
 }
 
