@@ -1,10 +1,10 @@
 #include "backoffice/masterdata/memberreminderwindow.h"
 
-#include "core/chooserlist.h"
 #include "core/database.h"
+#include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/pagedtablelist.h"
 #include "core/ui/datagrid.h"
-#include "rules/members/memberreminders.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -24,7 +24,7 @@ MemberReminderWindow::MemberReminderWindow(TDM_CS &dm, const QString &caption, c
     , m_query(new QPushButton(QStringLiteral("查询[&H]"), this))
     , m_exit(new QPushButton(QStringLiteral("退出[&E]"), this))
     , m_grid(new DataGrid(this))
-    , m_list(new ChooserList(this))
+    , m_list(new PagedTableList(this))
 {
     setWindowTitle(caption);
     m_days->setObjectName(QStringLiteral("daysBox"));
@@ -55,6 +55,8 @@ MemberReminderWindow::MemberReminderWindow(TDM_CS &dm, const QString &caption, c
 
     m_grid->setReadOnly(true);
     m_grid->setFooterVisible(false);
+    for (const GridColumn &c : columns)
+        m_fields << c.field;
     m_grid->setModel(m_list, columns);
 
     connect(m_query, &QPushButton::clicked, this, &MemberReminderWindow::query);
@@ -85,10 +87,10 @@ void MemberReminderWindow::query()
 {
     int days = 1;
     MemberReminders::checkDays(m_days->text(), m_maxDays, &days);
+    const MemberReminders::Query q = condition(days);
     try {
-        load(days);
+        m_list->load(m_dm.db(), QStringLiteral("BM_KH"), m_fields, QStringLiteral("BM"), q.condition, q.values);
     } catch (const DbError &e) {
-        m_list->clear();
         Messages::error(e.text());
     }
     m_count->setText(QString::number(m_list->totalCount()));

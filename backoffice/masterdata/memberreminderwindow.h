@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/gridcolumn.h"
+#include "rules/members/memberreminders.h"
 
 #include <QWidget>
 
-class ChooserList;
 class DataGrid;
+class PagedTableList;
 class QLineEdit;
 class QPushButton;
 class TDM_CS;
@@ -23,19 +24,19 @@ public:
     QPushButton *queryButton() const { return m_query; }
     QPushButton *exitButton() const { return m_exit; }
     DataGrid *grid() const { return m_grid; }
-    ChooserList *list() const { return m_list; }
+    PagedTableList *list() const { return m_list; }
 
     // "查询[&H]": the list for the days in the box, and its member count.
     void query();
 
 protected:
     // `daysText`: the words after the box ("天以内"); `maxDays`: the box takes 1 to maxDays.
+    // The list holds the fields of `columns`.
     MemberReminderWindow(TDM_CS &dm, const QString &caption, const QString &daysText, int maxDays,
                          const QVector<GridColumn> &columns, QWidget *parent);
 
-    TDM_CS &dm() const { return m_dm; }
-    // The statement of the list for `days`.
-    virtual void load(int days) = 0;
+    // Which members the list holds for `days`.
+    virtual MemberReminders::Query condition(int days) const = 0;
     // After each check of the box, its text as it stands then.
     virtual void daysChecked(const QString &) {}
 
@@ -51,5 +52,6 @@ private:
     QPushButton *m_query;
     QPushButton *m_exit;
     DataGrid *m_grid;
-    ChooserList *m_list;
+    QStringList m_fields;
+    PagedTableList *m_list;
 };

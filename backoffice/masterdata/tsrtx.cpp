@@ -1,10 +1,7 @@
 #include "backoffice/masterdata/tsrtx.h"
 
-#include "core/chooserlist.h"
 #include "core/clock.h"
-#include "core/datamodule.h"
 #include "core/settings.h"
-#include "rules/members/memberreminders.h"
 
 #include <QLineEdit>
 
@@ -65,10 +62,9 @@ TSRTX *TSRTX::create(TDM_CS &dm, QWidget *owner)
     return SRTX;
 }
 
-void TSRTX::load(int days)
+MemberReminders::Query TSRTX::condition(int days) const
 {
-    const MemberReminders::Query q = MemberReminders::birthdayList(Clock::today(), days);
-    list()->load(dm().db(), q.sql, q.values);
+    return MemberReminders::birthdayList(Clock::today(), days);
 }
 
 void TSRTX::daysChecked(const QString &text)

@@ -1,9 +1,6 @@
 #include "backoffice/masterdata/txftx.h"
 
-#include "core/chooserlist.h"
 #include "core/clock.h"
-#include "core/datamodule.h"
-#include "rules/members/memberreminders.h"
 
 #include <QLineEdit>
 
@@ -54,10 +51,9 @@ TXFTX *TXFTX::create(TDM_CS &dm, QWidget *owner)
     return XFTX;
 }
 
-void TXFTX::load(int days)
+MemberReminders::Query TXFTX::condition(int days) const
 {
-    const MemberReminders::Query q = MemberReminders::lostCustomerList(Clock::today(), days);
-    list()->load(dm().db(), q.sql, q.values);
+    return MemberReminders::lostCustomerList(Clock::today(), days);
 }
 
 void TXFTX::closeEvent(QCloseEvent *event)

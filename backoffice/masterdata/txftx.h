@@ -15,7 +15,7 @@ public:
     static TXFTX *create(TDM_CS &dm, QWidget *owner);
 
 protected:
-    void load(int days) override;
+    MemberReminders::Query condition(int days) const override;
     void closeEvent(QCloseEvent *event) override;
 };
 

@@ -5,38 +5,17 @@
 
 namespace MemberReminders {
 
-QStringList birthdayFields()
-{
-    return {QStringLiteral("BM"), QStringLiteral("MC"),   QStringLiteral("LJ"),   QStringLiteral("XB"),
-            QStringLiteral("DH"), QStringLiteral("QQ"),   QStringLiteral("SR"),   QStringLiteral("SRBAK"),
-            QStringLiteral("DW"), QStringLiteral("DZ"),   QStringLiteral("JG"),   QStringLiteral("ZK"),
-            QStringLiteral("ZJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"), QStringLiteral("LJXF"),
-            QStringLiteral("ZHQK"), QStringLiteral("ZHYE"), QStringLiteral("BZ")};
-}
-
-QStringList lostCustomerFields()
-{
-    return {QStringLiteral("BM"),   QStringLiteral("MC"),  QStringLiteral("ZK"),   QStringLiteral("ZJF"),
-            QStringLiteral("RQ"),   QStringLiteral("ZJRQ"), QStringLiteral("JSR"), QStringLiteral("JB"),
-            QStringLiteral("SYJF"), QStringLiteral("LJXF"), QStringLiteral("ZHQK"), QStringLiteral("ZHYE"),
-            QStringLiteral("BZ")};
-}
-
 Query birthdayList(const QDate &today, int days)
 {
     const BirthdayWindow window(today, days);
-    return {QStringLiteral("select %1 from BM_KH where %2 order by BM")
-                .arg(birthdayFields().join(QStringLiteral(", ")), window.condition()),
-            window.conditionValues()};
+    return {window.condition(), window.conditionValues()};
 }
 
 Query lostCustomerList(const QDate &today, int days)
 {
     // ZJRQ holds a date and time: its day is compared, so a purchase any time today counts.
     // An empty ZJRQ would lie outside every range, so it is left out by name.
-    return {QStringLiteral("select %1 from BM_KH where ZJRQ <> '' and substr(ZJRQ, 1, 10) not between ? and ? "
-                           "order by BM")
-                .arg(lostCustomerFields().join(QStringLiteral(", "))),
+    return {QStringLiteral("(ZJRQ <> '' and substr(ZJRQ, 1, 10) not between ? and ?)"),
             {today.addDays(-days).toString(Qt::ISODate), today.toString(Qt::ISODate)}};
 }
 

@@ -2,28 +2,22 @@
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 
 // The birthday reminder and the lost-customer reminder: read-only lists of BM_KH.
 namespace MemberReminders {
 
-// A statement with its bound values.
+// A condition on BM_KH with its bound values; the lists are in the order of BM.
 struct Query
 {
-    QString sql;
+    QString condition;
     QVariantList values;
 };
 
-// The fields each list shows, in grid order.
-QStringList birthdayFields();
-QStringList lostCustomerFields();
-
-// Members whose solar or lunar birthday falls within `days` days from `today` (today
-// included), by code.
+// Members whose solar or lunar birthday falls within `days` days from `today`, today included.
 Query birthdayList(const QDate &today, int days);
 // Members whose last purchase (ZJRQ) lies before today − `days` or after today; members that
-// never bought anything are not listed. By code.
+// never bought anything are not listed.
 Query lostCustomerList(const QDate &today, int days);
 
 // The days a reminder's box accepts: birthdays 1 to 180, lost customers 1 to 1000.

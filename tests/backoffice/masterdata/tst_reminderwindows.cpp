@@ -1,7 +1,7 @@
 #include "backoffice/masterdata/tsrtx.h"
 #include "backoffice/masterdata/txftx.h"
 #include "backoffice/shell/tform1.h"
-#include "core/chooserlist.h"
+#include "core/pagedtablelist.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/settings.h"

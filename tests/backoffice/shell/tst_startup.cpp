@@ -3,7 +3,7 @@
 #include "backoffice/shell/startup.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
-#include "core/chooserlist.h"
+#include "core/pagedtablelist.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/settings.h"

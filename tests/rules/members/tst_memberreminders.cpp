@@ -35,7 +35,7 @@ namespace {
 QStringList listed(const Database &db, const Query &q)
 {
     QStringList codes;
-    for (const QSqlRecord &r : db.rows(q.sql, q.values))
+    for (const QSqlRecord &r : db.rows(QStringLiteral("select BM from BM_KH where %1 order by BM").arg(q.condition), q.values))
         codes << r.value(QStringLiteral("BM")).toString();
     return codes;
 }
