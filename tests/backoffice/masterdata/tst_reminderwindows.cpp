@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -172,6 +174,31 @@ private slots:
         QCOMPARE(w.grid()->gridModel()->rowCount(), 0);
         QCOMPARE(boxes.texts().size(), 1);
         QVERIFY(!Settings::contains(Settings::BirthdayDaysAhead));
+    }
+
+    // A long list counts every member at once and reads the rest as the grid scrolls down.
+    void longListReadsOnScrolling()
+    {
+        {
+            Transaction t(db());
+            for (int i = 0; i < 1200; ++i)
+                addMember(QStringLiteral("1%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("1990-12-21 00:00:00"),
+                          QVariant(QMetaType(QMetaType::QString)), QVariant(QMetaType(QMetaType::QString)));
+            t.commit();
+        }
+        TSRTX w(m_home->dm());
+        w.show();
+        QCOMPARE(w.countBox()->text(), QStringLiteral("1203"));
+        const int first = w.list()->count();
+        QVERIFY(first < 1203);
+        QTableView *view = w.grid()->view();
+        QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+        for (int i = 0; i < 10 && w.list()->count() < 1203; ++i) {
+            view->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w.list()->count(), 1203);
+        QCOMPARE(w.list()->value(1202, QStringLiteral("BM")).toString(), QStringLiteral("11199"));
     }
 
     // The main-window items bring the run's windows up again, with what they show.
