@@ -319,6 +319,11 @@ void Tform1::run(const QString &id)
         builtIn();
         return;
     }
+    showWindow(id);
+}
+
+void Tform1::showWindow(const QString &id)
+{
     if (const auto action = MenuWindows::action(id)) {
         action(*this);
         return;
@@ -352,7 +357,7 @@ void Tform1::openRegisteredWindow(const QString &id)
 
 void Tform1::openNavigator()
 {
-    openRegisteredWindow(MenuWindows::NavigatorId);
+    showWindow(MenuWindows::NavigatorId);
 }
 
 void Tform1::startNavigatorTimer()

@@ -29,6 +29,7 @@ public:
     QWidget *mainWindow() override { return this; }
     TDM_CS &dataModule() override { return m_dm; }
     bool clickMenuItem(const QString &id) override;
+    void showWindow(const QString &id) override;
     void SetupQX() override;
     bool setBackgroundPicture(const QString &file) override;
     void setCompanyName(const QString &name) override;
@@ -50,7 +51,7 @@ public:
     QLabel *companyLabel() const { return m_company; }
     QMdiArea *mdiArea() const;
     // The window an item opened while it is open, or null.
-    QWidget *openWindow(const QString &id) const { return m_open.value(id); }
+    QWidget *openWindow(const QString &id) const override { return m_open.value(id); }
 
 protected:
     void showEvent(QShowEvent *event) override;

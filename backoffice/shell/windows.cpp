@@ -3,6 +3,10 @@
 #include "backoffice/admin/adminwindows.h"
 #include "backoffice/documents/documentwindows.h"
 #include "backoffice/masterdata/masterdatawindows.h"
+#include "backoffice/shell/tform_navigator.h"
+#include "core/ui/menuwindows.h"
+#include "ui/settings/settingswindows.h"
+#include "backoffice/reports/reportwindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -13,4 +17,8 @@ void registerBackOfficeWindows()
     AdminWindows::registerAll();
     DocumentWindows::registerAll();
     MasterDataWindows::registerAll();
+    SettingsWindows::registerAll();
+    MenuWindows::registerWindow(MenuWindows::NavigatorId,
+                                [](MainMenuHost &host) -> QWidget * { return new TFORM_Navigator(host); });
+    ReportWindows::registerAll();
 }

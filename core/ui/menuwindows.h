@@ -19,6 +19,12 @@ public:
     // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
     // item is disabled (by rights, or because its window is not available); answers whether it ran.
     virtual bool clickMenuItem(const QString &id) = 0;
+    // The window the item with that component name opened, while it is open; null otherwise.
+    virtual QWidget *openWindow(const QString &id) const = 0;
+    // Opens what is registered under `id` as its menu item would, or shows the window again
+    // when it is open, whatever the menu rights: for a window's own button that opens another
+    // window directly (the navigator, the sales window's "打印设置").
+    virtual void showWindow(const QString &id) = 0;
     // Applies the logged-in user's menu rights again.
     virtual void SetupQX() = 0;
     // Stretches the picture in `file` over the client area; an empty name clears it. False, with
