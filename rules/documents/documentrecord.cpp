@@ -329,6 +329,11 @@ void DocumentRecord::applyEffects(Database &, bool)
 {
 }
 
+QString DocumentRecord::approvalRefusal(const Database &, bool) const
+{
+    return {};
+}
+
 bool DocumentRecord::setApproved(bool approve)
 {
     if (!m_open || !m_kind.hasApproval)
@@ -342,18 +347,26 @@ bool DocumentRecord::setApproved(bool approve)
         return false;
     const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
     const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
+    QString refusal;
     try {
         Transaction tx(m_dm.db());
         bool exists = false;
         const QString sh = storedApprovalFlag(m_dm.db(), &exists);
         if (!exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());
-        applyEffects(m_dm.db(), approve);
-        writeDocument(m_dm.db());
-        m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
-        tx.commit();
+        refusal = approvalRefusal(m_dm.db(), approve);
+        if (refusal.isEmpty()) {
+            applyEffects(m_dm.db(), approve);
+            writeDocument(m_dm.db());
+            m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+            tx.commit();
+        }
     } catch (const DbError &e) {
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), ApprovalCaption);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        Messages::information(refusal, Caption);
         return false;
     }
     m_loadedSh = flag;

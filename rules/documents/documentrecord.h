@@ -118,6 +118,10 @@ protected:
     // shown: printing, the cash drawer, a new document. It cannot undo the approval; an exception
     // it throws is shown as an error after the success message.
     virtual void afterApproval(bool approved) { Q_UNUSED(approved) }
+    // A reason to refuse the approval (approve true) or its cancellation, read inside its
+    // transaction once the stored flag is checked; empty lets it go on. The text is shown as it
+    // stands and nothing changes.
+    virtual QString approvalRefusal(const Database &db, bool approve) const;
     // Header fields that stay editable on an approved document and that its save writes.
     virtual bool editableWhenApproved(const QString &field) const;
     // A line field changed: recompute the line and the totals.
