@@ -6,9 +6,25 @@
 #include "backoffice/masterdata/tbm_splb.h"
 #include "backoffice/masterdata/tbm_yg.h"
 #include "backoffice/masterdata/tbmxm.h"
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
 #include "core/ui/menuwindows.h"
 
 namespace MasterDataWindows {
+
+namespace {
+
+// The reminders live for the whole run: their menu items only bring them up.
+void bringUp(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
 
 void registerAll()
 {
@@ -24,6 +40,8 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TBM_SPLB(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SZXM"),
                                 [](MainMenuHost &host) -> QWidget * { return new TBMXM(host.dataModule()); });
+    MenuWindows::registerAction(QStringLiteral("CD_SRTX"), [](MainMenuHost &) { bringUp(SRTX); });
+    MenuWindows::registerAction(QStringLiteral("CD_KHLS"), [](MainMenuHost &) { bringUp(XFTX); });
 }
 
 } // namespace MasterDataWindows

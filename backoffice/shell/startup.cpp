@@ -1,6 +1,8 @@
 #include "backoffice/shell/startup.h"
 
 #include "backoffice/masterdata/choosers.h"
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
 
 #include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tdl.h"
@@ -51,7 +53,11 @@ int runBackOffice(QApplication &app)
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
+    // Both reminders run their first query here; showing the main window may bring up the
+    // birthdays.
+    TSRTX::create(dm, &mainWindow);
     createAddMemberDialog(dm, &mainWindow);
+    TXFTX::create(dm, &mainWindow);
     TXSDJZ::create(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
