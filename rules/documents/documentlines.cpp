@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
+#include <QHash>
+
 DocumentLines::DocumentLines(const QStringList &columns, QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -119,6 +121,33 @@ bool DocumentLines::removeLine(int row)
     m_pending = true;
     emit linesChanged();
     return true;
+}
+
+int DocumentLines::appendLines(const QVector<QVariantMap> &lines)
+{
+    if (m_readOnly)
+        return -1;
+    const int at = m_lines.size();
+    if (lines.isEmpty())
+        return at;
+    QHash<QString, int> columns; // each given field's column, looked up once
+    beginInsertRows({}, at, at + int(lines.size()) - 1);
+    m_lines.reserve(at + lines.size());
+    for (const QVariantMap &given : lines) {
+        Line line = newLine();
+        for (auto it = given.cbegin(); it != given.cend(); ++it) {
+            auto c = columns.constFind(it.key());
+            if (c == columns.cend())
+                c = columns.insert(it.key(), columnOf(it.key()));
+            if (*c >= 0)
+                line.values[*c] = it.value();
+        }
+        m_lines.append(std::move(line));
+    }
+    endInsertRows();
+    m_pending = true;
+    emit linesChanged();
+    return at;
 }
 
 double DocumentLines::sum(const QString &field) const

@@ -327,6 +327,11 @@ void DocumentRecord::applyEffects(Database &, bool)
 {
 }
 
+QString DocumentRecord::approvalRefusal(const Database &, bool) const
+{
+    return {};
+}
+
 bool DocumentRecord::setApproved(bool approve)
 {
     if (!m_open || !m_kind.hasApproval)
@@ -340,18 +345,26 @@ bool DocumentRecord::setApproved(bool approve)
         return false;
     const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
     const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
+    QString refusal;
     try {
         Transaction tx(m_dm.db());
         bool exists = false;
         const QString sh = storedApprovalFlag(m_dm.db(), &exists);
         if (!exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());
-        applyEffects(m_dm.db(), approve);
-        writeDocument(m_dm.db());
-        m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
-        tx.commit();
+        refusal = approvalRefusal(m_dm.db(), approve);
+        if (refusal.isEmpty()) {
+            applyEffects(m_dm.db(), approve);
+            writeDocument(m_dm.db());
+            m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+            tx.commit();
+        }
     } catch (const DbError &e) {
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), ApprovalCaption);
+        return false;
+    }
+    if (!refusal.isEmpty()) {
+        Messages::information(refusal, Caption);
         return false;
     }
     m_loadedSh = flag;
@@ -360,6 +373,7 @@ bool DocumentRecord::setApproved(bool approve)
     m_headerEdited = false;
     m_lines.markSaved();
     m_lines.setReadOnly(approve);
+    approvalCommitted(approve);
     showApprovalSuccess(operation, approve);
     try {
         afterApproval(approve);
@@ -476,13 +490,13 @@ void DocumentRecord::startLineFromGoods(int row, const QSqlRecord &goods)
     m_lines.setValue(row, QStringLiteral("SPBM"), goods.value(QStringLiteral("BM")));
 }
 
-DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int currentRow)
+DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int currentRow, bool allowQuantity)
 {
     EntryResult result;
     if (!m_open || isApproved())
         return result;
     const bool hasCurrent = currentRow >= 0 && currentRow < m_lines.count();
-    if (entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
+    if (allowQuantity && entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
         double quantity = 0;
         TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Quantity, &quantity);
         m_lines.setValue(currentRow, QStringLiteral("SL"), quantity);
