@@ -2,6 +2,7 @@
 
 #include "backoffice/masterdata/choosers.h"
 
+#include "backoffice/documents/tnewbm_sp.h"
 #include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
@@ -50,6 +51,7 @@ int runBackOffice(QApplication &app)
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
+    new TNEWBM_SP(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

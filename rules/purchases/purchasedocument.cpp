@@ -29,6 +29,8 @@ PurchaseDocument::PurchaseDocument(TDM_CS &dm, Kind kind, QObject *parent)
     : DocumentRecord(dm, kindOf(kind), parent)
     , m_kind(kind)
 {
+    // A refused paid text belongs to the document it was typed on.
+    connect(this, &DocumentRecord::loaded, this, [this] { m_paidProblem.clear(); });
 }
 
 DocumentKind PurchaseDocument::kindOf(Kind kind)

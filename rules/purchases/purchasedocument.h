@@ -43,6 +43,9 @@ public:
     // "T" once the paid box was entered, "f" after "新增"; no other number resets it.
     QString paidSwitch() const { return m_paidSwitch; }
 
+    // What the save's checks refuse, empty when they pass (the print checks before it saves).
+    QString saveProblem() const { return validate(); }
+
     // "一键入库" (receipts): one line per goods of the goods master, in its order, each as a typed
     // code would fill it; one query, and the totals once. Nothing is saved. The number of lines
     // added; 0 on a return, on an approved receipt or when none is open.

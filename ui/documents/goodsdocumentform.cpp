@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridColumn> &columns, QWidget *parent)
@@ -24,6 +27,7 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     , m_entry(new QLineEdit(this))
     , m_entryLabel(new QLabel(QStringLiteral("选择商品："), this))
     , m_goodsBar(new QHBoxLayout)
+    , m_footer(new QHBoxLayout)
     , m_chooseGoods(new QPushButton(QStringLiteral("选择商品"), this))
     , m_approve(new QPushButton(QStringLiteral("审核通过"), this))
     , m_cancel(new QPushButton(QStringLiteral("取消审核"), this))
@@ -46,10 +50,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     m_goodsBar->addWidget(m_entryLabel);
     m_goodsBar->addWidget(m_entry, 1);
     m_goodsBar->addWidget(m_chooseGoods);
-    auto *approvalRow = new QHBoxLayout;
-    approvalRow->addStretch();
-    approvalRow->addWidget(m_approve);
-    approvalRow->addWidget(m_cancel);
+    m_footer->addStretch();
+    m_footer->addWidget(m_approve);
+    m_footer->addWidget(m_cancel);
 
     m_header->addWidget(new QLabel(QStringLiteral("单号："), this), 0, 0);
     m_header->addWidget(numberBox(), 0, 1);
@@ -60,7 +63,7 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     layout->addLayout(m_header);
     layout->addLayout(m_goodsBar);
     layout->addWidget(m_grid, 1);
-    layout->addLayout(approvalRow);
+    layout->addLayout(m_footer);
 
     watchKeys(numberBox());
     watchKeys(m_entry);
@@ -137,7 +140,19 @@ void GoodsDocumentForm::runQuickEntry()
         emptyQuickEntry();
         return;
     }
-    const auto result = record().quickEntry(text, currentLine());
+    runEntry(text, true);
+}
+
+void GoodsDocumentForm::enterHandedOverCode(const QString &code)
+{
+    m_entry->setText(code);
+    if (record().isOpen())
+        runEntry(code, false);
+}
+
+void GoodsDocumentForm::runEntry(const QString &text, bool allowQuantity)
+{
+    const auto result = record().quickEntry(text, currentLine(), allowQuantity);
     switch (result.outcome) {
     case DocumentRecord::EntryOutcome::Chooser:
         showQuickChooser(text, result.matches);
@@ -322,6 +337,71 @@ void GoodsDocumentForm::usePriceFormat(const QStringList &fields)
 {
     for (const QString &field : fields)
         m_grid->setDisplayFormat(field, record().dm().PriceFormat);
+}
+
+namespace {
+
+// A cell editor with a "..." button beside the text.
+class ChooserCellDelegate : public QStyledItemDelegate
+{
+public:
+    ChooserCellDelegate(std::function<void()> open, QObject *parent)
+        : QStyledItemDelegate(parent), m_open(std::move(open))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QWidget(parent);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *edit = new QLineEdit(box);
+        edit->setFrame(false);
+        auto *button = new QToolButton(box);
+        button->setObjectName(QStringLiteral("chooserButton"));
+        button->setText(QStringLiteral("..."));
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        box->setFocusProxy(edit);
+        auto *self = const_cast<ChooserCellDelegate *>(this);
+        connect(button, &QToolButton::clicked, self, [self, box] {
+            emit self->closeEditor(box, QAbstractItemDelegate::RevertModelCache);
+            // The chooser runs once the editor is gone.
+            QTimer::singleShot(0, self, self->m_open);
+        });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *edit = editor->findChild<QLineEdit *>())
+            edit->setText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *edit = editor->findChild<QLineEdit *>())
+            model->setData(index, edit->text(), Qt::EditRole);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+void GoodsDocumentForm::useChooserCell(const QString &field, std::function<void()> open)
+{
+    const int section = int(record().lines().columns().indexOf(field.toUpper()));
+    if (section < 0)
+        return;
+    auto *delegate = new ChooserCellDelegate(std::move(open), this);
+    m_grid->view()->setItemDelegateForColumn(section, delegate);
+    m_grid->frozenView()->setItemDelegateForColumn(section, delegate);
 }
 
 void GoodsDocumentForm::useGridLayout(const QString &name)

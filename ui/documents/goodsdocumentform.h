@@ -6,6 +6,8 @@
 
 #include <QSqlRecord>
 #include <QVector>
+
+#include <functional>
 #include <optional>
 
 class DataGrid;
@@ -42,6 +44,10 @@ public:
     GridNavigator *navigator() const { return m_navigator; }
     QComboBox *handlerBox() const { return m_handler; }
     QPushButton *gridLayoutButton() const { return m_layoutButton; }
+    // The row of the entry box, its button and the navigator, and the row of the approval
+    // buttons below the grid (its stretch comes first), for the window's own controls.
+    QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
+    QHBoxLayout *footerLayout() const { return m_footer; }
 
     // "新增" also refills the handler box and, where the window asks, puts the focus in the
     // entry box when the number is new.
@@ -59,6 +65,9 @@ public:
     void cancelApproval();
     // Enter in the quick entry box, or "选择商品".
     void runQuickEntry();
+    // A goods code that another window hands over (a goods it just added) goes into the entry
+    // box and is searched; never read as a quantity, whatever digits it has.
+    void enterHandedOverCode(const QString &code);
     // Ctrl+Up / Ctrl+Down.
     void stepNumber(int delta);
 
@@ -94,6 +103,12 @@ protected:
     void usePriceFormat(const QStringList &fields);
     // The saved grid layout `name` is applied now, and "表栏" edits it.
     void useGridLayout(const QString &name);
+    // The cell editor of `field` gets a "..." button that runs `open` (a goods chooser for the
+    // current line); what was typed into the cell is dropped.
+    void useChooserCell(const QString &field, std::function<void()> open);
+    // The goods entry over `text`; with `allowQuantity` false a number is not the current
+    // line's quantity.
+    void runEntry(const QString &text, bool allowQuantity);
 
     void showRecord() override;
     bool handlesEnter(QWidget *w) const override;
@@ -116,6 +131,7 @@ private:
     QLineEdit *m_entry;
     QLabel *m_entryLabel;
     QHBoxLayout *m_goodsBar;
+    QHBoxLayout *m_footer;
     QPushButton *m_chooseGoods;
     QPushButton *m_approve;
     QPushButton *m_cancel;
