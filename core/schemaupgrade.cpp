@@ -14,6 +14,10 @@ const QVector<Step> &steps()
     static const QVector<Step> list{
         {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
         {QStringLiteral("建立商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
+        // The highest goods code of a category (the quick new goods' proposal) without reading
+        // the category's rows.
+        {QStringLiteral("建立商品类别编码索引"),
+         [](const Database &db) { db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_BM_SP_LB_BM ON BM_SP (LB, BM)")); }},
     };
     return list;
 }

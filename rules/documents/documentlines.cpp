@@ -3,8 +3,6 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
-#include <QHash>
-
 DocumentLines::DocumentLines(const QStringList &columns, QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -123,24 +121,23 @@ bool DocumentLines::removeLine(int row)
     return true;
 }
 
-int DocumentLines::appendLines(const QVector<QVariantMap> &lines)
+int DocumentLines::appendLines(const QStringList &fields, const QVector<QVector<QVariant>> &rows)
 {
     if (m_readOnly)
         return -1;
     const int at = m_lines.size();
-    if (lines.isEmpty())
+    if (rows.isEmpty())
         return at;
-    QHash<QString, int> columns; // each given field's column, looked up once
-    beginInsertRows({}, at, at + int(lines.size()) - 1);
-    m_lines.reserve(at + lines.size());
-    for (const QVariantMap &given : lines) {
+    QVector<int> columns;
+    for (const QString &f : fields)
+        columns << columnOf(f);
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    m_lines.reserve(at + rows.size());
+    for (const QVector<QVariant> &given : rows) {
         Line line = newLine();
-        for (auto it = given.cbegin(); it != given.cend(); ++it) {
-            auto c = columns.constFind(it.key());
-            if (c == columns.cend())
-                c = columns.insert(it.key(), columnOf(it.key()));
-            if (*c >= 0)
-                line.values[*c] = it.value();
+        for (qsizetype i = 0; i < given.size() && i < columns.size(); ++i) {
+            if (columns.at(i) >= 0)
+                line.values[columns.at(i)] = given.at(i);
         }
         m_lines.append(std::move(line));
     }

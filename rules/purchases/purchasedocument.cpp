@@ -15,10 +15,13 @@ namespace {
 
 const QString Caption = QStringLiteral("提示");
 
-QString field(const char *name)
-{
-    return QString::fromLatin1(name);
-}
+// What a receipt line takes from its goods, and the fields it fills.
+const QString GoodsColumns = QStringLiteral("BM, MC, TXM, XH, DW, SCCJ, JX, JJ");
+const QStringList ReceiptFields{
+    QStringLiteral("ID"),   QStringLiteral("SPBM"), QStringLiteral("SPMC"), QStringLiteral("TXM"),
+    QStringLiteral("XH"),   QStringLiteral("DW"),   QStringLiteral("SCCJ"), QStringLiteral("JX"),
+    QStringLiteral("SCPH"), QStringLiteral("ZQDJ"), QStringLiteral("ZK"),   QStringLiteral("DJ"),
+    QStringLiteral("YXQZ"), QStringLiteral("SL"),   QStringLiteral("JE")};
 
 } // namespace
 
@@ -168,24 +171,25 @@ QString PurchaseDocument::validate() const
 
 // ------------------------------------------------------------------ lines
 
-QVariantMap PurchaseDocument::receiptLine(const QSqlRecord &goods) const
+QVector<QVariant> PurchaseDocument::receiptLine(const QSqlRecord &goods) const
 {
-    const double cost = Database::toNumber(goods.value(QStringLiteral("JJ")));
+    const double cost = Database::toNumber(goods.value(7));
     const double price = Decimal::roundHalfUp(cost, dm().PriceDecimals);
-    QVariantMap line{
-        {field("ID"), number()},
-        {field("SPMC"), goods.value(QStringLiteral("MC"))},
-        {field("SCPH"), QStringLiteral("0")},
-        {field("ZQDJ"), cost},
-        {field("ZK"), 1.0},
-        {field("DJ"), price},
-        {field("YXQZ"), Database::dateText(Clock::today().addDays(730))},
-        {field("SL"), 1.0},
-        {field("JE"), Decimal::roundHalfUp(price, 2)},
-    };
-    for (const char *copied : {"TXM", "XH", "DW", "SCCJ", "JX"})
-        line.insert(field(copied), goods.value(QLatin1String(copied)));
-    return line;
+    return {number(),
+            goods.value(0),
+            goods.value(1),
+            goods.value(2),
+            goods.value(3),
+            goods.value(4),
+            goods.value(5),
+            goods.value(6),
+            QStringLiteral("0"),
+            cost,
+            1.0,
+            price,
+            m_expiry,
+            1.0,
+            Decimal::roundHalfUp(price, 2)};
 }
 
 void PurchaseDocument::refuseLine(int row)
@@ -198,16 +202,21 @@ void PurchaseDocument::fillReceiptLine(int row)
 {
     QVector<QSqlRecord> goods;
     try {
-        goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {lines().value(row, QStringLiteral("SPBM"))});
+        goods = dm().db().rows(QStringLiteral("select %1 from BM_SP where BM=?").arg(GoodsColumns),
+                               {lines().value(row, QStringLiteral("SPBM"))});
     } catch (const DbError &) {
     }
     if (goods.isEmpty()) {
         refuseLine(row);
         return;
     }
-    const QVariantMap line = receiptLine(goods.first());
-    for (auto it = line.cbegin(); it != line.cend(); ++it)
-        lines().setValueQuietly(row, it.key(), it.value());
+    m_expiry = Database::dateText(Clock::today().addDays(730));
+    const QVector<QVariant> values = receiptLine(goods.first());
+    // The line keeps the code as it was typed.
+    for (int i = 0; i < ReceiptFields.size(); ++i) {
+        if (ReceiptFields.at(i) != QLatin1String("SPBM"))
+            lines().setValueQuietly(row, ReceiptFields.at(i), values.at(i));
+    }
 }
 
 void PurchaseDocument::fillReturnLine(int row, const std::optional<QString> &batch)
@@ -277,15 +286,15 @@ void PurchaseDocument::lineFieldChanged(int row, const QString &changed)
 
 QVector<QSqlRecord> PurchaseDocument::searchGoods(const QString &text)
 {
-    // Two rows are enough to tell one match from several: the chooser lists them itself.
+    // Two rows, in any order, tell one match from several: the chooser lists them itself.
     const Database &db = dm().db();
     if (m_kind == Kind::Receipt) {
         const GoodsLookup::Condition c = GoodsLookup::goods(db, text);
-        return db.rows(QStringLiteral("select * from BM_SP where %1 order by BM limit 2").arg(c.sql), c.values);
+        return db.rows(QStringLiteral("select * from BM_SP where %1 limit 2").arg(c.sql), c.values);
     }
     const GoodsLookup::Condition c = GoodsLookup::stock(db, text);
     return db.rows(QStringLiteral("select s.BM, k.SPBM, k.SCPH from BM_SP s join KC_KCDTB k on k.SPBM = s.BM "
-                                  "where %1 and k.KCSL <> 0 order by k.SPBM, k.SCPH limit 2")
+                                  "where %1 and k.KCSL <> 0 limit 2")
                        .arg(c.sql),
                    c.values);
 }
@@ -313,24 +322,22 @@ int PurchaseDocument::addEveryGoods()
 {
     if (m_kind != Kind::Receipt || !isOpen() || isApproved())
         return 0;
-    QVector<QVariantMap> added;
+    m_expiry = Database::dateText(Clock::today().addDays(730));
+    QVector<QVector<QVariant>> added;
     try {
-        QSqlQuery q = dm().db().exec(QStringLiteral("select BM, MC, TXM, XH, DW, SCCJ, JX, JJ from BM_SP order by %1")
-                                         .arg(dm().db().insertionOrder()));
-        const QSqlRecord shape = q.record();
+        QSqlQuery q = dm().db().exec(
+            QStringLiteral("select %1 from BM_SP order by %2").arg(GoodsColumns, dm().db().insertionOrder()));
+        QSqlRecord goods = q.record();
         while (q.next()) {
-            QSqlRecord goods = shape;
-            for (int i = 0; i < shape.count(); ++i)
+            for (int i = 0; i < goods.count(); ++i)
                 goods.setValue(i, q.value(i));
-            QVariantMap line = receiptLine(goods);
-            line.insert(QStringLiteral("SPBM"), q.value(0));
-            added.append(std::move(line));
+            added.append(receiptLine(goods));
         }
     } catch (const DbError &e) {
         Messages::error(e.text(), Caption);
         return 0;
     }
-    lines().appendLines(added);
+    lines().appendLines(ReceiptFields, added);
     return int(added.size());
 }
 

@@ -69,8 +69,9 @@ protected:
     QString goodsSearchErrorText() const override;
 
 private:
-    // The receipt line a goods row gives: price JJ, quantity 1, batch "0", expiry in two years.
-    QVariantMap receiptLine(const QSqlRecord &goods) const;
+    // The receipt line a goods row gives, field by field: price JJ, quantity 1, batch "0",
+    // expiry in two years.
+    QVector<QVariant> receiptLine(const QSqlRecord &goods) const;
     void fillReceiptLine(int row);
     void fillReturnLine(int row, const std::optional<QString> &batch);
     void refuseLine(int row);
@@ -82,6 +83,7 @@ private:
     Kind m_kind;
     QString m_paidSwitch;
     QString m_paidProblem;
+    QString m_expiry; // YXQZ of new receipt lines: today and two years
     std::optional<QString> m_foundBatch; // the batch the return's search found, for the next fill
     QStringList m_warnings;
 };
