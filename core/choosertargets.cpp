@@ -6,12 +6,20 @@ QString GoodsChooserCaller;
 QString StockGoodsChooserCaller;
 QString QuickStockGoodsChooserCaller;
 QString QuickGoodsChooserCaller;
+QString PosCustomerChooserCaller;
+QString AddMemberCaller;
 
 namespace ChooserTargets {
 
 TargetRegistry<CustomerChooserTarget> &customers()
 {
     static TargetRegistry<CustomerChooserTarget> r;
+    return r;
+}
+
+TargetRegistry<AddedMemberTarget> &addedMembers()
+{
+    static TargetRegistry<AddedMemberTarget> r;
     return r;
 }
 

@@ -20,9 +20,15 @@ extern QString GoodsChooserCaller;
 extern QString StockGoodsChooserCaller;
 extern QString QuickStockGoodsChooserCaller;
 extern QString QuickGoodsChooserCaller;
+// The front counter's own customer chooser: "TPOSXSD", "TPOSXTD", "TTJKH".
+extern QString PosCustomerChooserCaller;
+// The window that opened the add-member dialog: "TXSD" back-office sales, "TXSDPOS" the
+// front-counter sale screen.
+extern QString AddMemberCaller;
 
 // A window with a customer code box and a customer name box ("TXSD", "TXTD", "TSKD", "TCZD",
-// "TDXD", "TTJKH" for the introducer boxes, "TGSXX" for the default customer).
+// "TDXD", "TTJKH" for the introducer boxes, "TGSXX" for the default customer; at the front
+// counter "TPOSXSD" and "TPOSXTD", and "TTJKH" again).
 class CustomerChooserTarget
 {
 public:
@@ -35,6 +41,18 @@ public:
     // The customer's remaining points: "剩余积分：" of the recharge ("TCZD"), "可兑换积分：" of
     // the points redemption ("TDXD").
     virtual void setCustomerPoints(double points) { Q_UNUSED(points) }
+};
+
+// A sales window that hands its customer over to the add-member dialog and takes the new member
+// back ("TXSD", "TXSDPOS").
+class AddedMemberTarget
+{
+public:
+    virtual ~AddedMemberTarget() = default;
+    // The customer code box takes the new code and the window's customer lookup runs for exactly
+    // that code: the search that leaving the box runs could match the code inside another
+    // member's phone and open the chooser.
+    virtual void takeNewMember(const QString &code) = 0;
 };
 
 // A window with a supplier code box and a supplier name box ("TXSD" purchase receipt, "Tthd",
@@ -143,8 +161,10 @@ private:
 };
 
 namespace ChooserTargets {
-// Customer chooser tags.
+// Customer chooser tags, of the back office's chooser and of the front counter's.
 TargetRegistry<CustomerChooserTarget> &customers();
+// Add-member dialog tags.
+TargetRegistry<AddedMemberTarget> &addedMembers();
 // Supplier chooser tags (its "TXSD" is the purchase receipt, not the sales document).
 TargetRegistry<SupplierChooserTarget> &suppliers();
 // Tags of the four goods choosers: one window has one tag across them ("txsd" is the sales

@@ -73,6 +73,11 @@ void TDM_CS::openGoodsLibrary()
         GoodsLibraryOpen = QStringLiteral("T");
 }
 
+void TDM_CS::loadShortBillNoMode()
+{
+    ShortBillNoMode = Settings::value(Settings::ShortBillNumbers);
+}
+
 void TDM_CS::loadPriceSettings()
 {
     const QString txsw = Settings::value(Settings::PriceDecimals);

@@ -38,6 +38,8 @@ public:
     // Opens data/SP.mdb when it exists (GoodsLibraryOpen := "T"), otherwise closes it.
     void openGoodsLibrary();
 
+    // [xsd] DDH into ShortBillNoMode (login, and the settings dialog after saving).
+    void loadShortBillNoMode();
     // [xsd] TXSW into PriceFormat and PriceDecimals (main window creation).
     void loadPriceSettings();
     // The five [CZ] keys into ScaleBarcodeLayout.

@@ -11,8 +11,9 @@ enum class ColumnKind { Auto, Text, Number, Integer, Date, DateTime, Time, Bool 
 // What the footer row shows under a column.
 enum class FooterKind { None, Text, Sum, Count };
 
-// How a cell of the column is edited.
-enum class ColumnEditor { Default, CheckBox, PickList };
+// How a cell of the column is edited. Ellipsis: a text box with a "..." button beside it
+// (DataGrid::ellipsisClicked).
+enum class ColumnEditor { Default, CheckBox, PickList, Ellipsis };
 
 // One column of a data grid, bound to a column of the source model by its field name.
 struct GridColumn
@@ -23,6 +24,7 @@ struct GridColumn
     bool visible = true;        // the grid column is shown
     bool fieldVisible = true;   // the field is exported and printed
     bool readOnly = false;
+    bool shaded = false;        // drawn on the button colour, as read-only price columns are
     bool calculated = false;    // not a stored field: saved layouts leave it alone
     ColumnKind kind = ColumnKind::Auto;
     QString displayFormat;      // "#0.00", "#0.000", ... for numbers; empty: plain text
@@ -60,4 +62,5 @@ struct GridColumn
         return *this;
     }
     GridColumn &picks(const QStringList &items) { editor = ColumnEditor::PickList; pickList = items; return *this; }
+    GridColumn &ellipsis() { editor = ColumnEditor::Ellipsis; return *this; }
 };

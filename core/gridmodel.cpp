@@ -244,6 +244,8 @@ bool DataGridModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
     if (m_filterText.isEmpty())
         return true;
     const QAbstractItemModel *src = sourceModel();
+    if (src->data(src->index(sourceRow, 0, sourceParent), KeepInFilterRole).toBool())
+        return true;
     for (int s : m_filterColumns) {
         const QString value = src->data(src->index(sourceRow, s, sourceParent), Qt::EditRole).toString();
         if (value.contains(m_filterText, Qt::CaseInsensitive))

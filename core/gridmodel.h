@@ -17,6 +17,9 @@ class DataGridModel : public QSortFilterProxyModel
 public:
     // Raw caption of a section ("Top|Sub" kept), for the header painter.
     static constexpr int CaptionRole = Qt::UserRole + 1;
+    // Asked of a source row's first column: true keeps the row through the quick filter, so a
+    // row being worked on does not vanish while its texts stop matching.
+    static constexpr int KeepInFilterRole = Qt::UserRole + 2;
 
     explicit DataGridModel(QObject *parent = nullptr);
 

@@ -62,7 +62,7 @@ LoginService::Outcome LoginService::attempt(const QString &user, const QString &
     m_dm.CurrentUserCode = row.value(QStringLiteral("BM")).toString();
     m_dm.CurrentUserName = row.value(QStringLiteral("MC")).toString();
     m_dm.CurrentUserRights = row.value(QStringLiteral("QXQT")).toString();
-    m_dm.ShortBillNoMode = Settings::value(Settings::ShortBillNumbers);
+    m_dm.loadShortBillNoMode();
 
     Settings::setValue(Settings::LoginUser, user);
     // A password the user asked not to keep is not written.

@@ -63,6 +63,23 @@ ChooserPick CustomerChooserList::pick(const QString &tag, int row, const std::fu
     return ChooserPick::Written;
 }
 
+ChooserPick CustomerChooserList::pickAtCounter(const QString &tag, int row,
+                                              const std::function<void()> &close) const
+{
+    if (row < 0 || row >= count())
+        return ChooserPick::NoRow;
+    static const QStringList counterTags{QStringLiteral("TPOSXSD"), QStringLiteral("TPOSXTD"),
+                                         QStringLiteral("TTJKH")};
+    CustomerChooserTarget *target = ChooserTargets::customers().find(tag);
+    if (target && counterTags.contains(tag)) {
+        target->setCustomerCode(value(row, QStringLiteral("BM")).toString());
+        target->setCustomerName(value(row, QStringLiteral("MC")).toString());
+    }
+    if (close)
+        close();
+    return ChooserPick::Written;
+}
+
 SupplierChooserList::SupplierChooserList(QObject *parent)
     : ChooserList(parent)
 {

@@ -17,6 +17,9 @@ public:
     // Writes the customer of `row` into the window registered under the caller tag `tag`, in the
     // order that window's handlers rely on, then calls `close`.
     ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
+    // The front counter's chooser: code then name for "TPOSXSD" (sale screen), "TPOSXTD" (return
+    // screen) and "TTJKH" (the add-member dialog's introducer); nothing for other tags.
+    ChooserPick pickAtCounter(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
 // The supplier list: every row of BM_GHS by code, filtered by code and name.

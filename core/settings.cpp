@@ -53,6 +53,14 @@ bool setValue(const Key &key, const QString &value)
     return IniFile::write(file(), QLatin1String(key.section), QLatin1String(key.name), value);
 }
 
+bool setValues(const QList<QPair<Key, QString>> &values)
+{
+    IniFile ini(file());
+    for (const auto &[key, value] : values)
+        ini.setValue(QLatin1String(key.section), QLatin1String(key.name), value);
+    return ini.save();
+}
+
 QString portDevice(const QString &portName)
 {
     return IniFile::read(file(), QLatin1String(PortsSection), portName.trimmed()).trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 // The keys of Default.ini in the program folder, each with the default most readers use.
@@ -48,6 +49,18 @@ inline constexpr Key ScaleGoodsCode{"CZ", "TM", ""};
 inline constexpr Key ScaleWeight{"CZ", "SL", ""};
 inline constexpr Key ScaleUnitPrice{"CZ", "DJ", ""};
 inline constexpr Key ScaleAmount{"CZ", "JE", ""};
+// What the settings dialog "系统设置" shows while a key is missing, where that differs from the
+// readers' default above: the three print switches ticked, the drawer boxes empty. The dialog
+// reads and writes the introducer points as `jsjf`.
+namespace SettingsDialog {
+inline constexpr Key PrintWithoutPreview{"xsd", "yl", "T"};
+inline constexpr Key PrintAfterPayment{"xsd", "skdy", "T"};
+inline constexpr Key NewDocumentAfterApproval{"xsd", "zdkd", "T"};
+inline constexpr Key DrawerPort{"xsd", "tcqx1", ""};
+inline constexpr Key DrawerBaud{"xsd", "tcqx2", ""};
+inline constexpr Key DrawerCommand{"xsd", "tcqx3", ""};
+inline constexpr Key IntroducerPoints{"xsd", "jsjf", "0"};
+} // namespace SettingsDialog
 // [dc] import and export
 inline constexpr Key ExportFolder{"dc", "tlj", ""};
 // [dxqf] SMS gateway
@@ -76,6 +89,8 @@ bool isOn(const Key &key);
 int intValue(const Key &key, int fallback);
 // Writes at once; false when the file could not be written.
 bool setValue(const Key &key, const QString &value);
+// Writes several keys in one save of the file, so a failure leaves none of them written.
+bool setValues(const QList<QPair<Key, QString>> &values);
 inline QString flag(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
 
 } // namespace Settings

@@ -2,12 +2,15 @@
 
 #include "backoffice/documents/trkd.h"
 #include "backoffice/documents/tsrd.h"
+#include "backoffice/documents/txsd.h"
 #include "core/ui/menuwindows.h"
 
 namespace DocumentWindows {
 
 void registerAll()
 {
+    MenuWindows::registerWindow(QStringLiteral("CD_XSD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Txsd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_RKD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Trkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_THD"),

@@ -7,6 +7,7 @@
 #include "core/decimal.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
+#include "core/ui/datagrid.h"
 #include "core/textutil.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txspxxs.h"
@@ -41,7 +42,7 @@ QVector<GridColumn> columnsOf(PurchaseDocument::Kind kind)
     using C = GridColumn;
     QVector<GridColumn> c{
         C::text(QStringLiteral("ID"), QStringLiteral("单号")).hidden(),
-        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")),
+        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
         C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
         C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 110).readOnlyColumn(),
         C::text(QStringLiteral("XH"), QStringLiteral("型号"), 70).readOnlyColumn(),
@@ -160,7 +161,6 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
 
     useGridNavigator(NavigatorLock::InsertAndDelete);
     useEntryFocusAfterNew();
-    useChooserCell(QStringLiteral("SPBM"), [this] { chooseGoodsForLine(); });
     for (QWidget *w : {static_cast<QWidget *>(m_paid), static_cast<QWidget *>(m_supplierCode),
                        static_cast<QWidget *>(m_supplierButton)})
         addApprovalLocked(w);
@@ -187,6 +187,10 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     });
     connect(m_supplierButton, &QPushButton::clicked, this, &TPurchaseForm::chooseSupplier);
     connect(m_paid, &QLineEdit::textEdited, m_document, &PurchaseDocument::setPaidText);
+    connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
+        setCurrentLine(row);
+        chooseGoodsForLine();
+    });
     connect(m_document, &DocumentRecord::headerChanged, this, [this] { showHeader(); });
     connect(m_document, &DocumentRecord::loaded, this, [this] { showPaid(false); });
 

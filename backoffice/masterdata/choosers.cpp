@@ -6,6 +6,7 @@
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp.h"
 #include "ui/choosers/txzsp_xs.h"
+#include "ui/members/ttjkh.h"
 
 void createChoosers(TDM_CS &dm, QWidget *owner)
 {
@@ -15,4 +16,15 @@ void createChoosers(TDM_CS &dm, QWidget *owner)
     Txzghs::create(dm, owner);
     Txspxxs::create(dm, owner);
     Txspx::create(dm, owner);
+}
+
+void createAddMemberDialog(TDM_CS &dm, QWidget *owner)
+{
+    TTJKH::create(
+        dm,
+        [] {
+            if (xzkh)
+                xzkh->choose(QStringLiteral("TTJKH"));
+        },
+        owner);
 }

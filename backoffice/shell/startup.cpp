@@ -52,6 +52,7 @@ int runBackOffice(QApplication &app)
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
     new TNEWBM_SP(dm, &mainWindow);
+    createAddMemberDialog(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

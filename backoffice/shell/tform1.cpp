@@ -12,6 +12,7 @@
 #include "core/rights.h"
 #include "core/settings.h"
 #include "core/ui/mditabs.h"
+#include "rules/masterdata/companyinfo.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -144,6 +145,13 @@ Tform1::Tform1(TDM_CS &dm, QWidget *parent)
     setWindowTitle(Product::BackOfficeTitle + QStringLiteral("  ") + Product::BackOfficeVersion);
     m_operator->setText(QStringLiteral("操作员：") + m_dm.CurrentUserName);
     updateClock();
+    // A new shop backs up into the program's own folder until the company form names another,
+    // so the close does not warn about a missing folder every evening.
+    try {
+        CompanyInfo::fillEmptyBackupFolder(m_dm.db(), Maintenance::defaultBackupFolder());
+    } catch (const DbError &) {
+        // The close's backup warns about the folder then.
+    }
     reloadCompany();
     m_dm.loadPriceSettings();
     m_dm.loadScaleBarcodeLayout();
@@ -311,6 +319,11 @@ void Tform1::run(const QString &id)
         builtIn();
         return;
     }
+    showWindow(id);
+}
+
+void Tform1::showWindow(const QString &id)
+{
     if (const auto action = MenuWindows::action(id)) {
         action(*this);
         return;
@@ -344,7 +357,7 @@ void Tform1::openRegisteredWindow(const QString &id)
 
 void Tform1::openNavigator()
 {
-    openRegisteredWindow(MenuWindows::NavigatorId);
+    showWindow(MenuWindows::NavigatorId);
 }
 
 void Tform1::startNavigatorTimer()
@@ -374,6 +387,20 @@ void Tform1::reloadCompany()
         m_tabs->setClientSize(0, 0);
     else
         m_tabs->setClientSize(picture.width() - 6, picture.height() - 30);
+}
+
+bool Tform1::setBackgroundPicture(const QString &file)
+{
+    QPixmap picture;
+    if (!file.isEmpty() && !picture.load(file))
+        return false;
+    m_area->setPicture(picture);
+    return true;
+}
+
+void Tform1::setCompanyName(const QString &name)
+{
+    m_company->setText(name);
 }
 
 void Tform1::askUpgrade()

@@ -29,12 +29,15 @@ public:
     QWidget *mainWindow() override { return this; }
     TDM_CS &dataModule() override { return m_dm; }
     bool clickMenuItem(const QString &id) override;
+    void showWindow(const QString &id) override;
     void SetupQX() override;
+    bool setBackgroundPicture(const QString &file) override;
+    void setCompanyName(const QString &name) override;
 
     // The clock panel's text: short date, long time and the weekday ("2024/3/5 9:05:07 星期二").
     static QString clockText(const QDateTime &moment);
 
-    // Reads the company name and background picture again (the company editor calls this).
+    // Reads the company name and background picture (creation).
     void reloadCompany();
     // Started by the successful login: its first tick opens the navigator window.
     void startNavigatorTimer();

@@ -2,6 +2,10 @@
 
 #include "backoffice/admin/adminwindows.h"
 #include "backoffice/documents/documentwindows.h"
+#include "backoffice/masterdata/masterdatawindows.h"
+#include "backoffice/shell/tform_navigator.h"
+#include "core/ui/menuwindows.h"
+#include "ui/settings/settingswindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -11,4 +15,8 @@ void registerBackOfficeWindows()
     done = true;
     AdminWindows::registerAll();
     DocumentWindows::registerAll();
+    MasterDataWindows::registerAll();
+    SettingsWindows::registerAll();
+    MenuWindows::registerWindow(MenuWindows::NavigatorId,
+                                [](MainMenuHost &host) -> QWidget * { return new TFORM_Navigator(host); });
 }

@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 
 // ---------------------------------------------------------------- header
 
@@ -120,10 +122,22 @@ void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
 
 namespace {
 
+// The text box of a cell editor: the editor itself, or the one beside an ellipsis button.
+QLineEdit *editorText(QWidget *editor)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        return edit;
+    return editor->findChild<QLineEdit *>(QStringLiteral("ellipsisEdit"));
+}
+
 class GridDelegate : public QStyledItemDelegate
 {
 public:
-    GridDelegate(DataGridModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    using EllipsisHandler = std::function<void(const QModelIndex &)>;
+    GridDelegate(DataGridModel *model, QObject *parent, EllipsisHandler onEllipsis)
+        : QStyledItemDelegate(parent), m_model(model), m_onEllipsis(std::move(onEllipsis))
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -136,7 +150,33 @@ public:
         }
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
-        return edit;
+        if (gi < 0 || m_model->column(gi).editor != ColumnEditor::Ellipsis)
+            return edit;
+        auto *box = new QWidget(parent);
+        auto *layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        edit->setParent(box);
+        edit->setObjectName(QStringLiteral("ellipsisEdit"));
+        auto *button = new QToolButton(box);
+        button->setObjectName(QStringLiteral("ellipsis"));
+        button->setText(QStringLiteral("..."));
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(edit, 1);
+        layout->addWidget(button);
+        box->setFocusProxy(edit);
+        const QPersistentModelIndex at(index);
+        auto *self = const_cast<GridDelegate *>(this);
+        connect(button, &QToolButton::clicked, self, [self, box, at] {
+            // What the box holds would overwrite the chooser's pick when it closes later.
+            emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+            if (at.isValid() && self->m_onEllipsis)
+                QMetaObject::invokeMethod(self, [self, at] {
+                    if (at.isValid())
+                        self->m_onEllipsis(at);
+                }, Qt::QueuedConnection);
+        });
+        return box;
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -157,7 +197,7 @@ public:
         }
         if (auto *combo = qobject_cast<QComboBox *>(editor))
             combo->setCurrentText(text);
-        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        else if (QLineEdit *edit = editorText(editor))
             edit->setText(text);
     }
 
@@ -166,7 +206,7 @@ public:
         QString text;
         if (auto *combo = qobject_cast<QComboBox *>(editor))
             text = combo->currentText();
-        else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        else if (QLineEdit *edit = editorText(editor))
             text = edit->text();
         const int gi = m_model->gridColumnOfSection(index.column());
         const ColumnKind k = gi >= 0 ? m_model->kindOf(gi) : ColumnKind::Text;
@@ -253,8 +293,18 @@ public:
         editor->setGeometry(option.rect);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int gi = m_model->gridColumnOfSection(index.column());
+        if (gi >= 0 && m_model->column(gi).shaded)
+            option->backgroundBrush = option->palette.brush(QPalette::Button);
+    }
+
 private:
     DataGridModel *m_model;
+    EllipsisHandler m_onEllipsis;
 };
 
 } // namespace
@@ -332,7 +382,11 @@ DataGrid::DataGrid(QWidget *parent)
 
     for (GridView *v : {m_main, m_frozenView}) {
         v->setModel(m_model);
-        v->setItemDelegate(new GridDelegate(m_model, v));
+        v->setItemDelegate(new GridDelegate(m_model, v, [this](const QModelIndex &index) {
+            const int gi = m_model->gridColumnOfSection(index.column());
+            if (gi >= 0)
+                emit ellipsisClicked(m_model->mapToSource(index).row(), m_model->column(gi).field);
+        }));
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
@@ -435,6 +489,17 @@ void DataGrid::setDisplayFormat(int i, const QString &format)
 void DataGrid::setDisplayFormat(const QString &field, const QString &format)
 {
     setDisplayFormat(columnIndex(field), format);
+}
+
+void DataGrid::setColumnReadOnly(int i, bool readOnly, bool shaded)
+{
+    if (i < 0 || i >= columnCount())
+        return;
+    GridColumn &c = m_model->columnRef(i);
+    c.readOnly = readOnly;
+    c.shaded = shaded;
+    m_main->viewport()->update();
+    m_frozenView->viewport()->update();
 }
 
 void DataGrid::setFrozenColumns(int count)
@@ -568,6 +633,17 @@ void DataGrid::setCurrentCell(int row, int gridColumn)
     m_main->scrollTo(m_model->index(row, m_main->currentIndex().column()));
     if (hasFocus() || m_main->hasFocus() || m_frozenView->hasFocus())
         pane->setFocus();
+}
+
+void DataGrid::commitEdit()
+{
+    for (GridView *v : {m_main, m_frozenView}) {
+        QWidget *editor = v->indexWidget(v->currentIndex());
+        if (!editor)
+            continue;
+        emit v->itemDelegate()->commitData(editor);
+        emit v->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void DataGrid::moveToNextCell()

@@ -68,6 +68,8 @@ public:
     void setFieldVisible(int i, bool visible);
     void setDisplayFormat(int i, const QString &format);
     void setDisplayFormat(const QString &field, const QString &format);
+    // A column that cannot be edited; `shaded` draws it on the button colour.
+    void setColumnReadOnly(int i, bool readOnly, bool shaded = false);
 
     void setFrozenColumns(int count);
     int frozenColumns() const { return m_frozen; }
@@ -90,6 +92,9 @@ public:
     int currentColumn() const; // grid column, -1: none
     void setCurrentCell(int row, int column);
     void moveToNextCell();
+    // Writes what an open cell editor holds into the model and closes it, as leaving the cell
+    // would (a tool button that saves takes no focus from the grid).
+    void commitEdit();
 
     // What a layout and the settings dialog work on.
     QVector<GridColumnState> columnStates() const;
@@ -107,6 +112,8 @@ signals:
     // Enter on the last cell of the last row.
     void enterPastEnd();
     void rowDoubleClicked(int sourceRow);
+    // The "..." of an ellipsis column's cell editor; the editor has closed without writing.
+    void ellipsisClicked(int sourceRow, const QString &field);
     void currentRowChanged(int row);
 
 private:

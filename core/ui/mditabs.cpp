@@ -98,3 +98,17 @@ void MdiTabs::PlaceMdiForm(QWidget *form, const QString &position, const QString
         frame->move(0, 0);
     }
 }
+
+void PlaceMdiFrameTopLeft(QWidget *form, Qt::WindowFlags buttons, bool fixedSize)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (!sub)
+        return;
+    const QSize size = sub->size();
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | buttons);
+    sub->move(0, 0);
+    if (fixedSize)
+        sub->setFixedSize(size);
+    else
+        sub->resize(size);
+}

@@ -41,5 +41,10 @@ private:
     int m_height = 0;
 };
 
+// The frame a form designed with a fixed place gets once it sits in the main window's client
+// area: top-left, the title-bar buttons of `buttons` (Qt::WindowMinimizeButtonHint...), and,
+// when `fixedSize`, a size the user cannot change. Does nothing outside an MDI frame.
+void PlaceMdiFrameTopLeft(QWidget *form, Qt::WindowFlags buttons, bool fixedSize);
+
 // The main window's instance (null outside the back office).
 extern MdiTabs *MdiTabsInstance;

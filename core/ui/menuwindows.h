@@ -19,8 +19,17 @@ public:
     // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
     // item is disabled (by rights, or because its window is not available); answers whether it ran.
     virtual bool clickMenuItem(const QString &id) = 0;
+    // Opens what is registered under `id` as its menu item would, or shows the window again
+    // when it is open, whatever the menu rights: for a window's own button that opens another
+    // window directly (the navigator, the sales window's "打印设置").
+    virtual void showWindow(const QString &id) = 0;
     // Applies the logged-in user's menu rights again.
     virtual void SetupQX() = 0;
+    // Stretches the picture in `file` over the client area; an empty name clears it. False, with
+    // the background unchanged, when the file cannot be read as a picture.
+    virtual bool setBackgroundPicture(const QString &file) = 0;
+    // The company name in the title panel.
+    virtual void setCompanyName(const QString &name) = 0;
 
     // The main window of the run; null outside the back office.
     static MainMenuHost *instance();
@@ -52,5 +61,8 @@ Action action(const QString &id);
 
 // The navigator window has no menu item; its button and timer open it under this name.
 inline const QString NavigatorId = QStringLiteral("Navigator");
+// Nor has the SQL console: the company form's Ctrl+F12 runs what is registered under this name,
+// and nothing while nothing is.
+inline const QString SqlConsoleId = QStringLiteral("SQL_YJ");
 
 } // namespace MenuWindows

@@ -120,6 +120,7 @@ void DocumentRecord::load(const QString &number)
         return;
     m_number = number;
     m_open = true;
+    m_loading = true;
     m_header.clear();
     m_headerStored = false;
     m_headerEdited = false;
@@ -148,6 +149,7 @@ void DocumentRecord::load(const QString &number)
     m_modified = loadingMarksModified() && m_headerStored && !m_newNumber;
     m_lines.setReadOnly(isApproved());
     recomputeTotals();
+    m_loading = false;
     emit loaded();
     emit approvalStateChanged(isApproved());
 }
@@ -444,6 +446,14 @@ void DocumentRecord::lineFieldChanged(int, const QString &)
 
 void DocumentRecord::recomputeTotals()
 {
+    if (m_kind.lineTable.isEmpty() || !m_open)
+        return;
+    sumLineTotals();
+    emit totalsChanged();
+}
+
+void DocumentRecord::sumLineTotals()
+{
     m_totalsOutOfRange = false;
     if (m_kind.lineTable.isEmpty() || !m_open)
         return;
@@ -463,7 +473,6 @@ void DocumentRecord::recomputeTotals()
             m_totalsOutOfRange = true;
         }
     }
-    emit totalsChanged();
 }
 
 bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity)
@@ -506,6 +515,8 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
     }
     DocumentLines::LineId started = 0;
     try {
+        if (enterBeforeSearch(text, currentRow, result))
+            return result;
         const QVector<QSqlRecord> found = searchGoods(text);
         if (found.size() >= 2) {
             result.outcome = EntryOutcome::Chooser;

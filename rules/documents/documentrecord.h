@@ -138,8 +138,20 @@ protected:
     virtual void startLineFromGoods(int row, const QSqlRecord &goods);
     virtual QString goodsNotFoundText() const { return QStringLiteral("您输入的编码不存在！"); }
     virtual QString goodsSearchErrorText() const { return QStringLiteral("您输入的编码不存在！"); }
+    // A text the document reads itself before the goods search (the sales document's scale
+    // labels): true when it took the entry, with the outcome in `result`.
+    virtual bool enterBeforeSearch(const QString &text, int currentRow, EntryResult &result)
+    {
+        Q_UNUSED(text) Q_UNUSED(currentRow) Q_UNUSED(result)
+        return false;
+    }
 
     bool hasHeaderField(const QString &field) const;
+    // Whether load() is running: the stored header is what it shows, not totals of the lines.
+    bool isLoading() const { return m_loading; }
+    // ZJE, ZSL and ZML from the lines, where the header has them; recomputeTotals() without
+    // its signal.
+    void sumLineTotals();
     void setHeaderQuietly(const QString &field, const QVariant &value);
     // Writes header and lines; part of save() and of the approval. Throws DbError.
     void writeDocument(Database &db);
@@ -159,6 +171,7 @@ private:
     QString m_number;
     QString m_loadedSh = QStringLiteral("F");
     bool m_open = false;
+    bool m_loading = false;
     bool m_headerStored = false;
     bool m_newNumber = false;
     bool m_modified = false;

@@ -150,9 +150,9 @@ void PurchaseDocument::computeUnpaid(bool paidChanged)
 
 void PurchaseDocument::recomputeTotals()
 {
-    DocumentRecord::recomputeTotals();
     if (!isOpen())
         return;
+    sumLineTotals();
     if (lines().isEmpty()) {
         setHeaderQuietly(QStringLiteral("ZJE"), QVariant());
         setHeaderQuietly(QStringLiteral("ZSL"), QVariant());

@@ -214,6 +214,35 @@ private slots:
         QCOMPARE(ReceiptReloadBills, tag == QLatin1String("TSKD") ? QStringLiteral("T") : QString());
     }
 
+    void counterCustomerPicks_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList codeAndName{"code=0001", "name=张三 reload="};
+        QTest::newRow("sale screen") << "TPOSXSD" << codeAndName;
+        QTest::newRow("return screen") << "TPOSXTD" << codeAndName;
+        QTest::newRow("add-member introducer") << "TTJKH" << codeAndName;
+        QTest::newRow("a back-office tag") << "TSKD" << QStringList{};
+        QTest::newRow("tags are case-sensitive") << "tposxsd" << QStringList{};
+    }
+    void counterCustomerPicks()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QStringList, calls);
+        TestHome home;
+        addCustomer(home.dm().db(), QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("ZS"), 12.5, 30);
+        RecordingTarget target;
+        auto registration = ChooserTargets::customers().add(tag, &target);
+        CustomerChooserList list;
+        list.reload(home.dm().db());
+        QCOMPARE(list.pickAtCounter(tag, 0, [&] { target.log << QStringLiteral("close"); }), ChooserPick::Written);
+        QCOMPARE(target.log, calls + QStringList{"close"});
+        QCOMPARE(ReceiptReloadBills, QString());
+        list.setFilterText(QStringLiteral("nobody"));
+        QCOMPARE(list.pickAtCounter(tag, 0, [&] { target.log << QStringLiteral("again"); }), ChooserPick::NoRow);
+        QCOMPARE(target.log, calls + QStringList{"close"});
+    }
+
     void customerListHasWalkInAndFiltersPhones()
     {
         TestHome home;

@@ -24,9 +24,11 @@ void addSupplier(const Database &db, const QString &code, const QString &name);
 void addShop(const Database &db, bool withUncategorised = false);
 } // namespace ChooserFixture
 
-// Logs every call a chooser makes into a caller, in order. Field values are written as text;
-// a customer or supplier name also notes the reload switch as it was when the name arrived.
+// Logs every call a chooser or the add-member dialog makes into a caller, in order. Field values
+// are written as text; a customer or supplier name also notes the reload switch as it was when
+// the name arrived.
 class RecordingTarget : public CustomerChooserTarget,
+                        public AddedMemberTarget,
                         public SupplierChooserTarget,
                         public GoodsLineTarget,
                         public GoodsCodeEntryTarget
@@ -41,6 +43,7 @@ public:
     }
     void setCustomerBalance(double balance) override { log << QStringLiteral("balance=%1").arg(balance); }
     void setCustomerPoints(double points) override { log << QStringLiteral("points=%1").arg(points); }
+    void takeNewMember(const QString &code) override { log << QStringLiteral("member=") + code; }
     void setSupplierCode(const QString &code) override { log << QStringLiteral("code=") + code; }
     void setSupplierName(const QString &name) override
     {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "ui/choosers/partnerchooserdialog.h"
+#include "ui/choosers/customerchooserdialog.h"
 
-class CustomerChooserList;
-
-// The customer chooser "客户选择", one per run. A caller sets its tag (and may put a search
-// text into the filter box) and shows it modally; the pick goes to the window registered under
-// the tag (ChooserTargets::customers()).
-class Txzkh : public PartnerChooserDialog
+// The customer chooser "客户选择" of the back office, one per run. A caller sets its tag (and
+// may put a search text into the filter box) and shows it modally; the pick goes to the window
+// registered under the tag (ChooserTargets::customers()).
+class Txzkh : public CustomerChooserDialog
 {
     Q_OBJECT
 public:
@@ -17,19 +15,9 @@ public:
     // Makes the run's instance `xzkh`, owned by `owner`.
     static Txzkh *create(TDM_CS &dm, QWidget *owner);
 
-    // CustomerChooserCaller := tag, the filter box := text, then shown modally.
-    int choose(const QString &tag, const QString &text = {});
-
-    CustomerChooserList &list() const { return *m_customers; }
-
 protected:
-    void loadList() override;
+    void setCallerTag(const QString &tag) override;
     ChooserPick pickRow(int row) override;
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-
-private:
-    CustomerChooserList *m_customers;
 };
 
 // The run's customer chooser; null until start-up made it.

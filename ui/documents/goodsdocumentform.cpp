@@ -14,11 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridColumn> &columns, QWidget *parent)
@@ -27,11 +24,11 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     , m_entry(new QLineEdit(this))
     , m_entryLabel(new QLabel(QStringLiteral("选择商品："), this))
     , m_goodsBar(new QHBoxLayout)
-    , m_footer(new QHBoxLayout)
     , m_chooseGoods(new QPushButton(QStringLiteral("选择商品"), this))
     , m_approve(new QPushButton(QStringLiteral("审核通过"), this))
     , m_cancel(new QPushButton(QStringLiteral("取消审核"), this))
     , m_header(new QGridLayout)
+    , m_footer(new QHBoxLayout)
 {
     numberBox()->setObjectName(QStringLiteral("Edit_id"));
     m_entry->setObjectName(QStringLiteral("TXMXZ"));
@@ -337,71 +334,6 @@ void GoodsDocumentForm::usePriceFormat(const QStringList &fields)
 {
     for (const QString &field : fields)
         m_grid->setDisplayFormat(field, record().dm().PriceFormat);
-}
-
-namespace {
-
-// A cell editor with a "..." button beside the text.
-class ChooserCellDelegate : public QStyledItemDelegate
-{
-public:
-    ChooserCellDelegate(std::function<void()> open, QObject *parent)
-        : QStyledItemDelegate(parent), m_open(std::move(open))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        auto *box = new QWidget(parent);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        auto *edit = new QLineEdit(box);
-        edit->setFrame(false);
-        auto *button = new QToolButton(box);
-        button->setObjectName(QStringLiteral("chooserButton"));
-        button->setText(QStringLiteral("..."));
-        button->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(edit, 1);
-        row->addWidget(button);
-        box->setFocusProxy(edit);
-        auto *self = const_cast<ChooserCellDelegate *>(this);
-        connect(button, &QToolButton::clicked, self, [self, box] {
-            emit self->closeEditor(box, QAbstractItemDelegate::RevertModelCache);
-            // The chooser runs once the editor is gone.
-            QTimer::singleShot(0, self, self->m_open);
-        });
-        return box;
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *edit = editor->findChild<QLineEdit *>())
-            edit->setText(index.data(Qt::EditRole).toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
-        if (auto *edit = editor->findChild<QLineEdit *>())
-            model->setData(index, edit->text(), Qt::EditRole);
-    }
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        editor->setGeometry(option.rect);
-    }
-
-private:
-    std::function<void()> m_open;
-};
-
-} // namespace
-
-void GoodsDocumentForm::useChooserCell(const QString &field, std::function<void()> open)
-{
-    const int section = int(record().lines().columns().indexOf(field.toUpper()));
-    if (section < 0)
-        return;
-    auto *delegate = new ChooserCellDelegate(std::move(open), this);
-    m_grid->view()->setItemDelegateForColumn(section, delegate);
-    m_grid->frozenView()->setItemDelegateForColumn(section, delegate);
 }
 
 void GoodsDocumentForm::useGridLayout(const QString &name)

@@ -6,8 +6,6 @@
 
 #include <QSqlRecord>
 #include <QVector>
-
-#include <functional>
 #include <optional>
 
 class DataGrid;
@@ -38,16 +36,16 @@ public:
     QPushButton *cancelApprovalButton() const { return m_cancel; }
     // "选择商品：" before the entry box (the stocktake says "快捷选择：").
     QLabel *quickEntryLabel() const { return m_entryLabel; }
-    // Where the document's window puts its header boxes.
+    // Where the document's window puts its header boxes, and its footer beside the approval
+    // buttons (which stand at its right end).
     QGridLayout *headerLayout() const { return m_header; }
+    QHBoxLayout *footerLayout() const { return m_footer; }
+    // The row of the entry box, the goods button and the navigator.
+    QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
     // The pieces a window took; null when it did not.
     GridNavigator *navigator() const { return m_navigator; }
     QComboBox *handlerBox() const { return m_handler; }
     QPushButton *gridLayoutButton() const { return m_layoutButton; }
-    // The row of the entry box, its button and the navigator, and the row of the approval
-    // buttons below the grid (its stretch comes first), for the window's own controls.
-    QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
-    QHBoxLayout *footerLayout() const { return m_footer; }
 
     // "新增" also refills the handler box and, where the window asks, puts the focus in the
     // entry box when the number is new.
@@ -103,9 +101,6 @@ protected:
     void usePriceFormat(const QStringList &fields);
     // The saved grid layout `name` is applied now, and "表栏" edits it.
     void useGridLayout(const QString &name);
-    // The cell editor of `field` gets a "..." button that runs `open` (a goods chooser for the
-    // current line); what was typed into the cell is dropped.
-    void useChooserCell(const QString &field, std::function<void()> open);
     // The goods entry over `text`; with `allowQuantity` false a number is not the current
     // line's quantity.
     void runEntry(const QString &text, bool allowQuantity);
@@ -131,11 +126,11 @@ private:
     QLineEdit *m_entry;
     QLabel *m_entryLabel;
     QHBoxLayout *m_goodsBar;
-    QHBoxLayout *m_footer;
     QPushButton *m_chooseGoods;
     QPushButton *m_approve;
     QPushButton *m_cancel;
     QGridLayout *m_header;
+    QHBoxLayout *m_footer;
     QList<QWidget *> m_locked;
     DocumentLines::LineId m_editingLine = 0;
     GridNavigator *m_navigator = nullptr;

@@ -239,7 +239,7 @@ private slots:
         view->setCurrentIndex(cell);
         view->edit(cell);
         QToolButton *button = nullptr;
-        QTRY_VERIFY((button = view->findChild<QToolButton *>(QStringLiteral("chooserButton"))));
+        QTRY_VERIFY((button = view->findChild<QToolButton *>(QStringLiteral("ellipsis"))));
         whenShown(XZSP, [] {
             XZSP->filterBox()->setText(QStringLiteral("奶酪"));
             XZSP->pickCurrent();

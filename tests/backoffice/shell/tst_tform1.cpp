@@ -125,6 +125,32 @@ private slots:
         QVERIFY(w.close());
     }
 
+    // A new shop backs up into the program's own folder from its first start, so the evening
+    // backup finds its folder instead of warning about it; a folder already chosen stays.
+    void emptyBackupFolderTakesTheProgramsOwn_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("empty") << false;
+        QTest::newRow("chosen") << true;
+    }
+    void emptyBackupFolderTakesTheProgramsOwn()
+    {
+        QFETCH(bool, chosen);
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        QDir(home.path()).mkdir(QStringLiteral("elsewhere"));
+        const QString other = home.file(QStringLiteral("elsewhere")) + QLatin1Char('/');
+        home.dm().db().execute(QStringLiteral("update BM_GSXX set BF=?"), {chosen ? other : QString()});
+        Tform1 w(home.dm());
+        const QString folder = chosen ? other : home.file(QStringLiteral("backup")) + QLatin1Char('/');
+        QCOMPARE(home.dm().db().scalar(QStringLiteral("select BF from BM_GSXX")).toString(), folder);
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::Yes);
+        QVERIFY(w.close());
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？")});
+        QVERIFY(QFile::exists(folder + QStringLiteral("20240305.bak")));
+    }
+
     void backgroundPictureSetsClientSize()
     {
         TestHome home;

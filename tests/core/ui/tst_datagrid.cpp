@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -180,6 +181,47 @@ private slots:
         l.grid.setReadOnly(true);
         QTest::mouseClick(l.grid.view()->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(l.source.data(l.source.index(1, 5)).toInt(), 1);
+    }
+
+    // The "..." beside an ellipsis cell's text closes the editor without writing what it holds,
+    // then asks for the pick; a column can be locked and shaded later.
+    void ellipsisAndShadedColumns()
+    {
+        Lines l;
+        QVector<GridColumn> columns;
+        for (int i = 0; i < l.grid.columnCount(); ++i)
+            columns << l.grid.column(i);
+        columns[0].ellipsis();
+        l.grid.setColumns(columns);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        QSignalSpy picked(&l.grid, &DataGrid::ellipsisClicked);
+        l.grid.setCurrentCell(1, 0);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->objectName(), QString("ellipsisEdit"));
+        QCOMPARE(editor->text(), QString("0002"));
+        editor->setText("typed");
+        auto *button = editor->parentWidget()->findChild<QToolButton *>("ellipsis");
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(picked.first().at(0).toInt(), 1);
+        QCOMPARE(picked.first().at(1).toString(), QString("SPBM"));
+        QCOMPARE(l.source.data(l.source.index(1, 0)).toString(), QString("0002"));
+
+        l.grid.setColumnReadOnly(2, true, true);
+        l.grid.setCurrentCell(0, 2);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        const QRect r = l.grid.view()->visualRect(l.cell(2, 2));
+        const QImage shot = l.grid.view()->viewport()->grab().toImage();
+        QCOMPARE(shot.pixelColor(r.left() + 3, r.center().y()), l.grid.palette().color(QPalette::Button));
+        const QRect plain = l.grid.view()->visualRect(l.cell(2, 3));
+        QVERIFY(shot.pixelColor(plain.left() + 3, plain.center().y()) != l.grid.palette().color(QPalette::Button));
     }
 
     void savedLayoutIsApplied()

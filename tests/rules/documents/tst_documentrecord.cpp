@@ -324,6 +324,7 @@ private slots:
         QTest::newRow("100.5 is a code") << "100.5" << true << 1.0 << false;
         QTest::newRow("101 is a code") << "101" << true << 1.0 << false;
         QTest::newRow("150 is a code") << "150" << true << 1.0 << false;
+        QTest::newRow("an 18-digit scale label is a code") << "221234500500019999" << true << 1.0 << false;
         QTest::newRow("current quantity 2") << "3" << true << 2.0 << false;
         QTest::newRow("no lines yet") << "3" << false << 0.0 << false;
         QTest::newRow("letters") << "NN" << true << 1.0 << false;

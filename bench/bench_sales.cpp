@@ -1,0 +1,126 @@
+// The sales document's scan-to-line path on the benchmark shop (200,000 goods and stock rows,
+// 100,000 members): a scanned barcode or weighing-scale label goes through the goods entry,
+// the goods lookup, the batch, the line's pricing and points and the header totals. One
+// iteration is one scan; besides the mean, the counters give each scan's median and 99th
+// percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
+#include "bench/support/benchdb.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/goodslookup.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "rules/sales/salesdocument.h"
+#include "tests/support/scriptedresponder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int LinesPerSale = 50;
+
+TDM_CS *dm = nullptr;
+// Every 200th goods with one stock row: its barcode, and a scale label for it.
+QStringList barcodes;
+QStringList labels;
+QSqlRecord member; // a customer with a price level other than retail
+
+void timeScans(benchmark::State &state, const QStringList &texts)
+{
+    ScriptedResponder responder;
+    SalesDocument doc(*dm);
+    std::vector<double> ms;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        if (doc.lines().count() % LinesPerSale == 0) {
+            state.PauseTiming();
+            doc.load(QStringLiteral("2026063085399999"));
+            doc.takeCustomer(member);
+            state.ResumeTiming();
+        }
+        const QString &text = texts.at(next++ % texts.size());
+        const auto start = std::chrono::steady_clock::now();
+        const auto entry = doc.quickEntry(text, 0);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (entry.outcome != DocumentRecord::EntryOutcome::LineAdded) {
+            state.SkipWithError(qPrintable(QStringLiteral("no line for %1: %2").arg(text, responder.lastText())));
+            break;
+        }
+    }
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_ScanBarcodeToLine(benchmark::State &state) { timeScans(state, barcodes); }
+BENCHMARK(BM_ScanBarcodeToLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanScaleLabelToLine(benchmark::State &state) { timeScans(state, labels); }
+BENCHMARK(BM_ScanScaleLabelToLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "bench_sales: %s\n", qPrintable(text));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    const QString path = BenchDatabase::defaultPath();
+    QString error;
+    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
+        return fail(error);
+    // A program folder of its own whose settings point at the benchmark shop.
+    QTemporaryDir home;
+    Paths::setProgramFolder(home.path());
+    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+    Settings::setValue(Settings::DatabasePath, path);
+    // Scale labels: "22", the goods' 13-digit barcode, the weight 1.250 kg and a check digit.
+    Settings::setValue(Settings::ScalePrefix, QStringLiteral("22"));
+    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
+    auto module = std::make_unique<TDM_CS>();
+    dm = module.get();
+    if (!dm->openMainDatabase(&error))
+        return fail(error);
+    if (!GoodsLookup::hasIndex(dm->db()))
+        return fail(QStringLiteral("the benchmark shop has no goods lookup index"));
+    dm->CurrentUserCode = QStringLiteral("853");
+    dm->PriceDecimals = 2;
+    dm->ScaleBarcode = {QStringLiteral("22"), QStringLiteral("3,13"), QStringLiteral("16,5"), {}, {}};
+
+    for (const QSqlRecord &r : dm->db().rows(QStringLiteral(
+             "select s.TXM from BM_SP s where s.rowid % 200 = 0 and length(s.TXM) = 13 "
+             "and (select count(*) from KC_KCDTB k where k.SPBM = s.BM) = 1"))) {
+        barcodes << r.value(0).toString();
+        labels << QStringLiteral("22") + r.value(0).toString() + QStringLiteral("012500");
+    }
+    if (barcodes.isEmpty())
+        return fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
+    const auto members =
+        dm->db().rows(QStringLiteral("select * from BM_KH where JG='售价一' and ZK < 1 order by BM limit 1"));
+    if (members.isEmpty())
+        return fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
+    member = members.first();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

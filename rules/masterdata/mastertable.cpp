@@ -1,0 +1,309 @@
+#include "rules/masterdata/mastertable.h"
+
+#include "core/database.h"
+#include "core/gridmodel.h"
+
+#include <QSqlField>
+
+MasterTable::MasterTable(Database &db, Definition definition, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_db(db)
+    , m_def(std::move(definition))
+{
+}
+
+void MasterTable::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_deletedKeys.clear();
+    try {
+        QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
+        const QSqlRecord record = q.record();
+        m_fields.clear();
+        for (int i = 0; i < record.count(); ++i)
+            m_fields.append(record.fieldName(i));
+        const int key = fieldIndex(m_def.keyField);
+        while (q.next()) {
+            Row row;
+            row.values.resize(m_fields.size());
+            for (int i = 0; i < m_fields.size(); ++i)
+                row.values[i] = q.value(i);
+            row.stored = row.values;
+            row.key = key >= 0 ? row.values.at(key) : QVariant();
+            m_rows.append(row);
+        }
+    } catch (const DbError &) {
+        m_rows.clear();
+        endResetModel();
+        setChanged(false);
+        throw;
+    }
+    endResetModel();
+    setChanged(false);
+}
+
+int MasterTable::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant MasterTable::value(int row, const QString &field) const
+{
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return {};
+    return m_rows.at(row).values.at(c);
+}
+
+bool MasterTable::setValue(int row, const QString &field, const QVariant &value)
+{
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return false;
+    return setData(index(row, c), value, Qt::EditRole);
+}
+
+void MasterTable::setChanged(bool changed)
+{
+    if (m_changed == changed)
+        return;
+    m_changed = changed;
+    emit changedFlagChanged(changed);
+}
+
+void MasterTable::setChangedFlag()
+{
+    if (m_def.tracksChanges)
+        setChanged(true);
+}
+
+bool MasterTable::isNew(int row) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).isNew;
+}
+
+bool MasterTable::isUntouched(int row) const
+{
+    return isNew(row) && !m_rows.at(row).typed;
+}
+
+bool MasterTable::isPending(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const Row &r = m_rows.at(row);
+    return r.isNew || !r.changed.isEmpty();
+}
+
+int MasterTable::appendRow()
+{
+    const int at = int(m_rows.size());
+    Row row;
+    row.isNew = true;
+    row.values.resize(m_fields.size());
+    for (auto it = m_def.newRowValues.cbegin(); it != m_def.newRowValues.cend(); ++it) {
+        const int c = fieldIndex(it.key());
+        if (c >= 0)
+            row.values[c] = it.value();
+    }
+    beginInsertRows({}, at, at);
+    m_rows.append(row);
+    endInsertRows();
+    setChangedFlag();
+    return at;
+}
+
+void MasterTable::removeRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const Row &r = m_rows.at(row);
+    if (!r.isNew) {
+        if (m_def.mode == Mode::Direct)
+            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key});
+        else
+            m_deletedKeys.append(r.key);
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+    setChangedFlag();
+}
+
+void MasterTable::writeRow(const Row &row)
+{
+    if (row.isNew) {
+        QStringList columns;
+        QStringList marks;
+        QVariantList values;
+        for (int c = 0; c < m_fields.size(); ++c) {
+            if (row.values.at(c).isNull())
+                continue;
+            columns.append(m_fields.at(c));
+            marks.append(QStringLiteral("?"));
+            values.append(row.values.at(c));
+        }
+        if (columns.isEmpty())
+            return;
+        m_db.execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                         .arg(m_def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     values);
+        return;
+    }
+    if (row.changed.isEmpty())
+        return;
+    QList<int> changed(row.changed.cbegin(), row.changed.cend());
+    std::sort(changed.begin(), changed.end());
+    QStringList sets;
+    QVariantList values;
+    for (int c : changed) {
+        sets.append(m_fields.at(c) + QStringLiteral("=?"));
+        values.append(row.values.at(c));
+    }
+    values.append(row.key);
+    m_db.execute(QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
+                 values);
+}
+
+void MasterTable::markWritten(int row)
+{
+    Row &r = m_rows[row];
+    r.isNew = false;
+    r.typed = false;
+    r.changed.clear();
+    const int key = fieldIndex(m_def.keyField);
+    r.key = key >= 0 ? r.values.at(key) : QVariant();
+    // Read the row again, so it shows what is stored, figures posted meanwhile included.
+    const auto stored = key >= 0 && !r.key.isNull()
+                            ? m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key})
+                            : QVector<QSqlRecord>();
+    if (!stored.isEmpty()) {
+        for (int c = 0; c < m_fields.size(); ++c)
+            r.values[c] = stored.first().value(m_fields.at(c));
+    }
+    r.stored = r.values;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void MasterTable::postRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (isUntouched(row)) {
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return;
+    }
+    if (m_def.mode != Mode::Direct || !isPending(row))
+        return;
+    writeRow(m_rows.at(row));
+    markWritten(row);
+}
+
+void MasterTable::save(int currentRow)
+{
+    QVector<int> written;
+    if (m_def.mode == Mode::Direct) {
+        if (currentRow >= 0 && currentRow < m_rows.size() && isPending(currentRow) && !isUntouched(currentRow))
+            written.append(currentRow);
+    } else {
+        // Edits before new rows, so a code given up by an edit can be taken by a new row.
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (!m_rows.at(r).isNew && isPending(r))
+                written.append(r);
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (m_rows.at(r).isNew && m_rows.at(r).typed)
+                written.append(r);
+    }
+    {
+        Transaction t(m_db);
+        for (const QVariant &key : std::as_const(m_deletedKeys))
+            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
+        for (int r : std::as_const(written))
+            writeRow(m_rows.at(r));
+        t.commit();
+    }
+    m_deletedKeys.clear();
+    for (int r : std::as_const(written)) {
+        try {
+            markWritten(r);
+        } catch (const DbError &) {
+            // Stored already; the row keeps what was typed.
+        }
+    }
+    // New rows nothing was typed into are never written: they go with the save.
+    for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+        if (isUntouched(r) && r != currentRow) {
+            beginRemoveRows({}, r, r);
+            m_rows.removeAt(r);
+            endRemoveRows();
+        }
+    }
+    setChanged(false);
+}
+
+void MasterTable::fieldEdited(int, const QString &)
+{
+}
+
+int MasterTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int MasterTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant MasterTable::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_rows.at(index.row()).values.at(index.column());
+    // A row being worked on stays in a filtered list until it is written.
+    if (role == DataGridModel::KeepInFilterRole)
+        return isPending(index.row());
+    return {};
+}
+
+bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
+        return false;
+    Row &r = m_rows[index.row()];
+    const int c = index.column();
+    const QVariant before = r.values.at(c);
+    r.values[c] = value;
+    r.typed = true;
+    const bool differs = r.isNew || r.stored.at(c).isNull() != value.isNull() || r.stored.at(c) != value;
+    if (differs)
+        r.changed.insert(c);
+    else
+        r.changed.remove(c);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    setChangedFlag();
+    if (before.isNull() != value.isNull() || before != value)
+        fieldEdited(index.row(), m_fields.at(c));
+    return true;
+}
+
+Qt::ItemFlags MasterTable::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant MasterTable::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
+        return m_fields.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

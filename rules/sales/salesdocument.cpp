@@ -1,0 +1,440 @@
+#include "rules/sales/salesdocument.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/decimal.h"
+#include "core/goodslookup.h"
+#include "core/messages.h"
+#include "core/schema.h"
+#include "core/settings.h"
+#include "rules/sales/batchrule.h"
+#include "rules/sales/scalebarcode.h"
+
+#include <utility>
+
+namespace {
+
+const QString Caption = QStringLiteral("提示");
+const QString CodeMissingText = QStringLiteral("您输入的编码不存在！");
+const QString IncompleteText = QStringLiteral("您选择的商品部分资料未输入完整！");
+
+// "Contains" for LIKE with its own wildcards taken literally.
+QString containsPattern(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QVariant optionalNumber(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+SalesDocument::SalesDocument(TDM_CS &dm, QObject *parent)
+    : SalesDocument(dm, *DocumentKinds::find(QStringLiteral("XSD")), SalesPricingPolicy::backOffice(dm.PriceDecimals),
+                    parent)
+{
+}
+
+SalesDocument::SalesDocument(TDM_CS &dm, DocumentKind kind, SalesPricingPolicy policy, QObject *parent)
+    : DocumentRecord(dm, std::move(kind), parent)
+    , m_pricing(policy, 0)
+{
+    readAmountPerPoint();
+    connect(this, &DocumentRecord::loaded, this, [this] {
+        if (!isOpen())
+            return;
+        readAmountPerPoint();
+        takeOwnCustomer();
+    });
+    connect(this, &DocumentRecord::approvalStateChanged, this, [this] { loadCustomerInfo(); });
+    connect(this, &DocumentRecord::headerChanged, this, [this](const QString &field) {
+        if (field == QLatin1String("KHMC"))
+            loadCustomerInfo();
+    });
+}
+
+void SalesDocument::readAmountPerPoint()
+{
+    try {
+        m_pricing.setAmountPerPoint(SalesRules::readAmountPerPoint(dm().db()));
+    } catch (const DbError &) {
+        // The lines that need it are refused as incomplete.
+        m_pricing.setAmountPerPoint(0);
+    }
+}
+
+void SalesDocument::setPriceLevel(int level)
+{
+    level = qBound(0, level, SalesRules::PriceLevels - 1);
+    if (level == m_priceLevel)
+        return;
+    m_priceLevel = level;
+    emit priceLevelChanged(level);
+}
+
+int SalesDocument::levelOfCustomer(const QString &code) const
+{
+    if (code.isEmpty() || code == Schema::WalkInCustomerCode)
+        return 0;
+    try {
+        const QVariant jg = dm().db().scalar(QStringLiteral("select JG from BM_KH where BM=?"), {code});
+        return SalesRules::priceLevelOf(jg.toString()).value_or(0);
+    } catch (const DbError &) {
+        return 0;
+    }
+}
+
+// A document shows the level, discount and balances of its own customer, never those of the
+// customer shown before it.
+void SalesDocument::takeOwnCustomer()
+{
+    setPriceLevel(levelOfCustomer(header(QStringLiteral("KHBM")).toString()));
+    if (header(QStringLiteral("KHMC")).toString().isEmpty()) {
+        m_customerDiscount = 1;
+        m_balance = 0;
+        m_debt = 0;
+        emit customerInfoChanged();
+    } else {
+        loadCustomerInfo();
+    }
+}
+
+void SalesDocument::loadCustomerInfo()
+{
+    if (!isOpen() || header(QStringLiteral("KHMC")).toString().isEmpty())
+        return;
+    QSqlRecord row;
+    try {
+        const auto rows = dm().db().rows(QStringLiteral("select ZK, ZHQK, ZHYE from BM_KH where BM=?"),
+                                         {header(QStringLiteral("KHBM")).toString()});
+        if (!rows.isEmpty())
+            row = rows.first();
+    } catch (const DbError &) {
+        return;
+    }
+    const QVariant zk = row.value(QStringLiteral("ZK"));
+    m_customerDiscount = zk.isNull() || zk.toString().trimmed().isEmpty() ? 1.0 : Database::toNumber(zk);
+    m_debt = Database::toNumber(row.value(QStringLiteral("ZHQK")));
+    m_balance = Database::toNumber(row.value(QStringLiteral("ZHYE")));
+    emit customerInfoChanged();
+}
+
+QVector<QSqlRecord> SalesDocument::findCustomers(const QString &code, bool exact) const
+{
+    if (exact || code == Schema::WalkInCustomerCode)
+        return dm().db().rows(QStringLiteral("select * from BM_KH where BM=?"), {code});
+    const QString pattern = containsPattern(code);
+    QStringList parts;
+    for (const char *column : {"BM", "KH", "MC", "JP", "DH"})
+        parts << QStringLiteral("upper(%1) like upper(?) escape '\\'").arg(QLatin1String(column));
+    return dm().db().rows(QStringLiteral("select * from BM_KH where %1 order by BM").arg(parts.join(QLatin1String(" or "))),
+                          {pattern, pattern, pattern, pattern, pattern});
+}
+
+void SalesDocument::takeCustomer(const QSqlRecord &customer)
+{
+    const QString code = customer.value(QStringLiteral("BM")).toString();
+    setHeader(QStringLiteral("KHBM"), code);
+    setHeader(QStringLiteral("KHMC"), customer.value(QStringLiteral("MC")).toString());
+    if (code == Schema::WalkInCustomerCode)
+        setPriceLevel(0);
+    else if (const auto level = SalesRules::priceLevelOf(customer.value(QStringLiteral("JG")).toString()))
+        setPriceLevel(*level);
+    if (!lines().isEmpty())
+        recomputeTotals();
+}
+
+void SalesDocument::doublePoints()
+{
+    try {
+        setHeader(QStringLiteral("JF"), Decimal::quantize(Database::toNumber(header(QStringLiteral("JF"))) * 2));
+    } catch (const Decimal::RangeError &) {
+        Messages::information(Decimal::RangeError::text(), Caption);
+    }
+}
+
+void SalesDocument::halvePoints()
+{
+    setHeader(QStringLiteral("JF"), Decimal::quantize(Database::toNumber(header(QStringLiteral("JF"))) / 2));
+}
+
+void SalesDocument::loadUnusedNumber(const QString &number)
+{
+    load(number);
+    stepPastUsedNumbers();
+}
+
+void SalesDocument::stepPastUsedNumbers()
+{
+    const bool shortMode = dm().ShortBillNoMode == QLatin1String("T");
+    // Every serial of the day at most once.
+    for (int tries = 0; isOpen() && !isNewNumber() && tries < 100000; ++tries) {
+        QString next;
+        if (!stepNumber(number(), 1, shortMode, &next))
+            return;
+        load(next);
+    }
+}
+
+void SalesDocument::initNewHeader()
+{
+    DocumentRecord::initNewHeader();
+    setHeaderQuietly(QStringLiteral("KHMC"), QString());
+    setHeaderQuietly(QStringLiteral("BZ"), QString());
+    setHeaderQuietly(QStringLiteral("SJ"), Clock::now().toString(QStringLiteral("hh:mm")));
+}
+
+void SalesDocument::applyDefaults()
+{
+    stepPastUsedNumbers();
+    readAmountPerPoint();
+    QString code;
+    QString name;
+    try {
+        const auto rows = dm().db().rows(QStringLiteral("select MR_KH, MR_KHMC from BM_GSXX"));
+        if (!rows.isEmpty()) {
+            code = rows.first().value(0).toString();
+            name = rows.first().value(1).toString();
+        }
+    } catch (const DbError &) {
+    }
+    setHeaderQuietly(QStringLiteral("KHBM"), code);
+    setHeaderQuietly(QStringLiteral("KHMC"), name);
+    takeOwnCustomer();
+}
+
+QVector<QSqlRecord> SalesDocument::searchGoods(const QString &text)
+{
+    return GoodsLookup::findStock(dm().db(), text, Settings::isOn(Settings::ForbidNegativeStock));
+}
+
+void SalesDocument::startLineFromGoods(int row, const QSqlRecord &goods)
+{
+    if (goods.contains(QStringLiteral("SCPH")))
+        m_foundBatch = goods.value(QStringLiteral("SCPH")).toString();
+    lines().setValueQuietly(row, QStringLiteral("ID"), number());
+    lines().setValue(row, QStringLiteral("SPBM"),
+                     goods.value(goods.contains(QStringLiteral("SPBM")) ? QStringLiteral("SPBM") : QStringLiteral("BM")));
+    m_foundBatch.reset();
+}
+
+void SalesDocument::refuseLine(int row, const QString &text)
+{
+    Messages::information(text, Caption);
+    lines().removeLine(row);
+}
+
+void SalesDocument::lineFieldChanged(int row, const QString &field)
+{
+    if (field == QLatin1String("SPBM"))
+        fillLine(row);
+    else if (field == QLatin1String("SCPH"))
+        takeBatch(row);
+    else
+        recalculate(row, field);
+    recomputeTotals();
+}
+
+void SalesDocument::fillLine(int row)
+{
+    const QString code = lines().value(row, QStringLiteral("SPBM")).toString();
+    const std::optional<QString> batch = std::exchange(m_foundBatch, std::nullopt);
+    std::optional<QSqlRecord> stock;
+    QSqlRecord goods;
+    try {
+        stock = BatchRule::stockRow(dm().db(), code, batch);
+        const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
+        if (!rows.isEmpty())
+            goods = rows.first();
+    } catch (const DbError &) {
+        stock.reset();
+    }
+    if (!stock || goods.isEmpty()) {
+        refuseLine(row, CodeMissingText);
+        return;
+    }
+    const auto set = [this, row](const char *field, const QVariant &value) {
+        lines().setValueQuietly(row, QLatin1String(field), value);
+    };
+    const auto copy = [&](const char *field, const char *from) { set(field, goods.value(QLatin1String(from))); };
+
+    SalesLineFigures f;
+    f.listPrice = SalesRules::listPrice(goods, m_priceLevel);
+    f.discount = SalesRules::lineDiscount(m_customerDiscount, goods.value(QStringLiteral("TDZ")));
+    f.cost = Database::toNumber(stock->value(QStringLiteral("CBJJ")));
+    f.earnsPoints = SalesRules::flagIsTrue(goods.value(QStringLiteral("TJF")));
+    f.pointsRule = goods.value(QStringLiteral("JFGZ")).toString();
+    try {
+        if (!m_pricing.priceNewLine(f)) {
+            refuseLine(row, IncompleteText);
+            return;
+        }
+    } catch (const Decimal::RangeError &) {
+        refuseLine(row, Decimal::RangeError::text());
+        return;
+    }
+    set("ID", number());
+    copy("SPMC", "MC");
+    for (const char *field : {"TXM", "XH", "DW", "JX", "SCCJ", "TDZ", "TJF", "JFGZ"})
+        copy(field, field);
+    set("SCPH", stock->value(QStringLiteral("SCPH")));
+    set("YXQZ", stock->value(QStringLiteral("YXQZ")));
+    writeFigures(row, f);
+}
+
+// The chooser's batch after its goods code: the line takes that row's expiry and cost.
+void SalesDocument::takeBatch(int row)
+{
+    const QString code = lines().value(row, QStringLiteral("SPBM")).toString();
+    const QString batch = lines().value(row, QStringLiteral("SCPH")).toString();
+    QVector<QSqlRecord> rows;
+    try {
+        rows = dm().db().rows(QStringLiteral("select * from KC_KCDTB where SPBM=? and coalesce(SCPH,'')=?"),
+                              {code, batch});
+    } catch (const DbError &) {
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+    lines().setValueQuietly(row, QStringLiteral("YXQZ"), rows.first().value(QStringLiteral("YXQZ")));
+    lines().setValueQuietly(row, QStringLiteral("JJ"), Database::toNumber(rows.first().value(QStringLiteral("CBJJ"))));
+    recalculate(row, QStringLiteral("JE"));
+}
+
+void SalesDocument::recalculate(int row, const QString &field)
+{
+    SalesLineFigures f = figures(row);
+    bool counted = false;
+    try {
+        counted = m_pricing.recalculate(f, field);
+    } catch (const Decimal::RangeError &) {
+        // The figures stay as they were: the product is no amount.
+        Messages::information(Decimal::RangeError::text(), Caption);
+        return;
+    }
+    writeFigures(row, f);
+    if (!counted)
+        Messages::information(IncompleteText, Caption);
+}
+
+SalesLineFigures SalesDocument::figures(int row) const
+{
+    const auto num = [&](const char *field) { return Database::toNumber(lines().value(row, QLatin1String(field))); };
+    SalesLineFigures f;
+    f.listPrice = num("ZQDJ");
+    f.quantity = num("SL");
+    f.discount = num("ZK");
+    f.unitPrice = num("DJ");
+    f.amount = num("JE");
+    f.cost = num("JJ");
+    f.margin = num("ML");
+    f.earnsPoints = SalesRules::flagIsTrue(lines().value(row, QStringLiteral("TJF")));
+    const QVariant base = lines().value(row, QStringLiteral("TJFJE"));
+    if (!base.isNull() && !base.toString().trimmed().isEmpty())
+        f.pointsBase = Database::toNumber(base);
+    f.points = num("MXJF");
+    f.pointsRule = lines().value(row, QStringLiteral("JFGZ")).toString();
+    return f;
+}
+
+void SalesDocument::writeFigures(int row, const SalesLineFigures &f)
+{
+    const auto set = [this, row](const char *field, const QVariant &value) {
+        lines().setValueQuietly(row, QLatin1String(field), value);
+    };
+    set("ZQDJ", f.listPrice);
+    set("SL", f.quantity);
+    set("ZK", f.discount);
+    set("DJ", f.unitPrice);
+    set("JE", f.amount);
+    set("JJ", f.cost);
+    set("ML", f.margin);
+    set("TJFJE", optionalNumber(f.pointsBase));
+    set("MXJF", f.points);
+}
+
+void SalesDocument::recomputeTotals()
+{
+    if (!isOpen())
+        return;
+    sumLineTotals();
+    // A stored document shows its stored points: they may have been doubled.
+    if (!isLoading()) {
+        try {
+            const SalesRules::Totals t = SalesRules::totals(
+                Database::toNumber(header(QStringLiteral("ZJE"))), lines().sum(QStringLiteral("MXJF")),
+                header(QStringLiteral("KHBM")).toString(), header(QStringLiteral("SS")));
+            setHeaderQuietly(QStringLiteral("JF"), t.points);
+            setHeaderQuietly(QStringLiteral("QK"), t.debt);
+            setHeaderQuietly(QStringLiteral("ZL"), t.change);
+        } catch (const Decimal::RangeError &) {
+            // Sums beyond the range: the save refuses the document with its own message.
+            for (const char *field : {"JF", "QK", "ZL"})
+                setHeaderQuietly(QLatin1String(field), QVariant());
+        }
+    }
+    emit totalsChanged();
+}
+
+bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, EntryResult &result)
+{
+    if (!ScaleBarcode::matches(text, ScaleBarcode::prefix()))
+        return false;
+    DocumentLines::LineId started = 0;
+    result = EntryResult{EntryOutcome::NotFound, -1, {}};
+    try {
+        QVector<QSqlRecord> found;
+        if (const std::optional<QString> barcode = ScaleBarcode::goodsBarcode(text, dm().ScaleBarcode)) {
+            QString sql = QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where s.TXM = ?");
+            if (Settings::isOn(Settings::ForbidNegativeStock))
+                sql += QStringLiteral(" and k.KCSL <> 0");
+            found = dm().db().rows(sql + QStringLiteral(" order by %1 limit 1").arg(BatchRule::order(QStringLiteral("k"))),
+                                   {*barcode});
+        }
+        if (found.isEmpty()) {
+            Messages::information(CodeMissingText, Caption);
+            return true;
+        }
+        const bool hasCurrent = currentRow >= 0 && currentRow < lines().count();
+        const int at = lines().insertLine(hasCurrent ? currentRow : 0);
+        started = lines().lineId(at);
+        startLineFromGoods(at, found.first());
+        const int row = lines().rowOf(started);
+        if (row < 0)
+            return true; // the fill refused the goods and said why
+        const SalesLineFigures filled = figures(row);
+        const auto label = ScaleBarcode::parse(text, dm().ScaleBarcode, filled.unitPrice, filled.amount);
+        SalesLineFigures f = filled;
+        bool counted = label.has_value();
+        if (counted) {
+            f.quantity = label->quantity;
+            counted = m_pricing.recalculate(f, QStringLiteral("SL"));
+            f.amount = label->amount;
+            counted = counted && m_pricing.recalculate(f, QStringLiteral("JE"));
+            if (label->listPrice)
+                f.listPrice = *label->listPrice;
+        }
+        if (!counted) {
+            refuseLine(row, IncompleteText);
+            return true;
+        }
+        writeFigures(row, f);
+        recomputeTotals();
+        result = EntryResult{EntryOutcome::LineAdded, row, {}};
+    } catch (const DbError &) {
+        lines().removeLine(lines().rowOf(started));
+        Messages::information(CodeMissingText, Caption);
+        result = EntryResult{EntryOutcome::NotFound, -1, {}};
+    } catch (const Decimal::RangeError &) {
+        refuseLine(lines().rowOf(started), Decimal::RangeError::text());
+        result = EntryResult{EntryOutcome::NotFound, -1, {}};
+    }
+    return true;
+}

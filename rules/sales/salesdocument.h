@@ -1,0 +1,85 @@
+#pragma once
+
+#include "rules/documents/documentrecord.h"
+#include "rules/sales/salespricing.h"
+
+#include <optional>
+
+// The sales document "销售出库单": one customer or walk-in buyer, lines taken from stock by goods
+// and batch, priced by the customer's price level and discount, with points per line and the
+// totals, debt and change of the header. The window shows it and turns keys into calls; the
+// front counter prices through the same rules with a policy of its own. No widgets.
+class SalesDocument : public DocumentRecord
+{
+    Q_OBJECT
+public:
+    explicit SalesDocument(TDM_CS &dm, QObject *parent = nullptr);
+    SalesDocument(TDM_CS &dm, DocumentKind kind, SalesPricingPolicy policy, QObject *parent = nullptr);
+
+    const SalesPricing &pricing() const { return m_pricing; }
+    // XJF of the company record, read when the document is made, by every new document and
+    // every load.
+    double amountPerPoint() const { return m_pricing.amountPerPoint(); }
+
+    // CustomerDiscount: ZK of the customer, 1 when it has none.
+    double customerDiscount() const { return m_customerDiscount; }
+    // The price-level combo: 0 retail, 1..5 SJ1..SJ5.
+    int priceLevel() const { return m_priceLevel; }
+    void setPriceLevel(int level);
+    // The customer's stored value ZHYE and debt ZHQK, for the balance boxes.
+    double customerBalance() const { return m_balance; }
+    double customerDebt() const { return m_debt; }
+
+    // The customer lookup's rows for a typed code: those whose code, card number, name, pinyin
+    // initials or phone contain it, or, when `exact` or for the walk-in code "999", the row of
+    // that code. Throws DbError.
+    QVector<QSqlRecord> findCustomers(const QString &code, bool exact) const;
+    // The customer found or picked: code and name, the price level of its JG (the walk-in buyer
+    // "999": 0), and the points again when there are lines.
+    void takeCustomer(const QSqlRecord &customer);
+    // LoadSalesCustomerInfo: discount and balances of the header's customer; nothing while the
+    // name is empty.
+    void loadCustomerInfo();
+
+    // "双倍积分" and "取消双倍": the header's points times 2 or over 2, as plain numbers.
+    void doublePoints();
+    void halvePoints();
+
+    // Loads `number`, or the first number after it that has no lines.
+    void loadUnusedNumber(const QString &number);
+
+signals:
+    void customerInfoChanged();
+    void priceLevelChanged(int level);
+
+protected:
+    void initNewHeader() override;
+    void applyDefaults() override;
+    void lineFieldChanged(int row, const QString &field) override;
+    void recomputeTotals() override;
+    QVector<QSqlRecord> searchGoods(const QString &text) override;
+    void startLineFromGoods(int row, const QSqlRecord &goods) override;
+    QString goodsNotFoundText() const override { return QStringLiteral("您输入的商品不存在！"); }
+    bool enterBeforeSearch(const QString &text, int currentRow, EntryResult &result) override;
+
+private:
+    void takeOwnCustomer();
+    void stepPastUsedNumbers();
+    void readAmountPerPoint();
+    int levelOfCustomer(const QString &code) const;
+    void fillLine(int row);
+    void takeBatch(int row);
+    void recalculate(int row, const QString &field);
+    bool scaleEntry(const QString &text, int currentRow, EntryResult &result);
+    SalesLineFigures figures(int row) const;
+    void writeFigures(int row, const SalesLineFigures &f);
+    void refuseLine(int row, const QString &text);
+
+    SalesPricing m_pricing;
+    double m_customerDiscount = 1;
+    int m_priceLevel = 0;
+    double m_balance = 0;
+    double m_debt = 0;
+    // The batch of the stock row the goods search found, for the line it starts.
+    std::optional<QString> m_foundBatch;
+};

@@ -1,0 +1,364 @@
+#include "backoffice/documents/txsd.h"
+#include "backoffice/masterdata/choosers.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/settings.h"
+#include "core/ui/datagrid.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "ui/choosers/txspxxs.h"
+#include "ui/choosers/txzkh.h"
+#include "ui/choosers/txzsp_xs.h"
+#include "ui/documents/gridnavigator.h"
+#include "ui/members/ttjkh.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void addGoods(const Database &db, const QString &code, const QString &barcode, double price, double level2)
+{
+    db.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM, JP, DW, LSJ, SJ1, SJ2, TDZ, TJF, JFGZ) "
+                              "values (?, ?, ?, ?, '个', ?, ?, ?, 1, 1, '')"),
+               {code, QStringLiteral("商品") + code, barcode, QStringLiteral("SP") + code, price, price, level2});
+}
+
+void addStock(const Database &db, const QString &code, const QString &batch, double quantity, double cost)
+{
+    db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) "
+                              "values (?, ?, '2027-01-01 00:00:00', ?, ?, ?)"),
+               {code, batch, quantity, quantity * cost, cost});
+}
+
+void addCustomer(const Database &db, const QString &code, const QString &name, const QString &level)
+{
+    db.execute(QStringLiteral("insert into BM_KH (BM, MC, JP, JG, ZK, ZHYE, ZHQK) values (?, ?, ?, ?, 1, 20, 5.5)"),
+               {code, name, QStringLiteral("KH") + code, level});
+}
+
+// Enter pressed in a box after its text was put there.
+void enter(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->setText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// Runs `answer` once `dialog` is on screen (it is shown modally after this call).
+void whenShown(QWidget *dialog, std::function<void()> answer)
+{
+    auto *timer = new QTimer(dialog);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, answer = std::move(answer)] {
+        if (!dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer();
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestTxsd : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QWidget> m_owner;
+
+    TDM_CS &dm() { return m_home->dm(); }
+    const Database &db() { return m_home->dm().db(); }
+
+    std::unique_ptr<Txsd> shownForm()
+    {
+        auto form = std::make_unique<Txsd>(dm());
+        form->show();
+        activate(form.get());
+        return form;
+    }
+    // The offscreen platform gives no window back its activation when a dialog closes.
+    static void activate(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("the sales window is not active");
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+        m_home->loginAs(QStringLiteral("853"));
+        dm().PriceDecimals = 2;
+        addGoods(db(), QStringLiteral("0001"), QStringLiteral("6900001"), 10, 8);
+        addStock(db(), QStringLiteral("0001"), QStringLiteral("A1"), 50, 6);
+        addGoods(db(), QStringLiteral("0002"), QStringLiteral("6900002"), 4, 4);
+        addStock(db(), QStringLiteral("0002"), QStringLiteral("B1"), 5, 1);
+        addStock(db(), QStringLiteral("0002"), QStringLiteral("B2"), 5, 2);
+        addCustomer(db(), QStringLiteral("0101"), QStringLiteral("王一"), QStringLiteral("原价"));
+        addCustomer(db(), QStringLiteral("0102"), QStringLiteral("王二"), QStringLiteral("售价二"));
+        addCustomer(db(), QStringLiteral("0103"), QStringLiteral("王三"), QStringLiteral("售价一"));
+        m_owner = std::make_unique<QWidget>();
+        createChoosers(dm(), m_owner.get());
+        createAddMemberDialog(dm(), m_owner.get());
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    // 新增, a scan, a typed quantity and "/" as at the desk: the sale is saved for the payment.
+    void newScanQuantityCheckout()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QCOMPARE(form->windowTitle(), QStringLiteral("销售出库单"));
+        QVERIFY(!form->approveButton()->isVisible());
+        QVERIFY(!form->checkoutButton()->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(form->numberBox()->text(), QStringLiteral("2026031485300001"));
+        QCOMPARE(form->customerCodeBox()->text(), QStringLiteral("999"));
+        QCOMPARE(form->customerNameBox()->text(), QStringLiteral("零售客户"));
+        QVERIFY(form->customerNameBox()->isEnabled()); // the walk-in buyer's name is typed
+        QCOMPARE(form->priceLevelBox()->currentText(), QStringLiteral("0"));
+        QVERIFY(form->quickEntryBox()->hasFocus());
+
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(form->document().lines().count(), 1);
+        QCOMPARE(form->amountDueBox()->text(), QStringLiteral("10.00"));
+        enter(form->quickEntryBox(), QStringLiteral("3"));
+        QCOMPARE(form->amountDueBox()->text(), QStringLiteral("30.00"));
+        QVERIFY(form->quickEntryBox()->text().isEmpty());
+        QVERIFY(form->checkoutButton()->isEnabled());
+        QCOMPARE(form->balanceBox()->text(), QStringLiteral("0.00"));
+
+        // "/" saves and is never typed.
+        QTest::keyClick(form->quickEntryBox(), '/');
+        QVERIFY(form->quickEntryBox()->text().isEmpty());
+        QVERIFY(responder.messages().isEmpty());
+        const auto saved = db().rows(QStringLiteral("select ZJE, QK, ZL, JF from XSD_ZB where ID=?"),
+                                     {QStringLiteral("2026031485300001")});
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().value(0).toDouble(), 30.0);
+        QCOMPARE(saved.first().value(1).toDouble(), 30.0);
+        QCOMPARE(saved.first().value(2).toDouble(), 0.0);
+        QCOMPARE(saved.first().value(3).toDouble(), 0.0); // the walk-in buyer earns none
+        QVERIFY(!form->document().isModified());
+
+        // Delete in the grid; with no line there is no amount due and no checkout.
+        form->grid()->view()->setFocus();
+        form->setCurrentLine(0);
+        QTest::keyClick(form->grid()->view(), Qt::Key_Delete);
+        QVERIFY(form->document().lines().isEmpty());
+        QVERIFY(form->amountDueBox()->text().isEmpty());
+        QVERIFY(!form->checkoutButton()->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    // A name fragment that several customers share opens the chooser with it; the pick's price
+    // level applies. An unknown code empties both boxes.
+    void customerLookup()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QLineEdit *code = form->customerCodeBox();
+        code->setFocus();
+        code->selectAll();
+        QTest::sendKeyEvent(QTest::KeyAction::Click, code, Qt::Key_unknown, QStringLiteral("王"), Qt::NoModifier);
+        QString filter;
+        whenShown(xzkh, [&] {
+            filter = xzkh->filterBox()->text();
+            xzkh->view()->setCurrentIndex(xzkh->view()->model()->index(1, 0));
+            xzkh->pickCurrent();
+        });
+        QTest::keyClick(code, Qt::Key_Tab);
+        QTRY_COMPARE(form->customerNameBox()->text(), QStringLiteral("王二"));
+        QCOMPARE(filter, QStringLiteral("王"));
+        QCOMPARE(code->text(), QStringLiteral("0102"));
+        QCOMPARE(form->priceLevelBox()->currentText(), QStringLiteral("2"));
+        QVERIFY(!form->customerNameBox()->isEnabled());
+        QCOMPARE(form->balanceBox()->text(), QStringLiteral("20.00"));
+        QCOMPARE(form->debtBox()->text(), QStringLiteral("5.50"));
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("DJ")).toDouble(), 8.0);
+
+        activate(form.get());
+        code->setFocus();
+        code->setText(QStringLiteral("nobody"));
+        QTest::keyClick(code, Qt::Key_Tab);
+        QTRY_COMPARE(responder.lastText(), QStringLiteral("您所输入的编码不存在！"));
+        QVERIFY(code->text().isEmpty());
+        QVERIFY(form->customerNameBox()->text().isEmpty());
+        QVERIFY(code->hasFocus());
+
+        // F2: the chooser, then the picked code exactly.
+        whenShown(xzkh, [] {
+            xzkh->filterBox()->setText(QStringLiteral("王三"));
+            xzkh->pickCurrent();
+        });
+        QTest::keyClick(form.get(), Qt::Key_F2);
+        QCOMPARE(code->text(), QStringLiteral("0103"));
+        QCOMPARE(form->priceLevelBox()->currentText(), QStringLiteral("1"));
+    }
+
+    // "添加新客户": the new member comes back into the customer boxes, looked up by its code.
+    void addMember()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QVERIFY(!form->addCustomerButton()->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QVERIFY(form->addCustomerButton()->isEnabled());
+        whenShown(TJKH, [] {
+            TJKH->findChild<QLineEdit *>(QStringLiteral("BM"))->setText(QStringLiteral("0201"));
+            TJKH->findChild<QLineEdit *>(QStringLiteral("MC"))->setText(QStringLiteral("新会员"));
+            TJKH->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        form->addCustomerButton()->click();
+        QCOMPARE(form->customerCodeBox()->text(), QStringLiteral("0201"));
+        QCOMPARE(form->customerNameBox()->text(), QStringLiteral("新会员"));
+        QVERIFY(!form->customerNameBox()->isEnabled());
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_KH where BM='0201'")));
+    }
+
+    // Several stock rows open the quick stock chooser; its pick is the line's batch. An empty
+    // entry opens the stock chooser, and a line opened for it goes when nothing is picked.
+    void choosers()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        enter(form->quickEntryBox(), QStringLiteral("SP0002"));
+        QTRY_VERIFY(xspxxs->isVisible());
+        QCOMPARE(xspxxs->view()->model()->rowCount(), 2);
+        xspxxs->view()->setCurrentIndex(xspxxs->view()->model()->index(1, 0));
+        xspxxs->pickCurrent();
+        QCOMPARE(form->document().lines().count(), 1);
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("SCPH")).toString(), QStringLiteral("B2"));
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("JJ")).toDouble(), 2.0);
+
+        bool shown = false;
+        whenShown(XZSP_XS, [&] {
+            shown = true;
+            XZSP_XS->reject();
+        });
+        enter(form->quickEntryBox(), QString());
+        QVERIFY(shown);
+        QCOMPARE(form->document().lines().count(), 1);
+
+        // The "..." of the goods code cell opens it too; what the cell holds is not written.
+        activate(form.get());
+        DataGrid *grid = form->grid();
+        const int code = grid->columnIndex(QStringLiteral("SPBM"));
+        grid->setCurrentCell(0, code);
+        grid->view()->edit(grid->gridModel()->index(0, grid->column(code).sourceColumn));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("typed"));
+        shown = false;
+        whenShown(XZSP_XS, [&] {
+            shown = true;
+            XZSP_XS->reject();
+        });
+        QTest::mouseClick(editor->parentWidget()->findChild<QToolButton *>(QStringLiteral("ellipsis")), Qt::LeftButton);
+        QTRY_VERIFY(shown);
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0002"));
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<bool>("costs");
+        QTest::addColumn<bool>("prices");
+        QTest::addColumn<bool>("print");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("none") << "QX-" << false << false << false << false;
+        QTest::newRow("costs and prices") << "QX-1014" << true << true << false << false;
+        QTest::newRow("reprint and number") << "QX-1617" << false << false << true << true;
+    }
+    void rights()
+    {
+        QFETCH(QString, rights);
+        QFETCH(bool, costs);
+        QFETCH(bool, prices);
+        QFETCH(bool, print);
+        QFETCH(bool, number);
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, QXQT) values ('101', '张三', 'zs', ?)"), {rights});
+        m_home->loginAs(QStringLiteral("101"));
+        auto form = shownForm();
+        DataGrid *grid = form->grid();
+        for (const char *field : {"JJ", "ML"})
+            QCOMPARE(grid->isColumnVisible(grid->columnIndex(QLatin1String(field))), costs);
+        for (const char *field : {"ZQDJ", "ZK", "DJ", "JE"})
+            QCOMPARE(grid->column(grid->columnIndex(QLatin1String(field))).readOnly, !prices);
+        QCOMPARE(form->action(QStringLiteral("打印[&P]"))->isEnabled(), print);
+        QCOMPARE(form->numberBox()->isReadOnly(), !number);
+    }
+
+    void drawerAndPrintRefusals()
+    {
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, QXQT) values ('101', '张三', 'zs', 'QX-16')"));
+        m_home->loginAs(QStringLiteral("101"));
+        Settings::setValue(Settings::ForbidPrintUnapproved, QStringLiteral("T"));
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F6);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("本功能仅管理员可用！")});
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        form->action(QStringLiteral("打印[&P]"))->trigger();
+        QCOMPARE(responder.lastText(), QStringLiteral("本单据未审核，不能打印！"));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from XSD_ZB")));
+    }
+
+    // The points buttons come on with points and double or halve them; an approved sale locks
+    // the customer, the goods entry, the points and checkout.
+    void pointsAndApprovalLock()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        form->takeNewMember(QStringLiteral("0101"));
+        QVERIFY(!form->doublePointsButton()->isEnabled());
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(form->pointsBox()->text(), QStringLiteral("10"));
+        QVERIFY(form->doublePointsButton()->isEnabled());
+        form->doublePointsButton()->click();
+        QCOMPARE(form->pointsBox()->text(), QStringLiteral("20"));
+        QCOMPARE(form->document().header(QStringLiteral("JF")).toDouble(), 20.0);
+        form->halvePointsButton()->click();
+        form->halvePointsButton()->click();
+        QCOMPARE(form->pointsBox()->text(), QStringLiteral("5"));
+
+        QVERIFY(form->document().setApproved(true));
+        for (QWidget *w : std::initializer_list<QWidget *>{form->customerCodeBox(), form->customerButton(),
+                                                           form->customerNameBox(), form->quickEntryBox(),
+                                                           form->checkoutButton(), form->pointsBox(),
+                                                           form->doublePointsButton(), form->addCustomerButton()})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QVERIFY(form->cancelApprovalButton()->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F5);
+        QCOMPARE(responder.lastText(), QStringLiteral("审核通过成功！"));
+    }
+};
+
+QTEST_MAIN(TestTxsd)
+#include "tst_txsd.moc"

@@ -1,0 +1,235 @@
+#include "backoffice/masterdata/tbm_ghs.h"
+#include "backoffice/masterdata/tbm_khjb.h"
+#include "backoffice/masterdata/tbm_splb.h"
+#include "backoffice/masterdata/tbm_yg.h"
+#include "backoffice/masterdata/tbmxm.h"
+#include "backoffice/shell/tform1.h"
+#include "core/database.h"
+#include "core/ui/datagrid.h"
+#include "rules/masterdata/mastertable.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+void typeIntoCell(MasterEditor &e, int row, const QString &field, const QString &text)
+{
+    DataGrid *grid = e.grid();
+    grid->setCurrentCell(row, grid->columnIndex(field));
+    QTableView *view = grid->view();
+    view->setFocus();
+    view->edit(view->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+QStringList captions(const DataGrid *grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid->columnCount(); ++i)
+        if (grid->isColumnVisible(i))
+            out << grid->columnTitle(i);
+    return out;
+}
+
+} // namespace
+
+class TestMasterDataWindows : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    TDM_CS &dm() { return m_home->dm(); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->loginAs(QStringLiteral("853"));
+        dm().db().execute(QStringLiteral("insert into BM_GHS (BM, MC) values ('G01', '甲供货商'), ('G02', '乙供货商')"));
+    }
+    void cleanup() { m_home.reset(); }
+
+    // Each item of 基础资料 opens its window at the top left; a second click shows it again.
+    void openFromTheMainMenu_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QSize>("size"); // invalid: the main picture less 6 x 4
+        QTest::newRow("company") << "CD_GSXX" << "公司信息" << QSize(540, 345);
+        QTest::newRow("employees") << "CD_YG" << "员工资料" << QSize();
+        QTest::newRow("suppliers") << "CD_GHS" << "供货商信息" << QSize();
+        QTest::newRow("member levels") << "CD_KHJB" << "会员级别" << QSize(500, 300);
+        QTest::newRow("categories") << "CD_SPLB" << "商品类别" << QSize(540, 345);
+        QTest::newRow("items") << "CD_SZXM" << "收支项目资料" << QSize();
+    }
+    void openFromTheMainMenu()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, caption);
+        QFETCH(QSize, size);
+        Tform1 w(dm());
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.SetupQX();
+        QVERIFY(w.clickMenuItem(id));
+        QWidget *opened = w.openWindow(id);
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), caption);
+        auto *sub = qobject_cast<QMdiSubWindow *>(opened->parentWidget());
+        QVERIFY(sub);
+        QCOMPARE(sub->pos(), QPoint(0, 0));
+        QCOMPARE(sub->size(), size.isValid() ? size : w.mdiArea()->viewport()->size() - QSize(6, 4));
+        QVERIFY(w.clickMenuItem(id));
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        QVERIFY(w.close());
+    }
+
+    void columnsAndButtons_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("filter");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("categories") << "splb" << QStringList{"编码", "名称", "消费多少元积1分"}
+                                    << QStringList{"保存(&S)", "退出(&E)", "统一修改积分规则"} << false << false;
+        QTest::newRow("suppliers") << "ghs"
+                                   << QStringList{"编码", "名称", "联系人", "电话", "地址", "累计金额", "合计欠款", "备注"}
+                                   << QStringList{"保存(&S)", "导出(&O)", "退出(&E)"} << true << true;
+        QTest::newRow("employees") << "yg"
+                                   << QStringList{"编码", "姓名", "登录名称", "部门", "电话", "地址",
+                                                  "生日（只能输入任意一个）|公历生日", "生日（只能输入任意一个）|农历生日", "备注"}
+                                   << QStringList{"保存(&S)", "退出(&E)"} << false << false;
+        QTest::newRow("items") << "xm" << QStringList{"编码", "名称", "支出"}
+                               << QStringList{"保存(&S)", "导出(&O)", "退出(&E)"} << true << true;
+        QTest::newRow("member levels") << "khjb"
+                                       << QStringList{"编码", "名称", "折扣率（%）", "积分区间|最低积分", "积分区间|最高积分"}
+                                       << QStringList{"保存(&S)", "导出(&O)", "退出(&E)"} << false << true;
+    }
+    void columnsAndButtons()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, filter);
+        QFETCH(bool, moves);
+        std::unique_ptr<MasterEditor> e;
+        if (editor == QLatin1String("splb"))
+            e = std::make_unique<TBM_SPLB>(dm());
+        else if (editor == QLatin1String("ghs"))
+            e = std::make_unique<TBM_GHS>(dm());
+        else if (editor == QLatin1String("yg"))
+            e = std::make_unique<TBM_YG>(dm());
+        else if (editor == QLatin1String("xm"))
+            e = std::make_unique<TBMXM>(dm());
+        else
+            e = std::make_unique<TBM_KHJB>(dm());
+        QCOMPARE(captions(e->grid()), columns);
+        QStringList shown;
+        for (QAction *a : e->toolBar()->actions())
+            shown << a->text();
+        QCOMPARE(shown, buttons);
+        QCOMPARE(e->filterBox() != nullptr, filter);
+        e->show();
+        QCOMPARE(e->navigator()->button(GridNavigator::First)->isVisible(), moves);
+        QVERIFY(e->navigator()->button(GridNavigator::Insert)->isVisible());
+    }
+
+    // "客户数量：" counts the suppliers when the window opens and after each save.
+    void supplierCount()
+    {
+        ScriptedResponder responder;
+        TBM_GHS e(dm());
+        QCOMPARE(e.countBox()->text(), QStringLiteral("2"));
+        e.show();
+        e.navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(e, 2, QStringLiteral("BM"), QStringLiteral("G03"));
+        dm().db().execute(QStringLiteral("insert into BM_GHS (BM, MC) values ('G04', '丁供货商')"));
+        QCOMPARE(e.countBox()->text(), QStringLiteral("2"));
+        e.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.lastText(), QStringLiteral("保存成功！"));
+        QCOMPARE(e.countBox()->text(), QStringLiteral("4"));
+    }
+
+    // Only inserting a level marks the window, so closing asks.
+    void newLevelAloneAsksOnClose()
+    {
+        ScriptedResponder responder;
+        TBM_KHJB e(dm());
+        e.show();
+        e.navigator()->button(GridNavigator::Insert)->click();
+        responder.enqueue(Messages::Answer::Cancel);
+        QVERIFY(!e.close());
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("当前还没有保存，是否现在保存？")});
+    }
+
+    void newItemIsTickedAsExpense()
+    {
+        TBMXM e(dm());
+        e.show();
+        e.navigator()->button(GridNavigator::Insert)->click();
+        const QModelIndex cell = e.grid()->gridModel()->index(0, e.grid()->column(e.grid()->columnIndex(QStringLiteral("SZ"))).sourceColumn);
+        QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
+    // The categories ask nothing on close: the row in editing is stored as leaving it would.
+    void categoriesPostOnCloseWithoutQuestion()
+    {
+        ScriptedResponder responder;
+        auto *e = new TBM_SPLB(dm());
+        e->show();
+        e->navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(*e, 0, QStringLiteral("BM"), QStringLiteral("01"));
+        typeIntoCell(*e, 0, QStringLiteral("JFGZ"), QStringLiteral("10"));
+        QVERIFY(!e->table().isChanged());
+        QVERIFY(e->close());
+        delete e;
+        QVERIFY(responder.messages().isEmpty());
+        QCOMPARE(dm().db().scalar(QStringLiteral("select JFGZ from BM_SPLB where BM='01'")).toString(), QStringLiteral("10"));
+    }
+
+    void categoryRulesAppliedToGoods()
+    {
+        ScriptedResponder responder;
+        dm().db().execute(QStringLiteral("insert into BM_SPLB (BM, MC, JFGZ) values ('01', '食品', '10')"));
+        dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, LB, JFGZ) values ('S1', '面包', '01', '1')"));
+        TBM_SPLB e(dm());
+        e.action(QStringLiteral("统一修改积分规则"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("修改成功！")});
+        QCOMPARE(dm().db().scalar(QStringLiteral("select JFGZ from BM_SP where BM='S1'")).toString(), QStringLiteral("10"));
+    }
+
+    void administratorNeverListed()
+    {
+        ScriptedResponder responder;
+        TBM_YG e(dm());
+        e.show();
+        QCOMPARE(e.table().rowCount(), 0);
+        e.navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(e, 0, QStringLiteral("BM"), QStringLiteral("001"));
+        e.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+        e.table().reload();
+        QCOMPARE(e.table().rowCount(), 1);
+        QCOMPARE(e.table().value(0, QStringLiteral("BM")).toString(), QStringLiteral("001"));
+    }
+};
+
+QTEST_MAIN(TestMasterDataWindows)
+#include "tst_masterdatawindows.moc"

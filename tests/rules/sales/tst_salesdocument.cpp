@@ -1,0 +1,505 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/settings.h"
+#include "rules/sales/salesdocument.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString NotFoundText = QStringLiteral("您输入的编码不存在！");
+const QString NoGoodsText = QStringLiteral("您输入的商品不存在！");
+const QString IncompleteText = QStringLiteral("您选择的商品部分资料未输入完整！");
+
+struct Goods
+{
+    QString code;
+    QString barcode;
+    double retail = 10;
+    double level1 = 9;
+    double level2 = 8;
+    QVariant allowsDiscount = {}; // TDZ
+    QVariant earnsPoints = 1;     // TJF
+    QString rule = {};            // JFGZ
+};
+
+void addGoods(const Database &db, const Goods &g)
+{
+    db.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM, XH, DW, JX, SCCJ, JP, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, TDZ, "
+                              "TJF, JFGZ) values (?, ?, ?, 'M', '个', 'J', 'C', ?, ?, ?, ?, 0, 0, 0, ?, ?, ?)"),
+               {g.code, QStringLiteral("商品") + g.code, g.barcode, QStringLiteral("SP") + g.code, g.retail, g.level1,
+                g.level2, g.allowsDiscount, g.earnsPoints, g.rule});
+}
+
+void addStock(const Database &db, const QString &goods, const QString &batch, const QVariant &expiry, double quantity,
+              double cost)
+{
+    db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) values (?, ?, ?, ?, ?, ?)"),
+               {goods, batch, expiry, quantity, quantity * cost, cost});
+}
+
+void addCustomer(const Database &db, const QString &code, const QString &name, const QString &level, double discount,
+                 const QString &phone = QString())
+{
+    db.execute(QStringLiteral("insert into BM_KH (BM, MC, KH, JP, DH, JG, ZK, ZHYE, ZHQK) values (?, ?, ?, ?, ?, ?, ?, 12.5, 3)"),
+               {code, name, QStringLiteral("K") + code, QStringLiteral("HY") + code, phone, level, discount});
+}
+
+QSqlRecord customer(const Database &db, const QString &code)
+{
+    return db.rows(QStringLiteral("select * from BM_KH where BM=?"), {code}).value(0);
+}
+
+double lineValue(const SalesDocument &doc, int row, const char *field)
+{
+    return Database::toNumber(doc.lines().value(row, QLatin1String(field)));
+}
+
+} // namespace
+
+class TestSalesDocument : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+
+    TDM_CS &dm() { return m_home->dm(); }
+    const Database &db() { return m_home->dm().db(); }
+
+    // A document of the goods' customer `code`, number given.
+    std::unique_ptr<SalesDocument> document(const QString &number, const QString &customerCode)
+    {
+        auto doc = std::make_unique<SalesDocument>(dm());
+        doc->load(number);
+        doc->takeCustomer(customer(db(), customerCode));
+        return doc;
+    }
+
+    // Saves a document of one line of goods "0001" for `customerCode` under `number`.
+    void storeSale(const QString &number, const QString &customerCode)
+    {
+        ScriptedResponder responder;
+        auto doc = document(number, customerCode);
+        QCOMPARE(doc->quickEntry(QStringLiteral("0001"), -1).outcome, DocumentRecord::EntryOutcome::LineAdded);
+        QVERIFY(doc->save());
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+        m_home->loginAs(QStringLiteral("853"));
+        dm().PriceDecimals = 2;
+        addGoods(db(), {QStringLiteral("0001"), QStringLiteral("6900001")});
+        addStock(db(), QStringLiteral("0001"), QStringLiteral("A1"), QStringLiteral("2027-01-01 00:00:00"), 50, 6);
+        addCustomer(db(), QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("售价一"), 0.9);
+        addCustomer(db(), QStringLiteral("0002"), QStringLiteral("李四"), QStringLiteral("售价二"), 1);
+    }
+    void cleanup() { m_home.reset(); }
+
+    // The price level and the discount of the customer, and the goods' own say on the discount.
+    void linePrice_data()
+    {
+        QTest::addColumn<QString>("customerCode");
+        QTest::addColumn<QVariant>("allowsDiscount");
+        QTest::addColumn<double>("listPrice");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("price");
+
+        QTest::newRow("member 售价一 with 0.9") << "0001" << QVariant() << 9.0 << 0.9 << 8.1;
+        QTest::newRow("member, goods without discount") << "0001" << QVariant(0) << 9.0 << 1.0 << 9.0;
+        QTest::newRow("member 售价二 without discount") << "0002" << QVariant(1) << 8.0 << 1.0 << 8.0;
+        QTest::newRow("walk-in buyer: retail") << "999" << QVariant(1) << 10.0 << 1.0 << 10.0;
+    }
+    void linePrice()
+    {
+        QFETCH(QString, customerCode);
+        QFETCH(QVariant, allowsDiscount);
+        QFETCH(double, listPrice);
+        QFETCH(double, discount);
+        QFETCH(double, price);
+        db().execute(QStringLiteral("update BM_SP set TDZ=?"), {allowsDiscount});
+        auto doc = document(QStringLiteral("2026031485300001"), customerCode);
+        ScriptedResponder responder;
+        const auto entry = doc->quickEntry(QStringLiteral("6900001"), -1);
+        QCOMPARE(entry.outcome, DocumentRecord::EntryOutcome::LineAdded);
+        QCOMPARE(lineValue(*doc, 0, "ZQDJ"), listPrice);
+        QCOMPARE(lineValue(*doc, 0, "ZK"), discount);
+        QCOMPARE(lineValue(*doc, 0, "DJ"), price);
+        QCOMPARE(lineValue(*doc, 0, "JE"), price);
+        QCOMPARE(lineValue(*doc, 0, "JJ"), 6.0);
+        QCOMPARE(lineValue(*doc, 0, "ML"), price - 6.0);
+        QCOMPARE(doc->lines().value(0, QStringLiteral("SPMC")).toString(), QStringLiteral("商品0001"));
+        QCOMPARE(doc->lines().value(0, QStringLiteral("SCPH")).toString(), QStringLiteral("A1"));
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    // Header points are the truncated sum of the lines, none for the walk-in buyer; a change of
+    // a line recomputes them, so doubling is lost.
+    void points()
+    {
+        Settings::setValue(Settings::ForbidNegativeStock, QStringLiteral("F"));
+        db().execute(QStringLiteral("update BM_GSXX set XJF=10"));
+        addGoods(db(), {QStringLiteral("0002"), QStringLiteral("6900002"), 25, 25, 25, 1, 1, QStringLiteral("x")});
+        addGoods(db(), {QStringLiteral("0003"), QStringLiteral("6900003"), 9, 9, 9, 1, 1, QString()});
+        addStock(db(), QStringLiteral("0002"), QStringLiteral("B"), QVariant(), 9, 1);
+        addStock(db(), QStringLiteral("0003"), QStringLiteral("C"), QVariant(), 9, 1);
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("0002"));
+        // Pinyin initials: a number typed under a line of quantity 1 would set its quantity.
+        for (const char *code : {"SP0002", "SP0002", "SP0003"})
+            QCOMPARE(doc->quickEntry(QLatin1String(code), 0).outcome, DocumentRecord::EntryOutcome::LineAdded);
+        QCOMPARE(doc->lines().sum(QStringLiteral("MXJF")), 5.9);
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 5.0);
+        doc->doublePoints();
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 10.0);
+        doc->halvePoints();
+        doc->halvePoints();
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 2.5);
+        doc->doublePoints();
+        doc->lines().setValue(0, QStringLiteral("SL"), 2.0);
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 6.0);
+
+        doc->takeCustomer(customer(db(), QStringLiteral("999")));
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 0.0);
+        QVERIFY(doc->lines().sum(QStringLiteral("MXJF")) > 0);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    void debtAndChange()
+    {
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("0002"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        doc->lines().setValue(0, QStringLiteral("SL"), 3.0);
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 24.0);
+        QCOMPARE(doc->header(QStringLiteral("QK")).toDouble(), 24.0);
+        QCOMPARE(doc->header(QStringLiteral("ZL")).toDouble(), 0.0);
+        doc->setHeader(QStringLiteral("SS"), 30.0);
+        doc->lines().setValue(0, QStringLiteral("SL"), 2.0);
+        QCOMPARE(doc->header(QStringLiteral("QK")).toDouble(), 0.0);
+        QCOMPARE(doc->header(QStringLiteral("ZL")).toDouble(), 14.0);
+    }
+
+    // A change whose amount would lie beyond the amount range is refused; the line keeps its
+    // figures.
+    void amountBeyondRange()
+    {
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        doc->lines().setValue(0, QStringLiteral("SL"), 8e9);
+        QCOMPARE(responder.lastText(), QStringLiteral("金额超出范围！"));
+        QCOMPARE(lineValue(*doc, 0, "JE"), 10.0);
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 10.0);
+    }
+
+    // AmountPerPoint is read when the document is made and when it loads, not only by 新增: a
+    // stored document opened in a fresh run takes goods without a points rule.
+    void amountPerPointOfLoadedDocument_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no rule: the company's money per point") << "" << 0.5 << "";
+        QTest::newRow("a rule of 0 stays incomplete") << "0" << 0.0 << IncompleteText;
+    }
+    void amountPerPointOfLoadedDocument()
+    {
+        QFETCH(QString, rule);
+        QFETCH(double, points);
+        QFETCH(QString, message);
+        storeSale(QStringLiteral("2026031485300001"), QStringLiteral("0002"));
+        addGoods(db(), {QStringLiteral("0009"), QStringLiteral("6900009"), 8, 8, 8, 1, 1, rule});
+        addStock(db(), QStringLiteral("0009"), QStringLiteral("Z"), QVariant(), 9, 1);
+
+        ScriptedResponder responder;
+        SalesDocument fresh(dm());
+        QCOMPARE(fresh.amountPerPoint(), 1.0); // the window opens
+        db().execute(QStringLiteral("update BM_GSXX set XJF=16"));
+        fresh.load(QStringLiteral("2026031485300001"));
+        QCOMPARE(fresh.amountPerPoint(), 16.0);
+        const auto entry = fresh.quickEntry(QStringLiteral("SP0009"), 0);
+        QCOMPARE(responder.lastText(), message);
+        QCOMPARE(fresh.lines().count(), message.isEmpty() ? 2 : 1);
+        if (message.isEmpty())
+            QCOMPARE(lineValue(fresh, entry.row, "MXJF"), points);
+    }
+
+    // New and loaded documents price at the level of their own customer, never the level of the
+    // customer shown before.
+    void priceLevelFollowsTheDocument()
+    {
+        storeSale(QStringLiteral("2026031485300001"), QStringLiteral("0002"));
+        storeSale(QStringLiteral("2026031485300002"), QStringLiteral("999"));
+        ScriptedResponder responder;
+        SalesDocument doc(dm());
+        doc.load(QStringLiteral("2026031485300009"));
+        doc.takeCustomer(customer(db(), QStringLiteral("0001")));
+        QCOMPARE(doc.priceLevel(), 1);
+        QCOMPARE(doc.customerDiscount(), 0.9);
+
+        // 新增: the default customer, the walk-in buyer.
+        QVERIFY(doc.newDocument());
+        QCOMPARE(doc.header(QStringLiteral("KHBM")).toString(), QStringLiteral("999"));
+        QCOMPARE(doc.priceLevel(), 0);
+        QCOMPARE(doc.customerDiscount(), 1.0);
+        doc.quickEntry(QStringLiteral("0001"), -1);
+        QCOMPARE(lineValue(doc, 0, "DJ"), 10.0);
+
+        doc.takeCustomer(customer(db(), QStringLiteral("0001")));
+        doc.load(QStringLiteral("2026031485300001"));
+        QCOMPARE(doc.priceLevel(), 2);
+        QCOMPARE(doc.customerDiscount(), 1.0);
+        doc.takeCustomer(customer(db(), QStringLiteral("0001")));
+        doc.load(QStringLiteral("2026031485300002"));
+        QCOMPARE(doc.priceLevel(), 0);
+        // A number without a customer yet.
+        doc.takeCustomer(customer(db(), QStringLiteral("0001")));
+        doc.load(QStringLiteral("2026031485300007"));
+        QCOMPARE(doc.priceLevel(), 0);
+        QCOMPARE(doc.customerDiscount(), 1.0);
+    }
+
+    void newDocument()
+    {
+        db().execute(QStringLiteral("update BM_GSXX set XJF=4, MR_KH='0002', MR_KHMC='李四'"));
+        ScriptedResponder responder;
+        SalesDocument doc(dm());
+        QVERIFY(doc.newDocument());
+        QVERIFY(doc.isNewNumber());
+        QCOMPARE(doc.number(), QStringLiteral("2026031485300001"));
+        QCOMPARE(doc.header(QStringLiteral("KHBM")).toString(), QStringLiteral("0002"));
+        QCOMPARE(doc.header(QStringLiteral("KHMC")).toString(), QStringLiteral("李四"));
+        QCOMPARE(doc.header(QStringLiteral("SJ")).toString(), QStringLiteral("09:41"));
+        QCOMPARE(doc.priceLevel(), 2);
+        QCOMPARE(doc.amountPerPoint(), 4.0);
+        QCOMPARE(doc.customerBalance(), 12.5);
+        QCOMPARE(doc.customerDebt(), 3.0);
+        QVERIFY(!doc.isModified());
+    }
+
+    // A number that already has lines is stepped past, to the first one without.
+    void numberWithLinesIsSteppedPast()
+    {
+        storeSale(QStringLiteral("2026031485300004"), QStringLiteral("0002"));
+        storeSale(QStringLiteral("2026031485300005"), QStringLiteral("0002"));
+        SalesDocument doc(dm());
+        doc.loadUnusedNumber(QStringLiteral("2026031485300004"));
+        QCOMPARE(doc.number(), QStringLiteral("2026031485300006"));
+        QVERIFY(doc.isNewNumber());
+        doc.loadUnusedNumber(QStringLiteral("2026031485300003"));
+        QCOMPARE(doc.number(), QStringLiteral("2026031485300003"));
+    }
+
+    // The stock row a line takes: the one the search found or the chooser picked, else the
+    // earliest expiry with stock, then the earliest expiry, then the batch code.
+    void batchRule_data()
+    {
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<double>("cost");
+        // Goods 0005: E1 empty and first to expire, E2 with stock, E3 with stock and later.
+        QTest::newRow("code typed into the line: earliest expiry with stock") << "cell 0005" << "E2" << 2.0;
+        QTest::newRow("the chooser's batch") << "pick E3" << "E3" << 3.0;
+        // Goods 0004 under NOFKC: the search finds H2 only, H1 is empty and expires first.
+        QTest::newRow("the batch the search found") << "search 6900004" << "H2" << 4.0;
+        // Goods 0006: no batch has stock; F1 has no expiry, F3 and F2 expire on the same day.
+        QTest::newRow("none with stock: earliest expiry, then batch code") << "cell 0006" << "F2" << 5.0;
+    }
+    void batchRule()
+    {
+        QFETCH(QString, entered);
+        QFETCH(QString, batch);
+        QFETCH(double, cost);
+        Settings::setValue(Settings::ForbidNegativeStock, QStringLiteral("T"));
+        addGoods(db(), {QStringLiteral("0005"), QStringLiteral("6900005")});
+        addStock(db(), QStringLiteral("0005"), QStringLiteral("E1"), QStringLiteral("2026-04-01 00:00:00"), 0, 1);
+        addStock(db(), QStringLiteral("0005"), QStringLiteral("E3"), QStringLiteral("2026-09-01 00:00:00"), 4, 3);
+        addStock(db(), QStringLiteral("0005"), QStringLiteral("E2"), QStringLiteral("2026-06-01 00:00:00"), 4, 2);
+        addGoods(db(), {QStringLiteral("0004"), QStringLiteral("6900004")});
+        addStock(db(), QStringLiteral("0004"), QStringLiteral("H1"), QStringLiteral("2026-04-01 00:00:00"), 0, 1);
+        addStock(db(), QStringLiteral("0004"), QStringLiteral("H2"), QStringLiteral("2026-08-01 00:00:00"), -3, 4);
+        addGoods(db(), {QStringLiteral("0006"), QStringLiteral("6900006")});
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F1"), QVariant(), 0, 7);
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F3"), QStringLiteral("2026-05-01 00:00:00"), 0, 6);
+        addStock(db(), QStringLiteral("0006"), QStringLiteral("F2"), QStringLiteral("2026-05-01 00:00:00"), -1, 5);
+
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        const QString how = entered.section(QLatin1Char(' '), 0, 0);
+        const QString what = entered.section(QLatin1Char(' '), 1);
+        if (how == QLatin1String("search")) {
+            QCOMPARE(doc->quickEntry(what, -1).outcome, DocumentRecord::EntryOutcome::LineAdded);
+        } else {
+            const int row = doc->lines().insertLine(0);
+            if (how == QLatin1String("cell")) {
+                doc->lines().setValue(row, QStringLiteral("SPBM"), what);
+            } else {
+                // As the stock chooser writes its pick: the code, then the batch and its expiry.
+                doc->lines().setValue(row, QStringLiteral("SPBM"), QStringLiteral("0005"));
+                doc->lines().setValue(row, QStringLiteral("SCPH"), what);
+                doc->lines().setValue(row, QStringLiteral("YXQZ"), QStringLiteral("2026-09-01 00:00:00"));
+            }
+        }
+        QCOMPARE(doc->lines().count(), 1);
+        QCOMPARE(doc->lines().value(0, QStringLiteral("SCPH")).toString(), batch);
+        QCOMPARE(lineValue(*doc, 0, "JJ"), cost);
+        QCOMPARE(lineValue(*doc, 0, "ML"), 10.0 - cost);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    // What the goods entry says when it cannot add a line; no line changes.
+    void entryRefusals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("nothing found") << "nothing" << NoGoodsText << int(DocumentRecord::EntryOutcome::NotFound);
+        QTest::newRow("several stock rows: the chooser") << "69000" << QString()
+                                                         << int(DocumentRecord::EntryOutcome::Chooser);
+    }
+    void entryRefusals()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(int, outcome);
+        addGoods(db(), {QStringLiteral("0007"), QStringLiteral("6900007")});
+        addStock(db(), QStringLiteral("0007"), QStringLiteral("G"), QVariant(), 1, 1);
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        QCOMPARE(int(doc->quickEntry(text, 0).outcome), outcome);
+        QCOMPARE(responder.lastText(), message);
+        QCOMPARE(doc->lines().count(), 1);
+        QCOMPARE(doc->lines().value(0, QStringLiteral("SPBM")).toString(), QStringLiteral("0001"));
+    }
+
+    // A goods code without a stock row, typed into a line, removes the line.
+    void goodsWithoutStock()
+    {
+        addGoods(db(), {QStringLiteral("0008"), QStringLiteral("6900008")});
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        const int row = doc->lines().insertLine(1);
+        doc->lines().setValue(row, QStringLiteral("SPBM"), QStringLiteral("0008"));
+        QCOMPARE(responder.lastText(), NotFoundText);
+        QCOMPARE(responder.messages().constLast().caption, QStringLiteral("提示"));
+        QCOMPARE(doc->lines().count(), 1);
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 10.0);
+    }
+
+    // The customer lookup finds a typed text in code, card number, name, pinyin and phone, with
+    // quotes and wildcards taken as typed.
+    void customerLookup_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("code") << "0001" << false << QStringList{"0001"};
+        QTest::newRow("card number") << "K0002" << false << QStringList{"0002"};
+        QTest::newRow("name") << "李" << false << QStringList{"0002"};
+        QTest::newRow("pinyin, any case") << "hy00" << false << QStringList{"0001", "0002", "0003"};
+        QTest::newRow("phone") << "13800" << false << QStringList{"0003"};
+        QTest::newRow("quote in the text") << "O'Brien" << false << QStringList{"0003"};
+        QTest::newRow("percent is a character") << "%" << false << QStringList{};
+        QTest::newRow("exact") << "0001" << true << QStringList{"0001"};
+        QTest::newRow("exact finds no part") << "000" << true << QStringList{};
+        QTest::newRow("walk-in code is exact") << "999" << false << QStringList{"999"};
+    }
+    void customerLookup()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, exact);
+        QFETCH(QStringList, found);
+        addCustomer(db(), QStringLiteral("0003"), QStringLiteral("O'Brien"), QStringLiteral("原价"), 1,
+                    QStringLiteral("13800138000"));
+        SalesDocument doc(dm());
+        QStringList codes;
+        for (const QSqlRecord &r : doc.findCustomers(code, exact))
+            codes << r.value(QStringLiteral("BM")).toString();
+        QCOMPARE(codes, found);
+    }
+
+    // Weighing-scale labels: the goods by the barcode piece, the figures from the label.
+    void scaleLabel_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("quantityAt");
+        QTest::addColumn<QString>("priceAt");
+        QTest::addColumn<QString>("amountAt");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("listPrice");
+        QTest::addColumn<double>("margin");
+
+        // Goods 12345 at 20.00, cost 12.
+        QTest::newRow("quantity: the settings' example") << "22" << "8,5" << "" << "" << "2212345002319" << ""
+                                                          << 0.231 << 4.6 << 20.0 << 1.83;
+        QTest::newRow("amount 10.23") << "22" << "" << "" << "8,5" << "2212345010239" << "" << 0.51 << 10.2 << 20.0
+                                      << 4.08;
+        QTest::newRow("amount 10.25 kept, not 10.4") << "22" << "" << "" << "8,5" << "2212345010259" << "" << 0.52
+                                                     << 10.3 << 20.0 << 4.06;
+        QTest::newRow("unit price: list price only, 18 digits") << "22" << "8,5" << "13,5" << "" << "221234500500019999"
+                                                                << "" << 0.5 << 10.0 << 19.99 << 4.0;
+        QTest::newRow("no goods with that barcode") << "22" << "8,5" << "" << "" << "2254321002319" << NotFoundText
+                                                    << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("piece not a number") << "22" << "8,5" << "" << "" << "22123450a2319" << IncompleteText << 0.0
+                                            << 0.0 << 0.0 << 0.0;
+        QTest::newRow("other prefix: searched as a code") << "21" << "8,5" << "" << "" << "2212345002319" << NoGoodsText
+                                                          << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("no prefix in the settings") << "" << "8,5" << "" << "" << "2212345002319" << NoGoodsText << 0.0
+                                                   << 0.0 << 0.0 << 0.0;
+    }
+    void scaleLabel()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, quantityAt);
+        QFETCH(QString, priceAt);
+        QFETCH(QString, amountAt);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        QFETCH(double, quantity);
+        QFETCH(double, amount);
+        QFETCH(double, listPrice);
+        QFETCH(double, margin);
+        if (!prefix.isEmpty())
+            Settings::setValue(Settings::ScalePrefix, prefix);
+        dm().ScaleBarcode = {prefix, QStringLiteral("3,5"), quantityAt, priceAt, amountAt};
+        addGoods(db(), {QStringLiteral("0010"), QStringLiteral("12345"), 20, 20, 20, 1, 1, QString()});
+        addStock(db(), QStringLiteral("0010"), QStringLiteral("W"), QVariant(), 9, 12);
+
+        ScriptedResponder responder;
+        auto doc = document(QStringLiteral("2026031485300001"), QStringLiteral("999"));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        const auto entry = doc->quickEntry(label, 0);
+        QCOMPARE(responder.lastText(), message);
+        if (!message.isEmpty()) {
+            QCOMPARE(doc->lines().count(), 1);
+            return;
+        }
+        QCOMPARE(entry.outcome, DocumentRecord::EntryOutcome::LineAdded);
+        QCOMPARE(doc->lines().count(), 2);
+        QCOMPARE(doc->lines().value(entry.row, QStringLiteral("SPBM")).toString(), QStringLiteral("0010"));
+        QCOMPARE(lineValue(*doc, entry.row, "SL"), quantity);
+        QCOMPARE(lineValue(*doc, entry.row, "JE"), amount);
+        QCOMPARE(lineValue(*doc, entry.row, "DJ"), 20.0);
+        QCOMPARE(lineValue(*doc, entry.row, "ZQDJ"), listPrice);
+        QCOMPARE(lineValue(*doc, entry.row, "ML"), margin);
+        QCOMPARE(lineValue(*doc, entry.row, "MXJF"), amount);
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 10 + amount);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSalesDocument)
+#include "tst_salesdocument.moc"

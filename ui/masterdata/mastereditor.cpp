@@ -1,0 +1,294 @@
+#include "ui/masterdata/mastereditor.h"
+
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/messages.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/gridservices.h"
+#include "rules/masterdata/mastertable.h"
+#include "ui/masterdata/tformspzx.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString DuplicateCodeText = QStringLiteral("编码存在重复无法保存，请删除重复后重试");
+}
+
+MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &caption,
+                           const QVector<GridColumn> &columns, const Options &options, QWidget *parent)
+    : QWidget(parent)
+    , m_dm(dm)
+    , m_table(table)
+    , m_options(options)
+    , m_toolBar(new QToolBar(this))
+    , m_filterBar(new QHBoxLayout)
+    , m_grid(new DataGrid(this))
+{
+    m_table->setParent(this);
+    setWindowTitle(caption);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolButton(QStringLiteral("保存[&S]"), [this] { save(); });
+    if (options.exportButton)
+        addToolButton(QStringLiteral("导出[&O]"), [this] { exportList(); });
+    addToolButton(QStringLiteral("退出[&E]"), [this] { closeWindow(); });
+
+    m_navigator = new GridNavigator(m_grid, this);
+    if (!options.moveButtons) {
+        for (auto b : {GridNavigator::First, GridNavigator::Prior, GridNavigator::Next, GridNavigator::Last})
+            m_navigator->button(b)->hide();
+    }
+    connect(m_navigator, &GridNavigator::insertClicked, this, &MasterEditor::insertRow);
+    connect(m_navigator, &GridNavigator::deleteClicked, this, &MasterEditor::deleteRow);
+    m_filterBar->addWidget(m_navigator);
+    if (options.filter) {
+        m_filter = new QLineEdit(this);
+        m_filter->setObjectName(QStringLiteral("filterBox"));
+        m_filter->setFixedWidth(160);
+        m_filterBar->addSpacing(12);
+        m_filterBar->addWidget(new QLabel(QStringLiteral("过滤："), this));
+        m_filterBar->addWidget(m_filter);
+        connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
+            m_grid->setQuickFilter(text, m_options.filterFields);
+        });
+    }
+    m_filterBar->addStretch();
+
+    // Each column shows and edits its field as the table declares it.
+    QVector<GridColumn> typed = columns;
+    for (GridColumn &c : typed)
+        if (c.kind == ColumnKind::Auto && c.editor != ColumnEditor::CheckBox)
+            c.kind = DataGridModel::fieldKind(m_table->definition().table, c.field);
+    m_grid->setFooterVisible(false);
+    m_grid->setModel(m_table, typed);
+    connect(m_grid, &DataGrid::currentRowChanged, this, [this] { currentRowMoved(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(m_toolBar);
+    layout->addLayout(m_filterBar);
+    layout->addWidget(m_grid, 1);
+    if (options.size.isValid())
+        resize(options.size);
+
+    try {
+        m_table->reload();
+    } catch (const DbError &e) {
+        Messages::error(e.text());
+    }
+    setCurrentSourceRow(0);
+}
+
+QAction *MasterEditor::addToolButton(const QString &text, std::function<void()> run)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
+    QAction *a = m_toolBar->addAction(shown);
+    m_actions.insert(text, a);
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    return a;
+}
+
+QSize MasterEditor::mainPictureSize(QWidget *mdiChild)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(mdiChild->parentWidget());
+    if (!sub || !sub->mdiArea())
+        return mdiChild->size();
+    return sub->mdiArea()->viewport()->size() - QSize(6, 4);
+}
+
+void MasterEditor::setCurrentSourceRow(int sourceRow)
+{
+    const bool moving = std::exchange(m_moving, true);
+    const QModelIndex shown = m_grid->gridModel()->mapFromSource(m_table->index(sourceRow, 0));
+    if (shown.isValid())
+        m_grid->setCurrentRow(shown.row());
+    m_editing = m_table->index(m_grid->currentSourceRow(), 0);
+    m_moving = moving;
+}
+
+void MasterEditor::currentRowMoved()
+{
+    if (m_moving)
+        return;
+    const QPersistentModelIndex left = m_editing;
+    if (left.isValid() && left.row() != m_grid->currentSourceRow()) {
+        const int row = left.row();
+        try {
+            m_table->postRow(row);
+        } catch (const DbError &e) {
+            // The row stays in editing until the database takes it.
+            Messages::error(e.text());
+            setCurrentSourceRow(row);
+            return;
+        }
+    }
+    m_editing = m_table->index(m_grid->currentSourceRow(), 0);
+}
+
+bool MasterEditor::saveQuietly()
+{
+    m_grid->commitEdit();
+    try {
+        m_table->save(m_editing.isValid() ? m_editing.row() : -1);
+    } catch (const DbError &) {
+        Messages::warning(DuplicateCodeText, QStringLiteral("提示"));
+        return false;
+    }
+    afterSave();
+    return true;
+}
+
+bool MasterEditor::save()
+{
+    if (!saveQuietly())
+        return false;
+    Messages::plain(QStringLiteral("保存成功！"), QStringLiteral("提示"));
+    return true;
+}
+
+void MasterEditor::exportList()
+{
+    m_grid->commitEdit();
+    ExportDataSetToExcel(m_grid, windowTitle(), QStringLiteral("黑体"), 18);
+}
+
+void MasterEditor::insertRow()
+{
+    m_grid->commitEdit();
+    const int src = m_table->appendRow();
+    const QModelIndex shown = m_grid->gridModel()->mapFromSource(m_table->index(src, 0));
+    int first = -1;
+    for (int i = 0; i < m_grid->columnCount() && first < 0; ++i)
+        if (m_grid->column(i).visible && m_grid->column(i).sourceColumn >= 0)
+            first = i;
+    // Leaving the row the cursor was on posts it (direct mode); a refusal keeps the cursor there.
+    m_grid->setCurrentCell(shown.row(), first);
+    m_grid->view()->setFocus();
+}
+
+void MasterEditor::deleteRow()
+{
+    m_grid->commitEdit();
+    const int src = m_grid->currentSourceRow();
+    if (src < 0)
+        return;
+    try {
+        m_table->removeRow(src);
+    } catch (const DbError &e) {
+        Messages::error(e.text());
+    }
+    m_editing = m_table->index(m_grid->currentSourceRow(), 0);
+}
+
+void MasterEditor::rebuildPinyin()
+{
+    m_grid->commitEdit();
+    QAbstractItemModel *shown = m_grid->gridModel();
+    const int rows = shown->rowCount();
+    if (rows == 0)
+        return;
+    if (Messages::question(QStringLiteral("您确定要重新生成简拼吗？"), QStringLiteral("提示"), Messages::Buttons::YesNo,
+                           Messages::Icon::Question, Messages::Answer::No)
+        != Messages::Answer::Yes)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<Tformspzx> progress = new Tformspzx(window());
+    progress->show();
+    progress->SetProgressMin(1);
+    progress->SetProgressMax(rows);
+    m_grid->setUpdatesEnabled(false);
+    // The rows the filter lets through, taken before the walk changes any of them.
+    QVector<QPersistentModelIndex> walk;
+    walk.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)));
+    const bool moving = std::exchange(m_moving, true);
+    QString error;
+    for (int n = 0; n < walk.size() && error.isEmpty(); ++n) {
+        const QPersistentModelIndex &i = walk.at(n);
+        if (i.isValid()) {
+            const QString name = m_table->value(i.row(), QStringLiteral("MC")).toString();
+            m_table->setValue(i.row(), QStringLiteral("JP"), m_dm.pinyinInitials(name));
+            try {
+                // Direct mode writes each row as the walk moves on; cached mode keeps it for the save.
+                m_table->postRow(i.row());
+            } catch (const DbError &e) {
+                error = e.text();
+            }
+        }
+        if (progress)
+            progress->SetProgressPos(n + 1);
+    }
+    m_moving = moving;
+    if (progress)
+        progress->close();
+    m_grid->setUpdatesEnabled(true);
+    setCurrentSourceRow(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(0, 0)).row());
+    QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        Messages::error(error);
+}
+
+bool MasterEditor::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        return sub->close();
+    return close();
+}
+
+void MasterEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    m_table->setChanged(false);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        sub->move(0, 0);
+        sub->resize(m_options.size.isValid() ? m_options.size : mainPictureSize(this));
+    }
+}
+
+void MasterEditor::closeEvent(QCloseEvent *event)
+{
+    m_grid->commitEdit();
+    if (m_table->isChanged()) {
+        switch (Messages::question(QStringLiteral("当前还没有保存，是否现在保存？"), QStringLiteral("提示"),
+                                   Messages::Buttons::YesNoCancel, Messages::Icon::Information)) {
+        case Messages::Answer::Yes:
+            // A save the database refuses keeps the window open with its changes.
+            if (!saveQuietly()) {
+                event->ignore();
+                return;
+            }
+            break;
+        case Messages::Answer::No:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    } else if (!m_table->definition().tracksChanges && m_editing.isValid()) {
+        // No question is asked here: the row in editing is posted as leaving it would.
+        try {
+            m_table->postRow(m_editing.row());
+        } catch (const DbError &e) {
+            Messages::error(e.text());
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
