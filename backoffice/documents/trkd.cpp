@@ -27,7 +27,6 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -281,8 +280,15 @@ void TPurchaseForm::setSupplierName(const QString &name)
     m_document->setSupplierName(name);
 }
 
+void TPurchaseForm::saveDocument()
+{
+    grid()->commitEdit();
+    GoodsDocumentForm::saveDocument();
+}
+
 void TPurchaseForm::printDocument()
 {
+    grid()->commitEdit();
     const QString problem = m_document->saveProblem();
     if (!problem.isEmpty()) {
         Messages::information(problem, Caption);
@@ -307,7 +313,10 @@ Trkd::Trkd(TDM_CS &dm, QWidget *parent)
     }
     usePriceFormat({QStringLiteral("ZQDJ"), QStringLiteral("DJ")});
     useGridLayout(QStringLiteral("RKD"));
-    addFormKey({QKeySequence(Qt::Key_F12)}, [this] { approve(); }, [this] { return approveButton()->isEnabled(); });
+    addFormKey({QKeySequence(Qt::Key_F12)}, [this] {
+        grid()->commitEdit();
+        approve();
+    }, [this] { return approveButton()->isEnabled(); });
     connect(m_quickNew, &QPushButton::clicked, this, &Trkd::addNewGoods);
     connect(m_everyGoods, &QPushButton::clicked, this, &Trkd::addEveryGoods);
     showRecord();

@@ -250,6 +250,36 @@ private slots:
         delete XZSP;
     }
 
+    // The tool bar and F12 take no focus from the grid: a quantity still being typed counts.
+    void cellBeingTypedCounts_data()
+    {
+        QTest::addColumn<bool>("approve");
+        QTest::newRow("保存") << false;
+        QTest::newRow("F12") << true;
+    }
+    void cellBeingTypedCounts()
+    {
+        QFETCH(bool, approve);
+        ScriptedResponder responder;
+        Trkd form(m_home->dm());
+        QVERIFY(showActive(form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        enter(form.quickEntryBox(), QStringLiteral("NN"));
+        QTableView *view = form.grid()->view();
+        const QModelIndex cell = view->model()->index(0, form.record().lines().columns().indexOf(QStringLiteral("SL")));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        editor->setText(QStringLiteral("4"));
+        if (approve)
+            QTest::keyClick(editor, Qt::Key_F12);
+        else
+            form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(db().scalar(QStringLiteral("select SL from RKD_MX")).toDouble(), 4.0);
+        QCOMPARE(responder.lastText(), approve ? Approved : QStringLiteral("保存成功！"));
+    }
+
     void returnWindow()
     {
         db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) "
