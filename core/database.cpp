@@ -357,6 +357,11 @@ QString Database::escapeLike(const QString &text)
     return out;
 }
 
+QVariant Database::boundValue(const QVariant &value)
+{
+    return bindable(value);
+}
+
 QString Database::busyText()
 {
     return QStringLiteral("数据库正被其他程序使用，请稍后再试！");

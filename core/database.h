@@ -81,6 +81,8 @@ public:
 
     // Text of a busy database, for the user.
     static QString busyText();
+    // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
+    static QVariant boundValue(const QVariant &value);
 
     // A user's text inside a LIKE pattern: %, _ and the escape character itself taken literally.
     // Every such LIKE is followed by escape '\' (standard SQL, so PostgreSQL reads it as well).

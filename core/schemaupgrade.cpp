@@ -14,6 +14,19 @@ const QVector<Step> &steps()
     static const QVector<Step> list{
         {QStringLiteral("建立数据表和索引"), [](const Database &db) { Schema::create(db); }},
         {QStringLiteral("建立商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
+        {QStringLiteral("报表查询的日期索引和积分兑现单查询打印格式"), [](const Database &db) {
+             // Every report ranges over a header's date and lists by date and number; the line
+             // queries then take each document's lines in goods-code order without a sort.
+             for (const char *header : {"XSD_ZB", "XTD_ZB", "RKD_ZB", "THD_ZB", "PDD_ZB", "SKD_ZB", "FKD_ZB",
+                                        "SRD_ZB", "ZCD_ZB", "CZD_ZB", "DJF_ZB"})
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_RQ ON %1 (RQ, ID)").arg(QLatin1String(header)));
+             for (const char *lines : {"XSD_MX", "XTD_MX", "RKD_MX", "THD_MX"})
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_ID_SPBM ON %1 (ID, SPBM)").arg(QLatin1String(lines)));
+             db.execute(QStringLiteral("INSERT INTO GG_DJ (DM, MC, DZ) SELECT ?, ?, ? "
+                                       "WHERE NOT EXISTS (SELECT 1 FROM GG_DJ WHERE DM=?)"),
+                        {QStringLiteral("bb_djf"), QStringLiteral("积分兑现单查询打印格式"),
+                         QStringLiteral("积分兑现单查询打印格式.frf"), QStringLiteral("bb_djf")});
+         }},
         // The highest goods code of a category (the quick new goods' proposal) without reading
         // the category's rows.
         {QStringLiteral("建立商品类别编码索引"),

@@ -16,6 +16,7 @@
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/members/ttjkh.h"
+#include "ui/settings/settingswindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -272,10 +273,8 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     connect(m_customerButton, &QPushButton::clicked, this, &Txsd::chooseCustomer);
     connect(m_addCustomer, &QPushButton::clicked, this, &Txsd::addCustomer);
     connect(m_checkout, &QPushButton::clicked, this, [this] { checkout(); });
-    connect(m_printSettings, &QPushButton::clicked, this, [] {
-        if (MainMenuHost *host = MainMenuHost::instance())
-            host->clickMenuItem(QStringLiteral("CD_XTSZ"));
-    });
+    // The button opens the settings whatever the menu rights say.
+    connect(m_printSettings, &QPushButton::clicked, this, [this] { SettingsWindows::showSystemSettings(m_dm); });
     connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
         setCurrentLine(row);
         chooseStockGoods();

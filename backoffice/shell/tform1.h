@@ -51,7 +51,7 @@ public:
     QLabel *companyLabel() const { return m_company; }
     QMdiArea *mdiArea() const;
     // The window an item opened while it is open, or null.
-    QWidget *openWindow(const QString &id) const { return m_open.value(id); }
+    QWidget *openWindow(const QString &id) const override { return m_open.value(id); }
 
 protected:
     void showEvent(QShowEvent *event) override;

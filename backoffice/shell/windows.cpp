@@ -6,6 +6,7 @@
 #include "backoffice/shell/tform_navigator.h"
 #include "core/ui/menuwindows.h"
 #include "ui/settings/settingswindows.h"
+#include "backoffice/reports/reportwindows.h"
 
 void registerBackOfficeWindows()
 {
@@ -19,4 +20,5 @@ void registerBackOfficeWindows()
     SettingsWindows::registerAll();
     MenuWindows::registerWindow(MenuWindows::NavigatorId,
                                 [](MainMenuHost &host) -> QWidget * { return new TFORM_Navigator(host); });
+    ReportWindows::registerAll();
 }

@@ -19,6 +19,8 @@ public:
     // Clicks the main-menu item with that component name ("CD_XSD"). Nothing happens while the
     // item is disabled (by rights, or because its window is not available); answers whether it ran.
     virtual bool clickMenuItem(const QString &id) = 0;
+    // The window the item with that component name opened, while it is open; null otherwise.
+    virtual QWidget *openWindow(const QString &id) const = 0;
     // Opens what is registered under `id` as its menu item would, or shows the window again
     // when it is open, whatever the menu rights: for a window's own button that opens another
     // window directly (the navigator, the sales window's "打印设置").

@@ -83,6 +83,26 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from XSD_MX")).toInt(), 1);
     }
 
+    // A file from before the report indexes gets them, and the points-redemption query's print
+    // format, when it is opened; a second open changes nothing.
+    void reportIndexesReachOlderFiles()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        const QStringList indexes{"ix_XSD_ZB_RQ", "ix_DJF_ZB_RQ", "ix_SRD_ZB_RQ", "ix_XSD_MX_ID_SPBM", "ix_THD_MX_ID_SPBM"};
+        for (const QString &index : indexes)
+            db.execute(QStringLiteral("drop index %1").arg(index));
+        runSql(db, QStringLiteral("delete from GG_DJ where DM='bb_djf'; pragma user_version = 2"));
+        QString error;
+        QVERIFY2(home.dm().openMainDatabase(&error), qPrintable(error));
+        for (const QString &index : indexes)
+            QVERIFY2(hasIndex(db, index), qPrintable(index));
+        QCOMPARE(db.scalar(QStringLiteral("select DZ from GG_DJ where DM='BB_DJF'")).toString(),
+                 QStringLiteral("积分兑现单查询打印格式.frf"));
+        QVERIFY2(home.dm().openMainDatabase(&error), qPrintable(error));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from GG_DJ where DM='bb_djf'")).toInt(), 1);
+    }
+
     void eachStepRunsOnce()
     {
         TestHome home;

@@ -329,6 +329,23 @@ private slots:
         QVERIFY(!db().exists(QStringLiteral("select 1 from XSD_ZB")));
     }
 
+    // "打印设置" opens the system settings itself, not through the menu and its rights.
+    void printSettingsOpensTheSettings()
+    {
+        auto form = shownForm();
+        const auto buttons = form->findChildren<QPushButton *>();
+        auto it = std::find_if(buttons.begin(), buttons.end(),
+                               [](QPushButton *b) { return b->text() == QStringLiteral("打印设置"); });
+        QVERIFY(it != buttons.end());
+        (*it)->click();
+        QWidget *settings = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("系统设置"))
+                settings = w;
+        QVERIFY(settings);
+        settings->close();
+    }
+
     // The points buttons come on with points and double or halve them; an approved sale locks
     // the customer, the goods entry, the points and checkout.
     void pointsAndApprovalLock()

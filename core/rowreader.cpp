@@ -1,0 +1,207 @@
+#include "core/rowreader.h"
+
+#include "core/database.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+using RowReader::Cell;
+using RowReader::Column;
+
+bool isNumberType(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void RowReader::readThroughQuery(const Database &db, const QString &sql, const QVariantList &params,
+                                 const Begin &begin, const Row &row)
+{
+    QSqlQuery q = db.exec(sql, params);
+    const QSqlRecord record = q.record();
+    QVector<Column> columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns.append({record.fieldName(i), isNumberType(record.field(i).metaType())});
+    begin(columns);
+    QVector<Cell> cells(columns.size());
+    QVector<QByteArray> texts(columns.size());
+    while (q.next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = q.value(i);
+            Cell &c = cells[i];
+            if (v.isNull()) {
+                c.kind = Cell::Kind::Null;
+            } else if (isNumberType(v.metaType())) {
+                c.kind = Cell::Kind::Number;
+                c.number = v.toDouble();
+            } else {
+                c.kind = Cell::Kind::Text;
+                texts[i] = v.toString().toUtf8();
+                c.utf8 = texts[i];
+            }
+        }
+        row(cells.constData());
+    }
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text());
+    q.finish();
+}
+
+namespace {
+
+sqlite3 *sqliteHandle(const Database &db)
+{
+    const QVariant h = db.handle().driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+[[noreturn]] void fail(sqlite3 *handle, int code)
+{
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        throw DbError(Database::busyText());
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+}
+
+struct Finalize
+{
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+
+void bind(sqlite3 *handle, sqlite3_stmt *statement, const QVariantList &params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant v = Database::boundValue(params.at(i));
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(statement, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, i + 1, v.toDouble());
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+                break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(handle, rc);
+    }
+}
+
+// How SQLite's type affinity reads a declared type.
+bool declaredNumber(const char *declared)
+{
+    const QByteArray t = QByteArray(declared).toUpper();
+    if (t.contains("INT"))
+        return true;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT") || t.contains("BLOB"))
+        return false;
+    return true; // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL...
+}
+
+void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params, const RowReader::Begin &begin,
+                const RowReader::Row &row)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
+        fail(handle, rc);
+    const std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
+    bind(handle, raw, params);
+    const int n = sqlite3_column_count(raw);
+    QVector<Column> columns(n);
+    QVector<bool> typed(n, false); // a declared type decides; an expression's first value does
+    for (int i = 0; i < n; ++i) {
+        columns[i].name = QString::fromUtf8(sqlite3_column_name(raw, i));
+        if (const char *declared = sqlite3_column_decltype(raw, i)) {
+            columns[i].number = declaredNumber(declared);
+            typed[i] = true;
+        }
+    }
+    QVector<Cell> cells(n);
+    bool begun = false;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            Cell &c = cells[i];
+            const int type = sqlite3_column_type(raw, i);
+            if (!typed[i] && type != SQLITE_NULL) {
+                columns[i].number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+                typed[i] = true;
+            }
+            if (type == SQLITE_NULL) {
+                c.kind = Cell::Kind::Null;
+            } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                c.kind = Cell::Kind::Number;
+                c.number = sqlite3_column_double(raw, i);
+                if (!columns[i].number) { // a number in a text column reads as its text
+                    c.kind = Cell::Kind::Text;
+                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
+                    c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
+                }
+            } else {
+                c.kind = Cell::Kind::Text;
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
+                c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
+            }
+        }
+        if (!begun) {
+            begin(columns);
+            begun = true;
+        }
+        row(cells.constData());
+    }
+    if (rc != SQLITE_DONE)
+        fail(handle, rc);
+    if (!begun)
+        begin(columns);
+}
+
+} // namespace
+
+namespace RowReader {
+
+void read(const Database &db, const QString &sql, const QVariantList &params, const Begin &begin, const Row &row)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    if (sqlite3 *handle = sqliteHandle(db))
+        readSqlite(handle, sql, params, begin, row);
+    else
+        readThroughQuery(db, sql, params, begin, row);
+}
+
+} // namespace RowReader

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "rules/reports/reporttable.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class Database;
+
+// One statement of a report: its base, the date range, the conditions in force and the ordering,
+// every value bound.
+class ReportQuery
+{
+public:
+    explicit ReportQuery(QString select = QString()) : m_select(std::move(select)) {}
+
+    // The documents of the whole days `from` to `to`: `column` >= from 00:00:00 and < the day
+    // after `to`, so a document stored at 23:59 on the last day is in. A start after the end
+    // gives no rows.
+    ReportQuery &dateRange(const QString &column, const QDate &from, const QDate &to);
+    // One condition joined by "and", with the values of its "?".
+    ReportQuery &where(const QString &condition, const QVariantList &values = {});
+    ReportQuery &orderBy(const QString &ordering);
+
+    QString sql() const;
+    QVariantList values() const { return m_values; }
+
+private:
+    QString m_select;
+    QStringList m_conditions;
+    QVariantList m_values;
+    QString m_ordering;
+};
+
+// Keeps every statement of a run on one read snapshot: a deferred read transaction that writes
+// nothing, so figures come from one moment while the front counter goes on approving, and no
+// write lock is taken. Inside a transaction already open it adds nothing.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Database &db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Database &m_db;
+    bool m_open = false;
+};
+
+// What a run gives the window: the rows read into memory, or why it failed.
+struct ReportResult
+{
+    bool ok = false;
+    QString error;
+    std::shared_ptr<const ReportTable> table = std::make_shared<ReportTable>();
+};
+
+namespace ReportRun {
+
+// Runs `query` on a read snapshot and reads every row into memory; the statement is finished
+// before the answer, and `prepare` (when given) finishes the rows. Never throws: a failure is
+// `ok` false with the database's text and no rows.
+ReportResult run(Database &db, const ReportQuery &query, const std::function<void(ReportTable &)> &prepare = {});
+
+} // namespace ReportRun

@@ -1,0 +1,228 @@
+#include "rules/reports/reporttable.h"
+
+#include "core/database.h"
+#include "core/decimal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double Missing = std::numeric_limits<double>::quiet_NaN();
+
+char foldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Whether `hay` contains `needle` (already folded), ASCII letters compared without case. On UTF-8
+// a byte match is a character match: no character's bytes occur inside another's.
+bool containsFolded(QByteArrayView hay, QByteArrayView needle)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    const char first = needle.at(0);
+    for (qsizetype i = 0; i + n <= hay.size(); ++i) {
+        if (foldAscii(hay.at(i)) != first)
+            continue;
+        qsizetype k = 1;
+        while (k < n && foldAscii(hay.at(i + k)) == needle.at(k))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+// A needle whose only letters with case are ASCII can be matched on the stored bytes.
+bool bytesWillDo(const QString &needle)
+{
+    for (QChar c : needle)
+        if (c.unicode() >= 0x80 && (c.toLower() != c || c.toUpper() != c || c.toCaseFolded() != c))
+            return false;
+    return true;
+}
+
+double parsedNumber(QByteArrayView text)
+{
+    bool ok = false;
+    const double v = text.toByteArray().trimmed().toDouble(&ok);
+    return ok ? Decimal::quantize(v) : Missing;
+}
+
+} // namespace
+
+QStringList ReportTable::columnNames() const
+{
+    QStringList names;
+    for (const Column &c : m_columns)
+        names << c.name;
+    return names;
+}
+
+int ReportTable::columnOf(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QByteArrayView ReportTable::utf8(int row, int column) const
+{
+    const Column &c = m_columns.at(column);
+    const quint32 from = c.offsets.at(row);
+    return QByteArrayView(c.chars).sliced(from, c.offsets.at(row + 1) - from);
+}
+
+QVariant ReportTable::value(int row, int column) const
+{
+    const Column &c = m_columns.at(column);
+    if (c.storage == Storage::Number) {
+        const double v = c.numbers.at(row);
+        return std::isnan(v) ? QVariant() : QVariant(v);
+    }
+    return QString::fromUtf8(utf8(row, column));
+}
+
+QString ReportTable::text(int row, int column) const
+{
+    const Column &c = m_columns.at(column);
+    if (c.storage == Storage::Number) {
+        const double v = c.numbers.at(row);
+        return std::isnan(v) ? QString() : Decimal::toText(v);
+    }
+    return QString::fromUtf8(utf8(row, column));
+}
+
+double ReportTable::number(int row, int column) const
+{
+    const Column &c = m_columns.at(column);
+    return c.storage == Storage::Number ? c.numbers.at(row) : Missing;
+}
+
+bool ReportTable::contains(int row, const QVector<int> &columns, QByteArrayView folded) const
+{
+    for (int column : columns) {
+        const Column &c = m_columns.at(column);
+        if (c.storage == Storage::Text) {
+            if (containsFolded(utf8(row, column), folded))
+                return true;
+        } else if (const double v = c.numbers.at(row); !std::isnan(v)) {
+            if (containsFolded(Decimal::toText(v).toLatin1(), folded))
+                return true;
+        }
+    }
+    return false;
+}
+
+QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &needle) const
+{
+    QVector<int> rows;
+    if (needle.isEmpty()) {
+        rows.reserve(m_rows);
+        for (int r = 0; r < m_rows; ++r)
+            rows.append(r);
+        return rows;
+    }
+    if (bytesWillDo(needle)) {
+        QByteArray folded = needle.toUtf8();
+        for (char &c : folded)
+            c = foldAscii(c);
+        for (int r = 0; r < m_rows; ++r)
+            if (contains(r, columns, folded))
+                rows.append(r);
+        return rows;
+    }
+    for (int r = 0; r < m_rows; ++r) {
+        for (int column : columns) {
+            if (text(r, column).contains(needle, Qt::CaseInsensitive)) {
+                rows.append(r);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+std::int64_t ReportTable::sumMicros(int column, const QVector<int> &rows) const
+{
+    const Column &c = m_columns.at(column);
+    if (c.storage != Storage::Number)
+        return 0;
+    std::int64_t sum = 0;
+    for (int r : rows) {
+        const double v = c.numbers.at(r);
+        if (!std::isnan(v))
+            sum += std::llround(v * 1e6);
+    }
+    return sum;
+}
+
+void ReportTable::read(const Database &db, const QString &sql, const QVariantList &params)
+{
+    RowReader::read(
+        db, sql, params,
+        [this](const QVector<RowReader::Column> &columns) {
+            if (!m_columns.isEmpty())
+                return;
+            for (const RowReader::Column &c : columns)
+                addColumn(c.name, c.number ? Storage::Number : Storage::Text);
+        },
+        [this](const RowReader::Cell *cells) { appendRow(cells); });
+    for (Column &c : m_columns) {
+        c.numbers.squeeze();
+        c.chars.squeeze();
+        c.offsets.squeeze();
+    }
+}
+
+void ReportTable::addColumn(const QString &name, Storage storage)
+{
+    Column c;
+    c.name = name;
+    c.storage = storage;
+    if (storage == Storage::Number)
+        c.numbers.fill(Missing, m_rows);
+    else
+        c.offsets.fill(0, m_rows + 1);
+    m_columns.append(c);
+}
+
+void ReportTable::appendRow(const RowReader::Cell *cells)
+{
+    using Kind = RowReader::Cell::Kind;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        Column &c = m_columns[i];
+        const RowReader::Cell &cell = cells[i];
+        if (c.storage == Storage::Number) {
+            c.numbers.append(cell.kind == Kind::Number ? Decimal::quantize(cell.number)
+                             : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
+                                                       : Missing);
+        } else {
+            if (cell.kind == Kind::Text)
+                c.chars.append(cell.utf8);
+            else if (cell.kind == Kind::Number)
+                c.chars.append(Decimal::toText(cell.number).toUtf8());
+            c.offsets.append(quint32(c.chars.size()));
+        }
+    }
+    ++m_rows;
+}
+
+void ReportTable::mapText(int column, const std::function<QString(const QString &)> &map)
+{
+    Column &c = m_columns[column];
+    if (c.storage != Storage::Text)
+        return;
+    QByteArray chars;
+    QVector<quint32> offsets{0};
+    offsets.reserve(m_rows + 1);
+    for (int r = 0; r < m_rows; ++r) {
+        chars.append(map(QString::fromUtf8(utf8(r, column))).toUtf8());
+        offsets.append(quint32(chars.size()));
+    }
+    c.chars = chars;
+    c.offsets = offsets;
+}

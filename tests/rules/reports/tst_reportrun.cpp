@@ -1,0 +1,337 @@
+#include "core/database.h"
+#include "rules/reports/documentqueries.h"
+#include "rules/reports/reportmodel.h"
+#include "tests/support/testenv.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QDate First(2024, 5, 1);
+const QDate Last(2024, 5, 3);
+
+QStringList ids(const ReportTable &table, const QString &field = QStringLiteral("ID"))
+{
+    QStringList out;
+    const int c = table.columnOf(field);
+    for (int r = 0; r < table.rowCount(); ++r)
+        out << table.text(r, c);
+    return out;
+}
+
+QStringList shownIds(const ReportModel &model)
+{
+    QStringList out;
+    const int c = model.table().columnOf(QStringLiteral("ID"));
+    for (int r : model.shownRows())
+        out << model.table().text(r, c);
+    return out;
+}
+
+const ReportDefinition &documentQuery(const QString &name)
+{
+    const ReportDefinition *d = DocumentQueries::find(name);
+    if (!d)
+        qFatal("no document query %s", qPrintable(name));
+    return *d;
+}
+
+const ReportDefinition &lineQuery(const QString &name)
+{
+    const ReportDefinition *d = LineQueries::find(name);
+    if (!d)
+        qFatal("no line query %s", qPrintable(name));
+    return *d;
+}
+
+// Headers over three days and their edges, in every approval state and debt.
+void insertHeaders(const Database &db, const QString &table, bool withDebt)
+{
+    struct H
+    {
+        const char *id, *rq;
+        QVariant sh, qk;
+    };
+    const QVariant null;
+    const H headers[] = {
+        {"X1", "2024-04-30 23:59:59", "T", 0},  {"X2", "2024-05-01 00:00:00", "T", 5},
+        {"X3", "2024-05-02 12:00:00", "F", 0},  {"X4", "2024-05-02 13:00:00", "", -1},
+        {"X5", "2024-05-03 08:00:00", null, null}, {"X6", "2024-05-03 23:59:00", "T", 0},
+        {"X7", "2024-05-04 00:00:00", "T", 0},
+    };
+    for (const H &h : headers) {
+        if (withDebt)
+            db.execute(QStringLiteral("insert into %1 (ID, RQ, SH, QK) values (?, ?, ?, ?)").arg(table),
+                       {QString::fromLatin1(h.id), QString::fromLatin1(h.rq), h.sh, h.qk});
+        else
+            db.execute(QStringLiteral("insert into %1 (ID, RQ, SH) values (?, ?, ?)").arg(table),
+                       {QString::fromLatin1(h.id), QString::fromLatin1(h.rq), h.sh});
+    }
+}
+
+} // namespace
+
+class TestReportRun : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    Database &db() { return m_home->dm().db(); }
+
+private slots:
+    void init() { m_home = std::make_unique<TestHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    // Whole days: a document at 23:59 on the last day is in.
+    void dateBounds_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("day before, last second") << "2024-04-30 23:59:59" << false;
+        QTest::newRow("first day, midnight") << "2024-05-01 00:00:00" << true;
+        QTest::newRow("last day, 23:59") << "2024-05-03 23:59:00" << true;
+        QTest::newRow("last day, last second") << "2024-05-03 23:59:59" << true;
+        QTest::newRow("last day, date only") << "2024-05-03" << true;
+        QTest::newRow("day after, midnight") << "2024-05-04 00:00:00" << false;
+    }
+    void dateBounds()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, listed);
+        db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('S1', '房租', ?, 10)"), {stored});
+        const ReportResult r = documentQuery(QStringLiteral("bbsrd")).run(db(), First, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.table->rowCount(), listed ? 1 : 0);
+    }
+
+    void startAfterEndListsNothing()
+    {
+        insertHeaders(db(), QStringLiteral("XSD_ZB"), true);
+        const ReportResult r = documentQuery(QStringLiteral("bbxsd")).run(db(), Last, First);
+        QVERIFY(r.ok);
+        QCOMPARE(r.table->rowCount(), 0);
+    }
+
+    // Every query with the audit combo: a missing or empty flag is unapproved, and shows so.
+    void auditChoices_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("withDebt");
+        QTest::newRow("sales") << "bbxsd" << "XSD_ZB" << true;
+        QTest::newRow("purchase receipts") << "bbrkd" << "RKD_ZB" << true;
+        QTest::newRow("purchase returns") << "bbthd" << "THD_ZB" << true;
+        QTest::newRow("sales returns") << "bbxtd" << "XTD_ZB" << true;
+        QTest::newRow("payments") << "bbfkd" << "FKD_ZB" << false;
+        QTest::newRow("receipts") << "bbskd" << "SKD_ZB" << false;
+        QTest::newRow("stocktakes") << "bbpdd" << "PDD_ZB" << false;
+    }
+    void auditChoices()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, table);
+        QFETCH(bool, withDebt);
+        insertHeaders(db(), table, withDebt);
+        const ReportDefinition &d = documentQuery(query);
+        QCOMPARE(d.criteria.first().label, QStringLiteral("审核状态："));
+        const QStringList all{"X2", "X3", "X4", "X5", "X6"};
+        QCOMPARE(ids(*d.run(db(), First, Last, {0}).table), all);
+        QCOMPARE(ids(*d.run(db(), First, Last, {1}).table), (QStringList{"X3", "X4", "X5"}));
+        QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), (QStringList{"X2", "X6"}));
+        QCOMPARE(ids(*d.run(db(), First, Last, {0}).table, QStringLiteral("SH")),
+                 (QStringList{"已审核", "未审核", "未审核", "未审核", "已审核"}));
+    }
+
+    // "欠款单据" is QK above 0, "未欠款单据" 0 or below; a missing QK is under neither.
+    void debtChoices_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("sales") << "bbxsd" << "XSD_ZB";
+        QTest::newRow("purchase receipts") << "bbrkd" << "RKD_ZB";
+        QTest::newRow("purchase returns") << "bbthd" << "THD_ZB";
+        QTest::newRow("sales returns") << "bbxtd" << "XTD_ZB";
+    }
+    void debtChoices()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, table);
+        insertHeaders(db(), table, true);
+        const ReportDefinition &d = documentQuery(query);
+        QCOMPARE(d.criteria.at(1).label, QStringLiteral("收款状态："));
+        QCOMPARE(ids(*d.run(db(), First, Last, {0, 1}).table), QStringList{"X2"});
+        QCOMPARE(ids(*d.run(db(), First, Last, {0, 2}).table), (QStringList{"X3", "X4", "X6"}));
+        QCOMPARE(ids(*d.run(db(), First, Last, {2, 2}).table), QStringList{"X6"});
+    }
+
+    // Recharges and redemptions list approved and unapproved alike; their column tells them apart.
+    void datesOnlyQueriesListEveryState()
+    {
+        insertHeaders(db(), QStringLiteral("CZD_ZB"), false);
+        const ReportDefinition &d = documentQuery(QStringLiteral("bbczd"));
+        QVERIFY(d.criteria.isEmpty());
+        const ReportResult r = d.run(db(), First, Last);
+        QCOMPARE(ids(*r.table), (QStringList{"X2", "X3", "X4", "X5", "X6"}));
+        QCOMPARE(ids(*r.table, QStringLiteral("SH")).count(QStringLiteral("未审核")), 3);
+    }
+
+    void salesLinesOfApprovedDocuments()
+    {
+        insertHeaders(db(), QStringLiteral("XSD_ZB"), true);
+        db().execute(QStringLiteral("update XSD_ZB set KHBM='K1', KHMC='张三'"));
+        // Lines entered out of code order; X3 is not approved, X7 out of range.
+        for (const auto &[id, code] : {std::pair{"X6", "B"}, std::pair{"X2", "C"}, std::pair{"X6", "A"},
+                                       std::pair{"X3", "A"}, std::pair{"X2", "A"}, std::pair{"X7", "A"}})
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SL, JE) values (?, ?, 1, 2)"),
+                         {QString::fromLatin1(id), QString::fromLatin1(code)});
+        const ReportDefinition &d = lineQuery(QStringLiteral("bbxsdmx"));
+        const ReportResult r = d.run(db(), First, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(ids(*r.table), (QStringList{"X2", "X2", "X6", "X6"}));
+        QCOMPARE(ids(*r.table, QStringLiteral("SPBM")), (QStringList{"A", "C", "A", "B"}));
+        // The header's date and customer stand in front of the line's own columns.
+        QCOMPARE(r.table->columnNames().mid(0, 4), (QStringList{"rq", "khbm", "khmc", "ID"}));
+        QCOMPARE(r.table->text(0, r.table->columnOf(QStringLiteral("khmc"))), QStringLiteral("张三"));
+        // The debt choice applies to the header: X2 owes 5, X6 nothing.
+        QCOMPARE(ids(*d.run(db(), First, Last, {1}).table), (QStringList{"X2", "X2"}));
+        QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), (QStringList{"X6", "X6"}));
+    }
+
+    void lineDebtCountsNegativeDebt()
+    {
+        for (const auto &[id, qk] : {std::pair{"N", QVariant(-2)}, std::pair{"Z", QVariant(0)},
+                                     std::pair{"U", QVariant()}}) {
+            db().execute(QStringLiteral("insert into XTD_ZB (ID, RQ, SH, QK) values (?, '2024-05-02 10:00:00', 'T', ?)"),
+                         {QString::fromLatin1(id), qk});
+            db().execute(QStringLiteral("insert into XTD_MX (ID, SPBM) values (?, '01')"), {QString::fromLatin1(id)});
+        }
+        const ReportDefinition &d = lineQuery(QStringLiteral("bbxtdmx"));
+        QCOMPARE(ids(*d.run(db(), First, Last, {0}).table), (QStringList{"N", "U", "Z"}));
+        QCOMPARE(ids(*d.run(db(), First, Last, {1}).table), QStringList{"N"});
+        QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), QStringList{"Z"});
+    }
+
+    // Settlement lines: the header's approval and date decide, the line's own date orders.
+    void settlementLines()
+    {
+        db().execute(QStringLiteral("insert into SKD_ZB (ID, RQ, SH) values ('R1', '2024-05-03 18:00:00', 'T'), "
+                                    "('R2', '2024-05-02 09:00:00', 'T'), ('R3', '2024-05-02 09:00:00', 'F'), "
+                                    "('R4', '2024-05-04 09:00:00', 'T')"));
+        db().execute(QStringLiteral("insert into SKD_MX (ID, DJ_ID, RQ, BCSK) values "
+                                    "('R1', 'XS1', '2024-04-01 00:00:00', 1), ('R2', 'XS2', '2024-04-20 00:00:00', 2), "
+                                    "('R3', 'XS3', '2024-04-02 00:00:00', 3), ('R4', 'XS4', '2024-04-03 00:00:00', 4)"));
+        const ReportResult r = lineQuery(QStringLiteral("bbskdmx")).run(db(), First, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(ids(*r.table, QStringLiteral("DJ_ID")), (QStringList{"XS1", "XS2"}));
+    }
+
+    // Codes, barcodes, numbers and handlers come out whole, however long.
+    void longCodesAreNeverCut()
+    {
+        const QString number = QStringLiteral("2024050285312345");
+        const QString code = QStringLiteral("690123456789212345678901234567");
+        const QString barcode = QStringLiteral("6901234567892");
+        const QString handler = QStringLiteral("欧阳诸葛长名经办人员甲乙丙丁");
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, JBR, SH) values (?, '2024-05-02 10:00:00', ?, 'T')"),
+                     {number, handler});
+        db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, TXM) values (?, ?, ?)"), {number, code, barcode});
+        const ReportResult headers = documentQuery(QStringLiteral("bbxsd")).run(db(), First, Last);
+        QCOMPARE(ids(*headers.table), QStringList{number});
+        QCOMPARE(ids(*headers.table, QStringLiteral("JBR")), QStringList{handler});
+        const ReportResult lines = lineQuery(QStringLiteral("bbxsdmx")).run(db(), First, Last);
+        QCOMPARE(ids(*lines.table, QStringLiteral("SPBM")), QStringList{code});
+        QCOMPARE(ids(*lines.table, QStringLiteral("TXM")), QStringList{barcode});
+    }
+
+    void failedRunGivesItsReasonAndNoRows()
+    {
+        db().execute(QStringLiteral("drop table SRD_ZB"));
+        const ReportResult r = documentQuery(QStringLiteral("bbsrd")).run(db(), First, Last);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("SRD_ZB"), Qt::CaseInsensitive), qPrintable(r.error));
+        QCOMPARE(r.table->rowCount(), 0);
+        // The read left no transaction behind: a write starts at once.
+        Transaction t(db());
+        db().execute(QStringLiteral("insert into ZCD_ZB (ID) values ('Z1')"));
+        t.commit();
+    }
+
+    // Every query ranges over its header's date index; the goods line queries read each
+    // document's lines in code order from their index, with no sort of the whole result.
+    void plansUseTheIndexes_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QVector<ReportDefinition> *list : {&DocumentQueries::all(), &LineQueries::all()})
+            for (const ReportDefinition &d : *list)
+                QTest::newRow(qPrintable(d.name)) << d.name;
+    }
+    void plansUseTheIndexes()
+    {
+        QFETCH(QString, name);
+        const ReportDefinition *d = DocumentQueries::find(name);
+        const bool lines = !d;
+        if (lines)
+            d = LineQueries::find(name);
+        const ReportQuery q = d->query(db(), First, Last, {1, 1});
+        QString plan;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("explain query plan ") + q.sql(), q.values()))
+            plan += r.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QRegularExpression(QStringLiteral("USING INDEX ix_\\w+_ZB_RQ \\(RQ>\\? AND RQ<\\?\\)"))),
+                 qPrintable(plan));
+        const bool settlementLines = lines && !d->ordering.contains(QLatin1String("SPBM"));
+        if (!settlementLines)
+            QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+    }
+
+    // The quick filter: a literal, case-blind substring of any listed field; sums follow it.
+    void quickFilter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList both{"XM", "BZ"};
+        QTest::newRow("empty shows all") << "" << both << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("ascii without case") << "rent" << both << QStringList{"A", "C"};
+        QTest::newRow("chinese") << "水电" << both << QStringList{"B"};
+        QTest::newRow("percent is a character") << "50%" << both << QStringList{"D"};
+        QTest::newRow("underscore is a character") << "a_b" << both << QStringList{"C"};
+        QTest::newRow("accented letters without case") << "É" << both << QStringList{"B"};
+        QTest::newRow("only the listed fields") << "rent" << QStringList{"BZ"} << QStringList{"C"};
+        QTest::newRow("no row") << "无此内容" << both << QStringList{};
+    }
+    void quickFilter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, shown);
+        db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE, BZ) values "
+                                    "('A', 'Rent', '2024-05-01 09:00:00', 0.1, ''), "
+                                    "('B', '水电费', '2024-05-01 10:00:00', 0.2, 'café'), "
+                                    "('C', '杂项', '2024-05-01 11:00:00', 0.2, 'RENT a_b'), "
+                                    "('D', '折扣', '2024-05-01 12:00:00', -0.1, '50%')"));
+        ReportModel model;
+        model.setFilter(text, fields); // typed before the run: it applies to the run's rows
+        model.setTable(documentQuery(QStringLiteral("bbsrd")).run(db(), First, First).table);
+        QCOMPARE(shownIds(model), shown);
+        QCOMPARE(model.rowCount(), int(shown.size()));
+        QCOMPARE(model.table().rowCount(), 4);
+    }
+
+    // Sums are exact decimals: 0.1 + 0.2 - 0.3 is 0, 0.1 + 0.2 is 0.3.
+    void sumsAreQuantised()
+    {
+        db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE, BZ) values "
+                                    "('A', 'x', '2024-05-01 09:00:00', 0.1, 'k'), ('B', 'x', '2024-05-01 09:00:00', 0.2, 'k'), "
+                                    "('C', 'x', '2024-05-01 09:00:00', -0.3, ''), ('D', 'x', '2024-05-01 09:00:00', null, 'k')"));
+        ReportModel model;
+        model.setTable(documentQuery(QStringLiteral("bbsrd")).run(db(), First, First).table);
+        QCOMPARE(model.sum(QStringLiteral("JE")), 0.0);
+        model.setFilter(QStringLiteral("k"), {QStringLiteral("BZ")});
+        QCOMPARE(model.sum(QStringLiteral("JE")), 0.3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportRun)
+#include "tst_reportrun.moc"
