@@ -1,8 +1,9 @@
-// The sales document's scan-to-line path on the benchmark shop (200,000 goods and stock rows,
-// 100,000 members): a scanned barcode or weighing-scale label goes through the goods entry,
+// The sales document on the benchmark shop (200,000 goods and stock rows, 100,000 members).
+// The scan-to-line path: a scanned barcode or weighing-scale label goes through the goods entry,
 // the goods lookup, the batch, the line's pricing and points and the header totals. One
 // iteration is one scan; besides the mean, the counters give each scan's median and 99th
 // percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
+// The approval of a 50-line sale, below.
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -68,6 +69,66 @@ BENCHMARK(BM_ScanBarcodeToLine)->Iterations(2000)->Unit(benchmark::kMillisecond)
 
 void BM_ScanScaleLabelToLine(benchmark::State &state) { timeScans(state, labels); }
 BENCHMARK(BM_ScanScaleLabelToLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+// Approving a 50-line sale to a member: the save before it, the stock of every line by goods
+// and batch, the last purchase date, the member account with its level, the nested save and the
+// flag. One iteration is one approval; the cancellation after it (untimed) puts stock and member
+// back, so every approval starts from the same shop. The counters give the approval's median and
+// 99th percentile and the cancellation's median in milliseconds.
+void BM_ApproveSale(benchmark::State &state)
+{
+    const QString number = QStringLiteral("2026063085399998");
+    ScriptedResponder responder;
+    SalesDocument doc(*dm);
+    doc.load(number);
+    doc.takeCustomer(member);
+    for (int i = 0; i < LinesPerSale; ++i) {
+        if (doc.quickEntry(barcodes.at(i), -1).outcome != DocumentRecord::EntryOutcome::LineAdded) {
+            state.SkipWithError(qPrintable(QStringLiteral("no line for %1: %2").arg(barcodes.at(i), responder.lastText())));
+            return;
+        }
+    }
+    // What the sale changes, to be put back as it was.
+    const QVector<QSqlRecord> stock = dm->db().rows(
+        QStringLiteral("select SPBM, SCPH, KCSL, KCJE, CBJJ from KC_KCDTB where SPBM in (select SPBM from XSD_MX where ID=?)"),
+        {number});
+    const QVariant lastPurchase = dm->db().scalar(QStringLiteral("select ZJRQ from BM_KH where BM=?"),
+                                                  {member.value(QStringLiteral("BM"))});
+    std::vector<double> approve;
+    std::vector<double> cancel;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const bool approved = doc.setApproved(true);
+        approve.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        const bool cancelled = approved && doc.setApproved(false);
+        cancel.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.ResumeTiming();
+        if (!cancelled) {
+            state.SkipWithError(qPrintable(responder.lastText()));
+            break;
+        }
+    }
+    {
+        Transaction tx(dm->db());
+        for (const QSqlRecord &r : stock)
+            dm->db().execute(QStringLiteral("update KC_KCDTB set KCSL=?, KCJE=?, CBJJ=? where SPBM=? and SCPH=?"),
+                             {r.value(2), r.value(3), r.value(4), r.value(0), r.value(1)});
+        dm->db().execute(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {lastPurchase, member.value(QStringLiteral("BM"))});
+        dm->db().execute(QStringLiteral("delete from XSD_MX where ID=?"), {number});
+        dm->db().execute(QStringLiteral("delete from XSD_ZB where ID=?"), {number});
+        tx.commit();
+    }
+    if (approve.empty())
+        return;
+    std::sort(approve.begin(), approve.end());
+    std::sort(cancel.begin(), cancel.end());
+    state.counters["median_ms"] = approve[approve.size() / 2];
+    state.counters["p99_ms"] = approve[std::min(approve.size() - 1, approve.size() * 99 / 100)];
+    state.counters["cancel_median_ms"] = cancel[cancel.size() / 2];
+}
+BENCHMARK(BM_ApproveSale)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 int fail(const QString &text)
 {

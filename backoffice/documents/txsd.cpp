@@ -6,6 +6,7 @@
 #include "core/decimal.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
+#include "core/rawreceipt.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -440,9 +441,40 @@ void Txsd::printDocument()
     if (!m_document->save())
         return;
     m_document->loadCustomerInfo();
-    // [xsd] gdxp's raw receipt belongs to the approval's receipt printing; the template serves
-    // every print until that is in.
-    printRecord(false);
+    if (!Settings::isOn(Settings::RawReceipt)) {
+        printRecord(false);
+        return;
+    }
+    if (printReceipt())
+        Messages::plain(QStringLiteral("打印成功"), Caption);
+}
+
+bool Txsd::printReceipt()
+{
+    const int current = qMax(0, currentLine());
+    QString error;
+    const bool printed = RawReceipt::print(ReceiptTemplate::load(), m_document->receipt(current), &error);
+    // The print walks the lines and leaves the grid on the first one.
+    if (!m_document->lines().isEmpty())
+        setCurrentLine(0);
+    if (!printed)
+        Messages::error(error, Caption);
+    return printed;
+}
+
+// After an approval and after a cancellation alike; each step runs whatever the one before it
+// did, so a receipt printer that is off never keeps the drawer shut or the next sale waiting.
+void Txsd::afterApprovalSteps(bool)
+{
+    // The print button's own action, also for a user whose button is disabled.
+    if (Settings::isOn(Settings::PrintAfterPayment))
+        printDocument();
+    if (Settings::isOn(Settings::OpenDrawerAfterSale)) {
+        m_dm.loadDrawerSettings();
+        m_dm.OpenCashDrawer();
+    }
+    if (Settings::isOn(Settings::NewDocumentAfterApproval))
+        newDocument();
 }
 
 bool Txsd::checkout()

@@ -52,6 +52,9 @@ public:
     bool checkout();
     // F6: the cash drawer, for the administrator only.
     void openDrawer();
+    // PrintXP: the shown document as a raw receipt on the receipt printer, laid out by
+    // PrintFormat/xpjlt.piv. False, with the reason shown, when it could not be printed.
+    bool printReceipt();
 
     // CustomerChooserTarget ("TXSD").
     void setCustomerCode(const QString &code) override;
@@ -62,6 +65,7 @@ public:
 protected:
     void showHeader() override;
     void showApprovalState(bool approved) override;
+    void afterApprovalSteps(bool approved) override;
     void emptyQuickEntry() override;
     void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches) override;
     void showEvent(QShowEvent *event) override;

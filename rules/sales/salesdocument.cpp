@@ -8,8 +8,11 @@
 #include "core/messages.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "rules/documents/documenttexts.h"
+#include "rules/members/memberaccount.h"
 #include "rules/sales/batchrule.h"
 #include "rules/sales/scalebarcode.h"
+#include "rules/stock/stockposting.h"
 
 #include <utility>
 
@@ -437,4 +440,82 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
         result = EntryResult{EntryOutcome::NotFound, -1, {}};
     }
     return true;
+}
+
+ReceiptDocument SalesDocument::receipt(int currentLine) const
+{
+    ReceiptDocument r;
+    r.header = headerValues();
+    for (int row = 0; row < lines().count(); ++row)
+        r.lines.append(lines().line(row));
+    r.currentLine = currentLine;
+    r.userCode = dm().CurrentUserCode;
+    return r;
+}
+
+QString SalesDocument::approvalRefusal(const Database &db, bool approve) const
+{
+    if (approve)
+        return {};
+    // A customer receipt settled part of it: cancelling and editing it would lose that part.
+    const QVariant settled = db.scalar(QStringLiteral("select HK from %1 where ID=?").arg(kind().headerTable), {number()});
+    return Decimal::isZero(Database::toNumber(settled)) ? QString() : DocumentTexts::SettledCancelRefused;
+}
+
+void SalesDocument::applyEffects(Database &db, bool approve)
+{
+    // An approval posts what its nested save writes: the shown header and lines. A cancellation
+    // takes back what the approval posted: the stored ones.
+    QVariantMap head;
+    QVector<QVariantMap> posted;
+    if (approve) {
+        head = headerValues();
+        for (int row = 0; row < lines().count(); ++row)
+            posted.append(lines().line(row));
+    } else {
+        const QSqlRecord stored = db.rows(QStringLiteral("select KHBM, RQ, ZJE, QK, SS_CZ, JF from %1 where ID=?")
+                                              .arg(kind().headerTable),
+                                          {number()})
+                                      .value(0);
+        for (int i = 0; i < stored.count(); ++i)
+            head.insert(stored.fieldName(i).toUpper(), stored.value(i));
+        for (const QSqlRecord &r : db.rows(QStringLiteral("select SPBM, SCPH, YXQZ, SL, JJ from %1 where ID=? order by %2")
+                                               .arg(kind().lineTable, db.insertionOrder()),
+                                           {number()})) {
+            QVariantMap line;
+            for (int i = 0; i < r.count(); ++i)
+                line.insert(r.fieldName(i).toUpper(), r.value(i));
+            posted.append(line);
+        }
+    }
+    const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
+    const QString customer = head.value(QStringLiteral("KHBM")).toString();
+    try {
+        QVector<StockLine> moves;
+        moves.reserve(posted.size());
+        for (const QVariantMap &line : posted) {
+            StockLine move;
+            move.goodsCode = line.value(QStringLiteral("SPBM")).toString();
+            // A blank line the navigator inserted holds no goods and moves no stock.
+            if (move.goodsCode.isEmpty())
+                continue;
+            move.batch = line.value(QStringLiteral("SCPH")).toString();
+            move.expiry = line.value(QStringLiteral("YXQZ"));
+            move.quantity = Database::toNumber(line.value(QStringLiteral("SL")));
+            move.value = Decimal::quantize(Database::toNumber(line.value(QStringLiteral("JJ"))) * move.quantity);
+            moves.append(move);
+        }
+        const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
+        StockPosting posting(db, {approve ? StockPosting::Direction::Out : StockPosting::Direction::In,
+                                  m_pricing.policy().costPlaces,
+                                  stop ? StockPosting::Negative::Stop : StockPosting::Negative::Accept,
+                                  negativeStockText()});
+        posting.post(moves);
+        // The last purchase date is the document's date, on a cancellation too.
+        db.execute(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {head.value(QStringLiteral("RQ")), customer});
+        MemberAccount::UpdateMemberAccount(db, customer, approve, figure("ZJE"), figure("QK"), figure("SS_CZ"),
+                                           figure("JF"));
+    } catch (const Decimal::RangeError &) {
+        throw DbError(Decimal::RangeError::text());
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/rawreceipt.h"
 #include "rules/documents/documentrecord.h"
 #include "rules/sales/salespricing.h"
 
@@ -48,6 +49,12 @@ public:
     // Loads `number`, or the first number after it that has no lines.
     void loadUnusedNumber(const QString &number);
 
+    // The shown document as the raw receipt prints it, the title with `currentLine`'s values.
+    ReceiptDocument receipt(int currentLine) const;
+
+    // The approval's stop under [xsd] NOFKC when a line would leave its batch below 0.
+    static QString negativeStockText() { return QStringLiteral("当前行数量不足，操作后库存将为负！"); }
+
 signals:
     void customerInfoChanged();
     void priceLevelChanged(int level);
@@ -55,6 +62,8 @@ signals:
 protected:
     void initNewHeader() override;
     void applyDefaults() override;
+    QString approvalRefusal(const Database &db, bool approve) const override;
+    void applyEffects(Database &db, bool approve) override;
     void lineFieldChanged(int row, const QString &field) override;
     void recomputeTotals() override;
     QVector<QSqlRecord> searchGoods(const QString &text) override;

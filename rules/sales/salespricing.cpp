@@ -30,6 +30,7 @@ SalesPricingPolicy SalesPricingPolicy::backOffice(int priceDecimals)
     p.amount = {M::HalfUp, 2};
     p.newLineMargin = {M::HalfEven, priceDecimals};
     p.margin = {M::HalfEven, priceDecimals};
+    p.costPlaces = priceDecimals;
     return p;
 }
 

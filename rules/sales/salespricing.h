@@ -27,6 +27,7 @@ struct SalesPricingPolicy
     SalesRounding amount;          // JE after a change of SL, ZK or DJ: DJ × SL
     SalesRounding newLineMargin;   // ML of a new line
     SalesRounding margin;          // ML after a change: JE − JJ × SL
+    int costPlaces = 2;            // CBJJ of a stock row after an approval, rounded half up
 
     static SalesPricingPolicy backOffice(int priceDecimals);
 };

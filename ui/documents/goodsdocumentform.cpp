@@ -114,18 +114,24 @@ void GoodsDocumentForm::showApprovalState(bool approved)
     }
 }
 
-void GoodsDocumentForm::approve()
+bool GoodsDocumentForm::approve()
 {
     setCursor(Qt::WaitCursor);
-    record().setApproved(true);
+    const bool done = record().setApproved(true);
     unsetCursor();
     showRecord();
+    if (done)
+        afterApprovalSteps(true);
+    return done;
 }
 
-void GoodsDocumentForm::cancelApproval()
+bool GoodsDocumentForm::cancelApproval()
 {
-    record().setApproved(false);
+    const bool done = record().setApproved(false);
     showRecord();
+    if (done)
+        afterApprovalSteps(false);
+    return done;
 }
 
 void GoodsDocumentForm::runQuickEntry()

@@ -58,9 +58,10 @@ public:
     int currentLine() const;
     void setCurrentLine(int row);
 
-    // "审核通过" and "取消审核".
-    void approve();
-    void cancelApproval();
+    // "审核通过" and "取消审核"; other windows (the payment dialog) approve through them too.
+    // True when the approval or cancellation was committed and its after-approval steps ran.
+    bool approve();
+    bool cancelApproval();
     // Enter in the quick entry box, or "选择商品".
     void runQuickEntry();
     // A goods code that another window hands over (a goods it just added) goes into the entry
@@ -116,6 +117,9 @@ protected:
     // Several goods matched: the document's quick chooser.
     virtual void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches);
     virtual void showApprovalState(bool approved);
+    // The window's steps after a committed approval (true) or cancellation (false), once its
+    // message is shown and the window shows the new state: printing, the drawer, a new document.
+    virtual void afterApprovalSteps(bool approved) { Q_UNUSED(approved) }
     // Header boxes show the record again.
     virtual void showHeader() {}
 

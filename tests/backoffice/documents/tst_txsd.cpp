@@ -2,6 +2,8 @@
 #include "backoffice/masterdata/choosers.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/gbk.h"
+#include "core/inifile.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -68,6 +71,31 @@ void whenShown(QWidget *dialog, std::function<void()> answer)
         answer();
     });
     timer->start();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A port name of the settings pointed at `device`, made as an empty file when `make`.
+void pointPort(const QString &port, const QString &device, bool make)
+{
+    if (make) {
+        QFile f(device);
+        f.open(QIODevice::WriteOnly);
+    }
+    IniFile::write(Settings::file(), QLatin1String(Settings::PortsSection), port, device);
+}
+
+// The receipt template of the tests and what it prints for 3 of goods 0001 at 10.00.
+const char *const ReceiptTemplateText = "[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc,8][sl,4][je,8]\n"
+                                        "[Footer]\nCount=1\nF0=合计[zje,8]\n";
+QByteArray receiptOfThree(const QString &number)
+{
+    return QByteArray("\x1c\x26") + number.toLatin1() + "\r\n" + Gbk::encode(QStringLiteral("商品0001")) + "   3   30.00\r\n"
+           + Gbk::encode(QStringLiteral("合计")) + "   30.00\r\n" + QByteArray("\x1c\x2e");
 }
 
 } // namespace
@@ -374,6 +402,121 @@ private slots:
         QVERIFY(form->cancelApprovalButton()->isEnabled());
         QTest::keyClick(form.get(), Qt::Key_F5);
         QCOMPARE(responder.lastText(), QStringLiteral("审核通过成功！"));
+    }
+
+    // After an approval and after a cancellation alike: the receipt by [xsd] skdy (also for a
+    // user whose print button is disabled), the drawer by tcqx and a new document by zdkd. A
+    // receipt printer that cannot be written is reported and skips nothing.
+    void afterApprovalSteps_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("on"); // skdy, tcqx and zdkd
+        QTest::addColumn<bool>("printerReady");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<bool>("drawerOpened");
+        QTest::addColumn<bool>("newDocument");
+        QTest::newRow("approval: receipt, drawer, new sale") << false << "T" << true << true << true << true;
+        QTest::newRow("cancellation: the same") << true << "T" << true << true << true << true;
+        QTest::newRow("printer off: drawer and new sale still") << false << "T" << false << false << true << true;
+        QTest::newRow("nothing set") << false << "F" << true << false << false << false;
+    }
+    void afterApprovalSteps()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, on);
+        QFETCH(bool, printerReady);
+        QFETCH(bool, printed);
+        QFETCH(bool, drawerOpened);
+        QFETCH(bool, newDocument);
+        // May cancel approvals (12) but not print (16).
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, QXQT) values ('101', '张三', 'zs', 'QX-12')"));
+        m_home->loginAs(QStringLiteral("101"));
+        QFile piv(m_home->file(QStringLiteral("PrintFormat/xpjlt.piv")));
+        QVERIFY(piv.open(QIODevice::WriteOnly) && piv.write(ReceiptTemplateText) > 0);
+        piv.close();
+        Settings::setValue(Settings::RawReceipt, QStringLiteral("T"));
+        const QString printer = m_home->file(printerReady ? QStringLiteral("lp0") : QStringLiteral("off/lp0"));
+        pointPort(QStringLiteral("LPT1"), printer, printerReady);
+        const QString drawer = m_home->file(QStringLiteral("lp1"));
+        pointPort(QStringLiteral("LPT2"), drawer, true);
+        Settings::setValue(Settings::DrawerPort, QStringLiteral("LPT2"));
+        Settings::setValue(Settings::DrawerCommand, QStringLiteral("01"));
+
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QVERIFY(!form->action(QStringLiteral("打印[&P]"))->isEnabled());
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        const QString number = form->numberBox()->text();
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        enter(form->quickEntryBox(), QStringLiteral("3"));
+        if (cancel)
+            QVERIFY(form->approve()); // nothing set yet
+        for (const auto &key : {Settings::PrintAfterPayment, Settings::OpenDrawerAfterSale,
+                                Settings::NewDocumentAfterApproval})
+            Settings::setValue(key, on);
+        responder.clear();
+        // The hidden button, as the payment dialog clicks it.
+        (cancel ? form->cancelApprovalButton() : form->approveButton())->click();
+
+        const QString done = cancel ? QStringLiteral("取消审核成功！") : QStringLiteral("审核通过成功！");
+        QCOMPARE(db().scalar(QStringLiteral("select SH from XSD_ZB where ID=?"), {number}).toString(),
+                 cancel ? QStringLiteral("F") : QStringLiteral("T"));
+        QCOMPARE(responder.messages().value(0).text, done);
+        if (printed) {
+            QCOMPARE(responder.texts(), (QStringList{done, QStringLiteral("打印成功")}));
+            QCOMPARE(fileBytes(printer), receiptOfThree(number));
+        } else if (on == QLatin1String("T")) {
+            QCOMPARE(responder.texts().size(), 2);
+            QVERIFY2(responder.texts().at(1).contains(printer), qPrintable(responder.texts().at(1)));
+        } else {
+            QCOMPARE(responder.texts(), QStringList{done});
+            QCOMPARE(fileBytes(printer), QByteArray());
+        }
+        QCOMPARE(fileBytes(drawer), drawerOpened ? QByteArray("\x1B\x70\x07", 3) : QByteArray());
+        QCOMPARE(form->numberBox()->text() != number, newDocument);
+        if (newDocument)
+            QVERIFY(form->document().isNewNumber());
+    }
+
+    // [xsd] gdxp: the print button prints the raw receipt, its title with the current line; a
+    // receipt port that cannot be written is an error, never "打印成功".
+    void rawReceiptFromThePrintButton_data()
+    {
+        QTest::addColumn<bool>("printerReady");
+        QTest::newRow("printed") << true;
+        QTest::newRow("port cannot be written") << false;
+    }
+    void rawReceiptFromThePrintButton()
+    {
+        QFETCH(bool, printerReady);
+        QFile piv(m_home->file(QStringLiteral("PrintFormat/xpjlt.piv")));
+        QVERIFY(piv.open(QIODevice::WriteOnly) && piv.write("[Title]\nCount=1\nT0=[id] [spbm]\n") > 0);
+        piv.close();
+        Settings::setValue(Settings::RawReceipt, QStringLiteral("T"));
+        const QString printer = m_home->file(printerReady ? QStringLiteral("lp0") : QStringLiteral("off/lp0"));
+        pointPort(QStringLiteral("LPT1"), printer, printerReady);
+
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        const QString number = form->numberBox()->text();
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        enter(form->quickEntryBox(), QStringLiteral("SP0002"));
+        QTRY_VERIFY(xspxxs->isVisible());
+        xspxxs->pickCurrent();
+        QCOMPARE(form->document().lines().count(), 2);
+        form->setCurrentLine(1);
+        form->action(QStringLiteral("打印[&P]"))->trigger();
+        QVERIFY(db().exists(QStringLiteral("select 1 from XSD_ZB where ID=?"), {number}));
+        if (printerReady) {
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("打印成功")});
+            QCOMPARE(fileBytes(printer), QByteArray("\x1c\x26") + number.toLatin1() + " 0001\r\n\x1c\x2e");
+            QCOMPARE(form->currentLine(), 0);
+        } else {
+            QCOMPARE(responder.texts().size(), 1);
+            QVERIFY2(responder.lastText().contains(printer), qPrintable(responder.lastText()));
+            QCOMPARE(responder.messages().constLast().icon, Messages::Icon::Critical);
+        }
     }
 };
 

@@ -1,14 +1,20 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/paths.h"
 #include "core/settings.h"
+#include "rules/documents/documenttexts.h"
+#include "rules/members/memberaccount.h"
 #include "rules/sales/salesdocument.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSqlRecord>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -61,6 +67,89 @@ double lineValue(const SalesDocument &doc, int row, const char *field)
     return Database::toNumber(doc.lines().value(row, QLatin1String(field)));
 }
 
+const QString StopText = QStringLiteral("当前行数量不足，操作后库存将为负！");
+
+// A stock row's KCSL, KCJE and CBJJ as stored; empty when there is no row.
+QList<QVariant> stockRow(const Database &db, const QString &goods, const QString &batch)
+{
+    const auto rows =
+        db.rows(QStringLiteral("select KCSL, KCJE, CBJJ from KC_KCDTB where SPBM=? and SCPH=?"), {goods, batch});
+    if (rows.isEmpty())
+        return {};
+    return {rows.first().value(0), rows.first().value(1), rows.first().value(2)};
+}
+
+// Stored figures are compared exactly: a binary residue must fail.
+bool sameFigures(const QList<QVariant> &stored, const QList<double> &expected)
+{
+    if (stored.size() != expected.size())
+        return false;
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored.at(i).isNull() || stored.at(i).toDouble() != expected.at(i))
+            return false;
+    }
+    return true;
+}
+
+QString describe(const QList<QVariant> &stored)
+{
+    QStringList out;
+    for (const QVariant &v : stored)
+        out << (v.isNull() ? QStringLiteral("NULL") : QString::number(v.toDouble(), 'g', 17));
+    return out.join(QLatin1Char(' '));
+}
+
+// The member account columns a sale moves, with level and last purchase date.
+QVariantList account(const Database &db, const QString &code)
+{
+    const QSqlRecord r = db.rows(QStringLiteral("select LJXF, ZJF, DXJF, SYJF, ZHQK, ZHYE, JB, ZK, ZJRQ from BM_KH where BM=?"),
+                                 {code})
+                             .value(0);
+    QVariantList out;
+    for (int i = 0; i < r.count(); ++i)
+        out << r.value(i);
+    return out;
+}
+
+QString storedFlag(const Database &db, const QString &number)
+{
+    return db.scalar(QStringLiteral("select SH from XSD_ZB where ID=?"), {number}).toString();
+}
+
+// The other program of the concurrency test: waits for a line on stdin, then approves `count`
+// sales of one unit of goods "0001" to member "0001" under NOFKC, each a document of its own,
+// and prints how many were approved.
+int approveInChildProcess(const QString &home, const QString &tag, int count)
+{
+    Paths::setProgramFolder(home);
+    TDM_CS dm;
+    if (!dm.openMainDatabase())
+        return 2;
+    dm.CurrentUserCode = QStringLiteral("853");
+    ScriptedResponder responder;
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 2;
+    const QSqlRecord member = customer(dm.db(), QStringLiteral("0001"));
+    int approved = 0;
+    for (int i = 0; i < count; ++i) {
+        SalesDocument doc(dm);
+        doc.load(QStringLiteral("%1%2").arg(tag).arg(i, 5, 10, QLatin1Char('0')));
+        doc.takeCustomer(member);
+        // Typed into the line: under NOFKC the goods search no longer finds a batch sold out.
+        doc.lines().setValue(doc.lines().insertLine(0), QStringLiteral("SPBM"), QStringLiteral("0001"));
+        if (doc.lines().count() != 1)
+            return 3;
+        responder.clear();
+        if (doc.setApproved(true))
+            ++approved;
+        else if (responder.lastText() != QStringLiteral("审核通过失败！") + StopText)
+            return 4;
+    }
+    std::printf("%d\n", approved);
+    return 0;
+}
+
 } // namespace
 
 class TestSalesDocument : public QObject
@@ -78,6 +167,23 @@ private:
         auto doc = std::make_unique<SalesDocument>(dm());
         doc->load(number);
         doc->takeCustomer(customer(db(), customerCode));
+        return doc;
+    }
+
+    // A sale of `lines` (goods code, quantity), entered as at the desk after `paid` (SS and the
+    // other payment fields), not yet saved.
+    std::unique_ptr<SalesDocument> sale(const QString &number, const QString &customerCode,
+                                        const QList<QPair<QString, double>> &lines, const QVariantMap &paid = {})
+    {
+        auto doc = document(number, customerCode);
+        for (auto it = paid.begin(); it != paid.end(); ++it)
+            doc->setHeader(it.key(), it.value());
+        for (const auto &[goods, quantity] : lines) {
+            const auto entry = doc->quickEntry(goods, -1);
+            if (entry.outcome != DocumentRecord::EntryOutcome::LineAdded)
+                return nullptr;
+            doc->lines().setValue(entry.row, QStringLiteral("SL"), quantity);
+        }
         return doc;
     }
 
@@ -499,7 +605,209 @@ private slots:
         QCOMPARE(lineValue(*doc, entry.row, "MXJF"), amount);
         QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 10 + amount);
     }
+
+    // Approval then cancellation: stock by goods and batch (two lines of one batch, a batch
+    // without a stock row), the average cost half up to the price decimals, the customer's last
+    // purchase date, and the member's account and level; the cancellation restores every figure.
+    void approvalAndCancellation_data()
+    {
+        QTest::addColumn<int>("priceDecimals");
+        QTest::addColumn<double>("costAfterSale");
+        QTest::addColumn<double>("costAfterCancel");
+        // C1 holds 5 worth 50.01: 2 left worth 20.01 cost 10.005 each, back to 10.002.
+        QTest::newRow("price decimals 2") << 2 << 10.01 << 10.0;
+        QTest::newRow("price decimals 3") << 3 << 10.005 << 10.002;
+    }
+    void approvalAndCancellation()
+    {
+        QFETCH(int, priceDecimals);
+        QFETCH(double, costAfterSale);
+        QFETCH(double, costAfterCancel);
+        dm().PriceDecimals = priceDecimals;
+        addGoods(db(), {QStringLiteral("0011"), QStringLiteral("770011")});
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL, KCJE, CBJJ) values ('0011', 'C1', 5, 50.01, 10)"));
+        addGoods(db(), {QStringLiteral("0012"), QStringLiteral("770012")});
+        addStock(db(), QStringLiteral("0012"), QStringLiteral("D1"), QVariant(), 1, 4);
+        // The member follows its points; its account columns are NULL, as older files hold them.
+        const QString levels = QStringLiteral("insert into BM_KHJB (BM, MC, ZK, QJF, ZJF) values (?, ?, ?, ?, 0)");
+        db().execute(levels, {QStringLiteral("01"), QStringLiteral("普通卡"), 0.9, 0});
+        db().execute(levels, {QStringLiteral("02"), QStringLiteral("银卡"), 0.8, 40});
+        db().execute(QStringLiteral("update BM_KH set TSJ=1, JB='普通卡', ZJRQ='2020-01-01 00:00:00' where BM='0001'"));
+        const QVariantList before = account(db(), QStringLiteral("0001"));
+
+        ScriptedResponder responder;
+        // 8.10 each: 0011 twice on one batch, 0001, and 0012 moved to a batch without stock.
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"),
+                        {{QStringLiteral("0011"), 2}, {QStringLiteral("0011"), 1}, {QStringLiteral("0001"), 1},
+                         {QStringLiteral("0012"), 2}},
+                        // As the payment dialog leaves it: 30 paid, 10 of it from the stored value.
+                        {{QStringLiteral("SS"), 30.0}, {QStringLiteral("SS_CZ"), 10.0}});
+        QVERIFY(doc);
+        doc->lines().setValue(0, QStringLiteral("SCPH"), QStringLiteral("D9"));
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 48.6);
+        QCOMPARE(doc->header(QStringLiteral("QK")).toDouble(), 18.6);
+        QCOMPARE(doc->header(QStringLiteral("JF")).toDouble(), 48.0);
+
+        QVERIFY(doc->setApproved(true));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        QCOMPARE(responder.messages().constLast().caption, QStringLiteral("提示："));
+        QCOMPARE(storedFlag(db(), doc->number()), QStringLiteral("T"));
+        QVERIFY2(sameFigures(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")), {2, 20.01, costAfterSale}),
+                 qPrintable(describe(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")))));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {49, 294, 6}));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0012"), QStringLiteral("D9")), {-2, -8, 0}));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0012"), QStringLiteral("D1")), {1, 4, 4}));
+        const QVariantList posted = account(db(), QStringLiteral("0001"));
+        const QVariantList expected{48.6, 48, 0, 48, 21.6, 2.5, QStringLiteral("银卡"), 0.8,
+                                    QStringLiteral("2026-03-14 00:00:00")};
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(posted.at(i) == expected.at(i), qPrintable(QStringLiteral("%1: %2").arg(i).arg(posted.at(i).toString())));
+
+        db().execute(QStringLiteral("update BM_KH set ZJRQ='2020-01-01 00:00:00' where BM='0001'"));
+        responder.clear();
+        QVERIFY(doc->setApproved(false));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("取消审核成功！")});
+        QCOMPARE(storedFlag(db(), doc->number()), QStringLiteral("F"));
+        QVERIFY2(sameFigures(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")), {5, 50.01, costAfterCancel}),
+                 qPrintable(describe(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")))));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0012"), QStringLiteral("D9")), {0, 0, 0}));
+        const QVariantList restored = account(db(), QStringLiteral("0001"));
+        // NULL figures come back as 0; the date is the document's again.
+        const QVariantList original{0, 0, 0, 0, 3, 12.5, QStringLiteral("普通卡"), 0.9, QStringLiteral("2026-03-14 00:00:00")};
+        for (int i = 0; i < original.size(); ++i)
+            QVERIFY2(restored.at(i) == original.at(i), qPrintable(QStringLiteral("%1: %2").arg(i).arg(restored.at(i).toString())));
+        QVERIFY(before.at(0).isNull());
+    }
+
+    // The negative-stock stop of NOFKC: a line that would leave its batch below 0 stops the
+    // approval, and nothing of the other lines, the member or the date stays. Down to exactly 0
+    // passes; a cancellation, which raises stock, is never stopped.
+    void negativeStockStop_data()
+    {
+        QTest::addColumn<QString>("forbid");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<double>("left");
+        QTest::newRow("stopped on the second line") << "T" << 6.0 << false << 5.0;
+        QTest::newRow("sold down to zero") << "T" << 5.0 << true << 0.0;
+        QTest::newRow("below zero without NOFKC") << "F" << 6.0 << true << -1.0;
+    }
+    void negativeStockStop()
+    {
+        QFETCH(QString, forbid);
+        QFETCH(double, quantity);
+        QFETCH(bool, approved);
+        QFETCH(double, left);
+        Settings::setValue(Settings::ForbidNegativeStock, forbid);
+        addGoods(db(), {QStringLiteral("0011"), QStringLiteral("770011")});
+        addStock(db(), QStringLiteral("0011"), QStringLiteral("C1"), QVariant(), 5, 10);
+        addGoods(db(), {QStringLiteral("0013"), QStringLiteral("770013")});
+        addStock(db(), QStringLiteral("0013"), QStringLiteral("E1"), QVariant(), 10, 3);
+        const QVariantList member = account(db(), QStringLiteral("0001"));
+
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"),
+                        {{QStringLiteral("0013"), 1}, {QStringLiteral("0011"), quantity}, {QStringLiteral("0001"), 1}},
+                        {{QStringLiteral("SS"), 100.0}});
+        QVERIFY(doc);
+        QCOMPARE(doc->setApproved(true), approved);
+        QCOMPARE(storedFlag(db(), doc->number()), approved ? QStringLiteral("T") : QStringLiteral("F"));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")), {left, left * 10, 10}));
+        if (!approved) {
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！") + StopText});
+            QCOMPARE(responder.messages().constLast().caption, QStringLiteral("提示："));
+            QCOMPARE(responder.messages().constLast().icon, Messages::Icon::Warning);
+            QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0013"), QStringLiteral("E1")), {10, 30, 3}));
+            QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
+            QCOMPARE(account(db(), QStringLiteral("0001")), member);
+            // Saved before the approval, with what the payment wrote.
+            QCOMPARE(db().scalar(QStringLiteral("select SS from XSD_ZB where ID=?"), {doc->number()}).toDouble(), 100.0);
+            QVERIFY(!doc->isApproved());
+            return;
+        }
+        Settings::setValue(Settings::ForbidNegativeStock, QStringLiteral("T"));
+        QVERIFY(doc->setApproved(false));
+        QCOMPARE(responder.lastText(), QStringLiteral("取消审核成功！"));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0011"), QStringLiteral("C1")), {5, 50, 10}));
+    }
+
+    // A customer code without a member row: refused with the code named, nothing posted.
+    void unknownCustomerRefused()
+    {
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0002"), {{QStringLiteral("0001"), 2}});
+        QVERIFY(doc);
+        doc->setHeader(QStringLiteral("KHBM"), QStringLiteral("7777"));
+        QVERIFY(!doc->setApproved(true));
+        QCOMPARE(responder.lastText(),
+                 QStringLiteral("审核通过失败！") + MemberAccount::unknownMemberText(QStringLiteral("7777")));
+        QVERIFY(responder.lastText().contains(QStringLiteral("7777")));
+        QCOMPARE(storedFlag(db(), doc->number()), QStringLiteral("F"));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
+    }
+
+    // A sale a customer receipt has settled in part keeps its approval: no cancellation while
+    // HK is not 0.
+    void settledSaleIsNotCancelled()
+    {
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"), {{QStringLiteral("0001"), 2}});
+        QVERIFY(doc);
+        QVERIFY(doc->setApproved(true));
+        const QVariantList member = account(db(), QStringLiteral("0001"));
+        db().execute(QStringLiteral("update XSD_ZB set HK=5 where ID=?"), {doc->number()});
+        responder.clear();
+        QVERIFY(!doc->setApproved(false));
+        QCOMPARE(responder.texts(), QStringList{DocumentTexts::SettledCancelRefused});
+        QCOMPARE(responder.messages().constLast().caption, QStringLiteral("提示"));
+        QCOMPARE(storedFlag(db(), doc->number()), QStringLiteral("T"));
+        QVERIFY(doc->isApproved());
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {48, 288, 6}));
+        QCOMPARE(account(db(), QStringLiteral("0001")), member);
+    }
+
+    // Two programs approve sales of one batch at once under NOFKC: every unit is sold once and
+    // none beyond the stock, and the member gets every sale.
+    void twoProgramsApproveSalesOfOneBatch()
+    {
+        Settings::setValue(Settings::ForbidNegativeStock, QStringLiteral("T"));
+        QProcess first, second;
+        const QStringList tags{QStringLiteral("A"), QStringLiteral("B")};
+        QList<QProcess *> children{&first, &second};
+        for (int i = 0; i < children.size(); ++i) {
+            children.at(i)->start(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--approve"), m_home->path(), tags.at(i), QStringLiteral("40")});
+            QVERIFY(children.at(i)->waitForStarted());
+        }
+        for (QProcess *p : children)
+            p->write("go\n");
+        for (QProcess *p : children)
+            QVERIFY(p->waitForBytesWritten());
+        int approved = 0;
+        for (QProcess *p : children) {
+            QVERIFY(p->waitForFinished(120000));
+            QCOMPARE(p->exitCode(), 0);
+            approved += p->readAllStandardOutput().trimmed().toInt();
+        }
+        QCOMPARE(approved, 50);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB where SH='T'")).toInt(), 50);
+        QVERIFY2(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {0, 0, 6}),
+                 qPrintable(describe(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")))));
+        const QVariantList member = account(db(), QStringLiteral("0001"));
+        QCOMPARE(member.at(0).toDouble(), 405.0); // 50 × 8.10
+        QCOMPARE(member.at(1).toDouble(), 400.0); // 50 × 8 points
+    }
 };
 
-QTEST_GUILESS_MAIN(TestSalesDocument)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--approve") == 0)
+        return approveInChildProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                     QByteArray(argv[4]).toInt());
+    TestSalesDocument test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_salesdocument.moc"
