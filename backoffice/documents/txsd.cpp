@@ -17,6 +17,7 @@
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/members/ttjkh.h"
+#include "ui/payment/txsdjz.h"
 #include "ui/settings/settingswindows.h"
 
 #include <QApplication>
@@ -293,6 +294,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_customerTag = ChooserTargets::customers().add(QStringLiteral("TXSD"), this);
     m_memberTag = ChooserTargets::addedMembers().add(QStringLiteral("TXSD"), this);
     m_goodsTag = ChooserTargets::goodsLines().add(QStringLiteral("txsd"), this);
+    m_paymentTag = PaymentTargets::callers().add(PaymentTargets::BackOfficeTag, this);
 
     // "/" is the checkout key wherever the focus is, also in grid cells; it is never typed.
     for (QWidget *w : findChildren<QWidget *>())
@@ -483,7 +485,40 @@ bool Txsd::checkout()
         return false;
     m_document->loadCustomerInfo();
     showRecord();
+    if (!XSDJZ)
+        TXSDJZ::create(m_dm, this);
+    XSDJZ->payFor(PaymentTargets::BackOfficeTag, m_amountDue->text());
     return true;
+}
+
+QString Txsd::paymentDocumentNumber() const
+{
+    return m_document->isOpen() ? m_document->number() : QString();
+}
+
+bool Txsd::paymentDocumentApproved() const
+{
+    return m_document->isApproved();
+}
+
+double Txsd::paymentDocumentTotal() const
+{
+    return Database::toNumber(m_document->header(QStringLiteral("ZJE")));
+}
+
+double Txsd::paymentCustomerBalance() const
+{
+    return Database::toNumber(m_balance->text());
+}
+
+void Txsd::writePayment(const PaymentFigures &payment)
+{
+    SalePayment::writeInto(*m_document, payment);
+}
+
+void Txsd::approvePayment()
+{
+    approveButton()->click();
 }
 
 void Txsd::openDrawer()

@@ -12,6 +12,7 @@
 #include "core/singleinstance.h"
 #include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
+#include "ui/payment/txsdjz.h"
 
 #include <QApplication>
 
@@ -53,6 +54,7 @@ int runBackOffice(QApplication &app)
     new Txz_xm(dm, &mainWindow);
     new TNEWBM_SP(dm, &mainWindow);
     createAddMemberDialog(dm, &mainWindow);
+    TXSDJZ::create(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

@@ -11,6 +11,7 @@
 #include "rules/documents/documenttexts.h"
 #include "rules/members/memberaccount.h"
 #include "rules/sales/batchrule.h"
+#include "rules/sales/payment.h"
 #include "rules/sales/scalebarcode.h"
 #include "rules/stock/stockposting.h"
 
@@ -490,6 +491,9 @@ void SalesDocument::applyEffects(Database &db, bool approve)
     }
     const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
     const QString customer = head.value(QStringLiteral("KHBM")).toString();
+    // The balance the window showed may have been spent at another till since.
+    if (approve)
+        SalePayment::checkStoredValue(db, customer, figure("SS_CZ"));
     try {
         QVector<StockLine> moves;
         moves.reserve(posted.size());
