@@ -229,6 +229,11 @@ void SalesDocument::startLineFromGoods(int row, const QSqlRecord &goods)
     m_foundBatch.reset();
 }
 
+QString SalesDocument::lineRefusedText(bool noStock) const
+{
+    return noStock ? CodeMissingText : IncompleteText;
+}
+
 void SalesDocument::refuseLine(int row, const QString &text)
 {
     Messages::information(text, Caption);
@@ -261,7 +266,7 @@ void SalesDocument::fillLine(int row)
         stock.reset();
     }
     if (!stock || goods.isEmpty()) {
-        refuseLine(row, CodeMissingText);
+        refuseLine(row, lineRefusedText(true));
         return;
     }
     const auto set = [this, row](const char *field, const QVariant &value) {
@@ -277,7 +282,7 @@ void SalesDocument::fillLine(int row)
     f.pointsRule = goods.value(QStringLiteral("JFGZ")).toString();
     try {
         if (!m_pricing.priceNewLine(f)) {
-            refuseLine(row, IncompleteText);
+            refuseLine(row, lineRefusedText(false));
             return;
         }
     } catch (const Decimal::RangeError &) {
