@@ -60,7 +60,8 @@ private:
         if (!QTest::qWaitForWindowActive(screen.get()))
             qWarning("the sale screen is not active");
         screen->startNewBillTimer();
-        QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000);
+        if (!QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000))
+            qWarning("the sale screen opened no bill");
         return screen;
     }
 
