@@ -4,6 +4,7 @@
 #include "backoffice/masterdata/tsrtx.h"
 #include "backoffice/masterdata/txftx.h"
 
+#include "backoffice/documents/tnewbm_sp.h"
 #include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
@@ -53,6 +54,7 @@ int runBackOffice(QApplication &app)
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
+    new TNEWBM_SP(dm, &mainWindow);
     // Both reminders run their first query here; showing the main window may bring up the
     // birthdays.
     TSRTX::create(dm, &mainWindow);
