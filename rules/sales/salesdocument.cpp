@@ -10,9 +10,9 @@
 #include "core/settings.h"
 #include "rules/documents/documenttexts.h"
 #include "rules/members/memberaccount.h"
-#include "rules/sales/batchrule.h"
 #include "rules/sales/payment.h"
 #include "rules/sales/scalebarcode.h"
+#include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
 
 #include <utility>
@@ -258,7 +258,7 @@ void SalesDocument::fillLine(int row)
     std::optional<QSqlRecord> stock;
     QSqlRecord goods;
     try {
-        stock = BatchRule::stockRow(dm().db(), code, batch);
+        stock = StockBatch::stockRow(dm().db(), code, batch);
         const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
         if (!rows.isEmpty())
             goods = rows.first();
@@ -404,8 +404,9 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
             QString sql = QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where s.TXM = ?");
             if (Settings::isOn(Settings::ForbidNegativeStock))
                 sql += QStringLiteral(" and k.KCSL <> 0");
-            found = dm().db().rows(sql + QStringLiteral(" order by %1 limit 1").arg(BatchRule::order(QStringLiteral("k"))),
-                                   {*barcode});
+            const QVector<QSqlRecord> rows = dm().db().rows(sql, {*barcode});
+            if (const int chosen = StockBatch::choose(rows); chosen >= 0)
+                found = {rows.at(chosen)};
         }
         if (found.isEmpty()) {
             Messages::information(CodeMissingText, Caption);

@@ -55,4 +55,14 @@ int choose(const QVector<QSqlRecord> &rows, const std::optional<QString> &foundB
     return best;
 }
 
+std::optional<QSqlRecord> stockRow(const Database &db, const QString &goodsCode,
+                                   const std::optional<QString> &foundBatch)
+{
+    const QVector<QSqlRecord> rows = db.rows(QStringLiteral("select * from KC_KCDTB where SPBM=?"), {goodsCode});
+    const int chosen = choose(rows, foundBatch);
+    if (chosen < 0)
+        return std::nullopt;
+    return rows.at(chosen);
+}
+
 } // namespace StockBatch

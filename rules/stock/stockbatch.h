@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class Database;
+
 // Which stock row (KC_KCDTB, one per goods and batch) a new document line of a goods takes.
 namespace StockBatch {
 
@@ -15,5 +17,10 @@ namespace StockBatch {
 // then the lowest batch code. A row without an expiry date counts as the latest; batches compare
 // without regard to case, as the stored codes do. The index of the row, -1 when there is none.
 int choose(const QVector<QSqlRecord> &rows, const std::optional<QString> &foundBatch = std::nullopt);
+
+// The stock row of the goods `goodsCode` that choose() takes; nothing when the goods have no
+// stock row. Throws DbError.
+std::optional<QSqlRecord> stockRow(const Database &db, const QString &goodsCode,
+                                   const std::optional<QString> &foundBatch = std::nullopt);
 
 } // namespace StockBatch
