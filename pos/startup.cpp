@@ -14,6 +14,7 @@
 #include "ui/choosers/txzsp.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/members/ttjkh.h"
+#include "ui/payment/txsdjz.h"
 
 #include <QApplication>
 
@@ -51,6 +52,7 @@ int runPos(QApplication &app)
     Txspxxs::create(dm, &launcher);
     TXZSP_XS::create(dm, &launcher);
     Tposxzkh::create(dm, &launcher);
+    TXSDJZ::create(dm, &launcher);
     // The member's introducer is picked in the counter's own chooser.
     TTJKH::create(
         dm,

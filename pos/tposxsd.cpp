@@ -14,7 +14,9 @@
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/documents/salewindowsteps.h"
 #include "ui/members/ttjkh.h"
+#include "ui/payment/txsdjz.h"
 #include "ui/printformats/tgg_dj.h"
 
 #include <QApplication>
@@ -289,6 +291,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     m_customerTag = ChooserTargets::customers().add(CustomerTag, this);
     m_memberTag = ChooserTargets::addedMembers().add(MemberTag, this);
     m_goodsTag = ChooserTargets::goodsLines().add(GoodsTag, this);
+    m_paymentTag = PaymentTargets::callers().add(PaymentTargets::FrontCounterTag, this);
 
     // "/" is the checkout key wherever the focus is, also in grid cells; it is never typed.
     for (QWidget *w : findChildren<QWidget *>())
@@ -441,13 +444,19 @@ void TPOSxsd::saveDocument()
 
 void TPOSxsd::printDocument()
 {
-    if (Settings::isOn(Settings::ForbidPrintUnapproved) && !m_document->isApproved()) {
-        Messages::information(QStringLiteral("本单据未审核，不能打印！"), Caption);
-        return;
-    }
-    if (!m_document->save())
-        return;
-    printRecord(false);
+    SaleWindowSteps::print(*this, *m_document, Caption, [this] { printRecord(false); });
+}
+
+bool TPOSxsd::printReceipt()
+{
+    return SaleWindowSteps::printReceipt(*this, *m_document, Caption);
+}
+
+// The sale is approved: whatever the print and the drawer did, the next customer gets a new bill.
+void TPOSxsd::afterApprovalSteps(bool)
+{
+    SaleWindowSteps::afterApproval(
+        m_dm, [this] { printDocument(); }, [this] { newDocument(); }, true);
 }
 
 void TPOSxsd::designDocument()
@@ -464,8 +473,40 @@ bool TPOSxsd::checkout()
         return false;
     m_document->loadCustomerInfo();
     showRecord();
-    // The payment dialog takes the saved bill from here, without a caller tag.
+    if (!XSDJZ)
+        TXSDJZ::create(m_dm, this);
+    XSDJZ->payFor(PaymentTargets::FrontCounterTag, m_amountDue->text());
     return true;
+}
+
+QString TPOSxsd::paymentDocumentNumber() const
+{
+    return m_document->isOpen() ? m_document->number() : QString();
+}
+
+bool TPOSxsd::paymentDocumentApproved() const
+{
+    return m_document->isApproved();
+}
+
+double TPOSxsd::paymentDocumentTotal() const
+{
+    return Database::toNumber(m_document->header(QStringLiteral("ZJE")));
+}
+
+double TPOSxsd::paymentCustomerBalance() const
+{
+    return Database::toNumber(m_balance->text());
+}
+
+void TPOSxsd::writePayment(const PaymentFigures &payment)
+{
+    SalePayment::writeInto(*m_document, payment);
+}
+
+void TPOSxsd::approvePayment()
+{
+    approveButton()->click();
 }
 
 void TPOSxsd::openDrawer()

@@ -2,6 +2,7 @@
 
 #include "core/choosertargets.h"
 #include "rules/sales/countersale.h"
+#include "rules/sales/payment.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QComboBox;
@@ -15,7 +16,10 @@ class TDM_CS;
 // The front counter's sale screen "前台销售" (TPOSxsd, instance POSxsd): a top-level window of the
 // launcher, driven from the keyboard. Goods by barcode, code or pinyin initials, the customer
 // with its price level and balances, the amount due and the points; the rules are CounterSale's.
-class TPOSxsd : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget
+class TPOSxsd : public GoodsDocumentForm,
+                public CustomerChooserTarget,
+                public AddedMemberTarget,
+                public PaymentTarget
 {
     Q_OBJECT
 public:
@@ -55,8 +59,11 @@ public:
     void chooseCustomer();
     // "添加新客户": the add-member dialog for "TXSDPOS".
     void addCustomer();
-    // "结　账 (/或F5)": checks, saves and hands the bill to the payment.
+    // "结　账 (/或F5)": checks, saves, then the payment dialog, without a caller tag, with the
+    // amount due.
     bool checkout();
+    // PrintXP: the bill as a raw receipt; false, with the reason shown, when not printed.
+    bool printReceipt();
     // F6: the cash drawer, for every user.
     void openDrawer();
 
@@ -65,10 +72,19 @@ public:
     void setCustomerName(const QString &name) override;
     // AddedMemberTarget ("TXSDPOS").
     void takeNewMember(const QString &code) override;
+    // PaymentTarget (no tag): the bill shown, the balance box, the hidden payment fields and the
+    // hidden approve button.
+    QString paymentDocumentNumber() const override;
+    bool paymentDocumentApproved() const override;
+    double paymentDocumentTotal() const override;
+    double paymentCustomerBalance() const override;
+    void writePayment(const PaymentFigures &payment) override;
+    void approvePayment() override;
 
 protected:
     void showHeader() override;
     void showApprovalState(bool approved) override;
+    void afterApprovalSteps(bool approved) override;
     void emptyQuickEntry() override;
     void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches) override;
     void showEvent(QShowEvent *event) override;
@@ -108,4 +124,5 @@ private:
     TargetRegistration<CustomerChooserTarget> m_customerTag;
     TargetRegistration<AddedMemberTarget> m_memberTag;
     TargetRegistration<GoodsLineTarget> m_goodsTag;
+    TargetRegistration<PaymentTarget> m_paymentTag;
 };

@@ -6,7 +6,6 @@
 #include "core/decimal.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
-#include "core/rawreceipt.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -14,6 +13,7 @@
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 #include "ui/choosers/txspxxs.h"
+#include "ui/documents/salewindowsteps.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/members/ttjkh.h"
@@ -436,47 +436,19 @@ void Txsd::saveDocument()
 
 void Txsd::printDocument()
 {
-    if (Settings::isOn(Settings::ForbidPrintUnapproved) && !m_document->isApproved()) {
-        Messages::information(QStringLiteral("本单据未审核，不能打印！"), Caption);
-        return;
-    }
-    if (!m_document->save())
-        return;
-    m_document->loadCustomerInfo();
-    if (!Settings::isOn(Settings::RawReceipt)) {
-        printRecord(false);
-        return;
-    }
-    if (printReceipt())
-        Messages::plain(QStringLiteral("打印成功"), Caption);
+    SaleWindowSteps::print(*this, *m_document, Caption, [this] { printRecord(false); });
 }
 
 bool Txsd::printReceipt()
 {
-    const int current = qMax(0, currentLine());
-    QString error;
-    const bool printed = RawReceipt::print(ReceiptTemplate::load(), m_document->receipt(current), &error);
-    // The print walks the lines and leaves the grid on the first one.
-    if (!m_document->lines().isEmpty())
-        setCurrentLine(0);
-    if (!printed)
-        Messages::error(error, Caption);
-    return printed;
+    return SaleWindowSteps::printReceipt(*this, *m_document, Caption);
 }
 
-// After an approval and after a cancellation alike; each step runs whatever the one before it
-// did, so a receipt printer that is off never keeps the drawer shut or the next sale waiting.
+// After an approval and after a cancellation alike.
 void Txsd::afterApprovalSteps(bool)
 {
-    // The print button's own action, also for a user whose button is disabled.
-    if (Settings::isOn(Settings::PrintAfterPayment))
-        printDocument();
-    if (Settings::isOn(Settings::OpenDrawerAfterSale)) {
-        m_dm.loadDrawerSettings();
-        m_dm.OpenCashDrawer();
-    }
-    if (Settings::isOn(Settings::NewDocumentAfterApproval))
-        newDocument();
+    SaleWindowSteps::afterApproval(
+        m_dm, [this] { printDocument(); }, [this] { newDocument(); }, false);
 }
 
 bool Txsd::checkout()
