@@ -27,6 +27,12 @@ const QVector<Step> &steps()
                         {QStringLiteral("bb_djf"), QStringLiteral("积分兑现单查询打印格式"),
                          QStringLiteral("积分兑现单查询打印格式.frf"), QStringLiteral("bb_djf")});
          }},
+        // The highest goods code of a category (the quick new goods' proposal) without reading
+        // the category's rows.
+        {QStringLiteral("建立商品类别编码索引"),
+         [](const Database &db) {
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_BM_SP_LB_BM ON BM_SP (LB, BM)"));
+         }},
         // The goods master's delete guard looks for the goods on these lines (XSD_MX has it).
         {QStringLiteral("建立单据明细商品编码索引"),
          [](const Database &db) {

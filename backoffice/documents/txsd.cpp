@@ -6,7 +6,6 @@
 #include "core/decimal.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
-#include "core/rawreceipt.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/settings.h"
@@ -14,10 +13,12 @@
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 #include "ui/choosers/txspxxs.h"
+#include "ui/documents/salewindowsteps.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/members/ttjkh.h"
+#include "ui/payment/txsdjz.h"
 #include "ui/settings/settingswindows.h"
 
 #include <QApplication>
@@ -298,6 +299,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_customerTag = ChooserTargets::customers().add(QStringLiteral("TXSD"), this);
     m_memberTag = ChooserTargets::addedMembers().add(QStringLiteral("TXSD"), this);
     m_goodsTag = ChooserTargets::goodsLines().add(QStringLiteral("txsd"), this);
+    m_paymentTag = PaymentTargets::callers().add(PaymentTargets::BackOfficeTag, this);
 
     // "/" is the checkout key wherever the focus is, also in grid cells; it is never typed.
     for (QWidget *w : findChildren<QWidget *>())
@@ -439,47 +441,19 @@ void Txsd::saveDocument()
 
 void Txsd::printDocument()
 {
-    if (Settings::isOn(Settings::ForbidPrintUnapproved) && !m_document->isApproved()) {
-        Messages::information(QStringLiteral("本单据未审核，不能打印！"), Caption);
-        return;
-    }
-    if (!m_document->save())
-        return;
-    m_document->loadCustomerInfo();
-    if (!Settings::isOn(Settings::RawReceipt)) {
-        printRecord(false);
-        return;
-    }
-    if (printReceipt())
-        Messages::plain(QStringLiteral("打印成功"), Caption);
+    SaleWindowSteps::print(*this, *m_document, Caption, [this] { printRecord(false); });
 }
 
 bool Txsd::printReceipt()
 {
-    const int current = qMax(0, currentLine());
-    QString error;
-    const bool printed = RawReceipt::print(ReceiptTemplate::load(), m_document->receipt(current), &error);
-    // The print walks the lines and leaves the grid on the first one.
-    if (!m_document->lines().isEmpty())
-        setCurrentLine(0);
-    if (!printed)
-        Messages::error(error, Caption);
-    return printed;
+    return SaleWindowSteps::printReceipt(*this, *m_document, Caption);
 }
 
-// After an approval and after a cancellation alike; each step runs whatever the one before it
-// did, so a receipt printer that is off never keeps the drawer shut or the next sale waiting.
+// After an approval and after a cancellation alike.
 void Txsd::afterApprovalSteps(bool)
 {
-    // The print button's own action, also for a user whose button is disabled.
-    if (Settings::isOn(Settings::PrintAfterPayment))
-        printDocument();
-    if (Settings::isOn(Settings::OpenDrawerAfterSale)) {
-        m_dm.loadDrawerSettings();
-        m_dm.OpenCashDrawer();
-    }
-    if (Settings::isOn(Settings::NewDocumentAfterApproval))
-        newDocument();
+    SaleWindowSteps::afterApproval(
+        m_dm, [this] { printDocument(); }, [this] { newDocument(); }, false);
 }
 
 bool Txsd::checkout()
@@ -488,7 +462,40 @@ bool Txsd::checkout()
         return false;
     m_document->loadCustomerInfo();
     showRecord();
+    if (!XSDJZ)
+        TXSDJZ::create(m_dm, this);
+    XSDJZ->payFor(PaymentTargets::BackOfficeTag, m_amountDue->text());
     return true;
+}
+
+QString Txsd::paymentDocumentNumber() const
+{
+    return m_document->isOpen() ? m_document->number() : QString();
+}
+
+bool Txsd::paymentDocumentApproved() const
+{
+    return m_document->isApproved();
+}
+
+double Txsd::paymentDocumentTotal() const
+{
+    return Database::toNumber(m_document->header(QStringLiteral("ZJE")));
+}
+
+double Txsd::paymentCustomerBalance() const
+{
+    return Database::toNumber(m_balance->text());
+}
+
+void Txsd::writePayment(const PaymentFigures &payment)
+{
+    SalePayment::writeInto(*m_document, payment);
+}
+
+void Txsd::approvePayment()
+{
+    approveButton()->click();
 }
 
 void Txsd::openDrawer()

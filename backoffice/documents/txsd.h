@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "rules/sales/payment.h"
 #include "rules/sales/salesdocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
@@ -14,8 +15,9 @@ class TDM_CS;
 
 // The sales document "销售出库单" (Txsd, instance xsd) of the back office: the customer with its
 // lookup, chooser, price level and balances, goods by barcode, code, pinyin or scale label, the
-// line grid, the amount due and the points. The rules are SalesDocument's.
-class Txsd : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget
+// line grid, the amount due and the points. The rules are SalesDocument's. Checkout hands the
+// document to the payment dialog as its caller "THT".
+class Txsd : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget, public PaymentTarget
 {
     Q_OBJECT
 public:
@@ -48,7 +50,7 @@ public:
     void chooseCustomer();
     // "添加新客户": the add-member dialog for "TXSD".
     void addCustomer();
-    // "结　账 (/或F5)": saves; the payment dialog takes the document from there.
+    // "结　账 (/或F5)": saves, then the payment dialog for "THT" with the amount due.
     bool checkout();
     // F6: the cash drawer, for the administrator only.
     void openDrawer();
@@ -61,6 +63,15 @@ public:
     void setCustomerName(const QString &name) override;
     // AddedMemberTarget ("TXSD"): the new member's code into the code box, looked up exactly.
     void takeNewMember(const QString &code) override;
+
+    // PaymentTarget ("THT"): the document shown, the balance box, the hidden payment fields and
+    // the hidden approve button.
+    QString paymentDocumentNumber() const override;
+    bool paymentDocumentApproved() const override;
+    double paymentDocumentTotal() const override;
+    double paymentCustomerBalance() const override;
+    void writePayment(const PaymentFigures &payment) override;
+    void approvePayment() override;
 
 protected:
     void showHeader() override;
@@ -100,5 +111,6 @@ private:
     TargetRegistration<CustomerChooserTarget> m_customerTag;
     TargetRegistration<AddedMemberTarget> m_memberTag;
     TargetRegistration<GoodsLineTarget> m_goodsTag;
+    TargetRegistration<PaymentTarget> m_paymentTag;
     bool m_activationHooked = false;
 };

@@ -8,9 +8,25 @@
 #include "backoffice/masterdata/tbm_yg.h"
 #include "backoffice/masterdata/tbmxm.h"
 #include "backoffice/masterdata/tformsp.h"
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
 #include "core/ui/menuwindows.h"
 
 namespace MasterDataWindows {
+
+namespace {
+
+// The reminders live for the whole run: their menu items only bring them up.
+void bringUp(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
 
 void registerAll()
 {
@@ -30,6 +46,8 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TFormSP(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_KH"),
                                 [](MainMenuHost &host) -> QWidget * { return new TBM_KH(host.dataModule()); });
+    MenuWindows::registerAction(QStringLiteral("CD_SRTX"), [](MainMenuHost &) { bringUp(SRTX); });
+    MenuWindows::registerAction(QStringLiteral("CD_KHLS"), [](MainMenuHost &) { bringUp(XFTX); });
 }
 
 } // namespace MasterDataWindows

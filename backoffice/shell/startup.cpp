@@ -1,7 +1,10 @@
 #include "backoffice/shell/startup.h"
 
 #include "backoffice/masterdata/choosers.h"
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
 
+#include "backoffice/documents/tnewbm_sp.h"
 #include "backoffice/documents/txz_xm.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
@@ -12,6 +15,7 @@
 #include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
 #include "ui/masterdata/tbm_tp.h"
+#include "ui/payment/txsdjz.h"
 
 #include <QApplication>
 
@@ -51,7 +55,13 @@ int runBackOffice(QApplication &app)
     // The shared dialogs that live for the whole run.
     createChoosers(dm, &mainWindow);
     new Txz_xm(dm, &mainWindow);
+    new TNEWBM_SP(dm, &mainWindow);
+    // Both reminders run their first query here; showing the main window may bring up the
+    // birthdays.
+    TSRTX::create(dm, &mainWindow);
     createAddMemberDialog(dm, &mainWindow);
+    TXFTX::create(dm, &mainWindow);
+    TXSDJZ::create(dm, &mainWindow);
     TBM_TP::create(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();

@@ -121,6 +121,32 @@ bool DocumentLines::removeLine(int row)
     return true;
 }
 
+int DocumentLines::appendLines(const QStringList &fields, const QVector<QVector<QVariant>> &rows)
+{
+    if (m_readOnly)
+        return -1;
+    const int at = m_lines.size();
+    if (rows.isEmpty())
+        return at;
+    QVector<int> columns;
+    for (const QString &f : fields)
+        columns << columnOf(f);
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    m_lines.reserve(at + rows.size());
+    for (const QVector<QVariant> &given : rows) {
+        Line line = newLine();
+        for (qsizetype i = 0; i < given.size() && i < columns.size(); ++i) {
+            if (columns.at(i) >= 0)
+                line.values[columns.at(i)] = given.at(i);
+        }
+        m_lines.append(std::move(line));
+    }
+    endInsertRows();
+    m_pending = true;
+    emit linesChanged();
+    return at;
+}
+
 double DocumentLines::sum(const QString &field) const
 {
     const int c = columnOf(field);

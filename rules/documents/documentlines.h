@@ -43,6 +43,10 @@ public:
     // A new empty line before `row` (at the end when row is out of range); returns its index,
     // -1 while read-only.
     int insertLine(int row);
+    // Many new lines at the end at once, each row holding the values of `fields` in that order
+    // (fields the table lacks are left out), with one change signal for them all: for lists of
+    // thousands of lines. Returns the row of the first, -1 while read-only.
+    int appendLines(const QStringList &fields, const QVector<QVector<QVariant>> &rows);
     bool removeLine(int row);
 
     bool hasPendingChanges() const { return m_pending; }

@@ -375,6 +375,7 @@ bool DocumentRecord::setApproved(bool approve)
     m_headerEdited = false;
     m_lines.markSaved();
     m_lines.setReadOnly(approve);
+    approvalCommitted(approve);
     showApprovalSuccess(operation, approve);
     try {
         afterApproval(approve);
@@ -498,13 +499,13 @@ void DocumentRecord::startLineFromGoods(int row, const QSqlRecord &goods)
     m_lines.setValue(row, QStringLiteral("SPBM"), goods.value(QStringLiteral("BM")));
 }
 
-DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int currentRow)
+DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int currentRow, bool allowQuantity)
 {
     EntryResult result;
     if (!m_open || isApproved())
         return result;
     const bool hasCurrent = currentRow >= 0 && currentRow < m_lines.count();
-    if (entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
+    if (allowQuantity && entrySetsQuantity(text, hasCurrent, hasCurrent ? Database::toNumber(m_lines.value(currentRow, QStringLiteral("SL"))) : 0)) {
         double quantity = 0;
         TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Quantity, &quantity);
         m_lines.setValue(currentRow, QStringLiteral("SL"), quantity);

@@ -82,7 +82,9 @@ public:
         int row = -1;                   // the line set or added
         QVector<QSqlRecord> matches;    // for the chooser
     };
-    EntryResult quickEntry(const QString &text, int currentRow);
+    // A code handed over by another window (a goods just added) is searched without the quantity
+    // shortcut: `allowQuantity` false.
+    EntryResult quickEntry(const QString &text, int currentRow, bool allowQuantity = true);
     // A typed number below 101 sets the current line's quantity when that is exactly 1.
     static bool entrySetsQuantity(const QString &text, bool hasCurrentLine, double currentQuantity);
 
@@ -122,6 +124,9 @@ protected:
     // transaction once the stored flag is checked; empty lets it go on. The text is shown as it
     // stands and nothing changes.
     virtual QString approvalRefusal(const Database &db, bool approve) const;
+    // Right after the commit, before the success message: for what the effects collected and
+    // must not show while the transaction is open (negative-stock warnings).
+    virtual void approvalCommitted(bool approved) { Q_UNUSED(approved) }
     // Header fields that stay editable on an approved document and that its save writes.
     virtual bool editableWhenApproved(const QString &field) const;
     // A line field changed: recompute the line and the totals.

@@ -10,8 +10,9 @@
 #include "core/settings.h"
 #include "rules/documents/documenttexts.h"
 #include "rules/members/memberaccount.h"
-#include "rules/sales/batchrule.h"
+#include "rules/sales/payment.h"
 #include "rules/sales/scalebarcode.h"
+#include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
 
 #include <utility>
@@ -228,6 +229,11 @@ void SalesDocument::startLineFromGoods(int row, const QSqlRecord &goods)
     m_foundBatch.reset();
 }
 
+QString SalesDocument::lineRefusedText(bool noStock) const
+{
+    return noStock ? CodeMissingText : IncompleteText;
+}
+
 void SalesDocument::refuseLine(int row, const QString &text)
 {
     Messages::information(text, Caption);
@@ -252,7 +258,7 @@ void SalesDocument::fillLine(int row)
     std::optional<QSqlRecord> stock;
     QSqlRecord goods;
     try {
-        stock = BatchRule::stockRow(dm().db(), code, batch);
+        stock = StockBatch::stockRow(dm().db(), code, batch);
         const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
         if (!rows.isEmpty())
             goods = rows.first();
@@ -260,7 +266,7 @@ void SalesDocument::fillLine(int row)
         stock.reset();
     }
     if (!stock || goods.isEmpty()) {
-        refuseLine(row, CodeMissingText);
+        refuseLine(row, lineRefusedText(true));
         return;
     }
     const auto set = [this, row](const char *field, const QVariant &value) {
@@ -276,7 +282,7 @@ void SalesDocument::fillLine(int row)
     f.pointsRule = goods.value(QStringLiteral("JFGZ")).toString();
     try {
         if (!m_pricing.priceNewLine(f)) {
-            refuseLine(row, IncompleteText);
+            refuseLine(row, lineRefusedText(false));
             return;
         }
     } catch (const Decimal::RangeError &) {
@@ -398,8 +404,9 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
             QString sql = QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where s.TXM = ?");
             if (Settings::isOn(Settings::ForbidNegativeStock))
                 sql += QStringLiteral(" and k.KCSL <> 0");
-            found = dm().db().rows(sql + QStringLiteral(" order by %1 limit 1").arg(BatchRule::order(QStringLiteral("k"))),
-                                   {*barcode});
+            const QVector<QSqlRecord> rows = dm().db().rows(sql, {*barcode});
+            if (const int chosen = StockBatch::choose(rows); chosen >= 0)
+                found = {rows.at(chosen)};
         }
         if (found.isEmpty()) {
             Messages::information(CodeMissingText, Caption);
@@ -490,6 +497,9 @@ void SalesDocument::applyEffects(Database &db, bool approve)
     }
     const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
     const QString customer = head.value(QStringLiteral("KHBM")).toString();
+    // The balance the window showed may have been spent at another till since.
+    if (approve)
+        SalePayment::checkStoredValue(db, customer, figure("SS_CZ"));
     try {
         QVector<StockLine> moves;
         moves.reserve(posted.size());

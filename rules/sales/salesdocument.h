@@ -70,6 +70,9 @@ protected:
     void startLineFromGoods(int row, const QSqlRecord &goods) override;
     QString goodsNotFoundText() const override { return QStringLiteral("您输入的商品不存在！"); }
     bool enterBeforeSearch(const QString &text, int currentRow, EntryResult &result) override;
+    // Why a line was refused while it filled: its goods have no stock row (`noStock`), or its
+    // figures cannot be counted.
+    virtual QString lineRefusedText(bool noStock) const;
 
 private:
     void takeOwnCustomer();

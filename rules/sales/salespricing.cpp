@@ -34,6 +34,19 @@ SalesPricingPolicy SalesPricingPolicy::backOffice(int priceDecimals)
     return p;
 }
 
+SalesPricingPolicy SalesPricingPolicy::frontCounter()
+{
+    using M = SalesRounding::Mode;
+    SalesPricingPolicy p;
+    p.newLinePrice = {M::HalfEven, 2};
+    p.discountedPrice = {M::HalfUp, 2};
+    p.amount = {M::HalfUp, 2};
+    p.newLineMargin = {M::None, 2};
+    p.margin = {M::HalfUp, 2};
+    p.costPlaces = 2;
+    return p;
+}
+
 SalesPricing::SalesPricing(SalesPricingPolicy policy, double amountPerPoint)
     : m_policy(policy)
     , m_amountPerPoint(amountPerPoint)

@@ -30,6 +30,9 @@ struct SalesPricingPolicy
     int costPlaces = 2;            // CBJJ of a stock row after an approval, rounded half up
 
     static SalesPricingPolicy backOffice(int priceDecimals);
+    // The front counter: a new line to 2 decimals half to even, every later change and margin
+    // to 2 decimals half up, whatever the price decimals say.
+    static SalesPricingPolicy frontCounter();
 };
 
 // The figures of one sales line (XSD_MX, XTD_MX) that pricing reads and writes.

@@ -143,7 +143,19 @@ void GoodsDocumentForm::runQuickEntry()
         emptyQuickEntry();
         return;
     }
-    const auto result = record().quickEntry(text, currentLine());
+    runEntry(text, true);
+}
+
+void GoodsDocumentForm::enterHandedOverCode(const QString &code)
+{
+    m_entry->setText(code);
+    if (record().isOpen())
+        runEntry(code, false);
+}
+
+void GoodsDocumentForm::runEntry(const QString &text, bool allowQuantity)
+{
+    const auto result = record().quickEntry(text, currentLine(), allowQuantity);
     switch (result.outcome) {
     case DocumentRecord::EntryOutcome::Chooser:
         showQuickChooser(text, result.matches);

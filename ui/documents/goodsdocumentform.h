@@ -64,6 +64,9 @@ public:
     bool cancelApproval();
     // Enter in the quick entry box, or "选择商品".
     void runQuickEntry();
+    // A goods code that another window hands over (a goods it just added) goes into the entry
+    // box and is searched; never read as a quantity, whatever digits it has.
+    void enterHandedOverCode(const QString &code);
     // Ctrl+Up / Ctrl+Down.
     void stepNumber(int delta);
 
@@ -99,6 +102,9 @@ protected:
     void usePriceFormat(const QStringList &fields);
     // The saved grid layout `name` is applied now, and "表栏" edits it.
     void useGridLayout(const QString &name);
+    // The goods entry over `text`; with `allowQuantity` false a number is not the current
+    // line's quantity.
+    void runEntry(const QString &text, bool allowQuantity);
 
     void showRecord() override;
     bool handlesEnter(QWidget *w) const override;

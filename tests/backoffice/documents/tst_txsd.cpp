@@ -15,13 +15,16 @@
 #include "ui/documents/gridnavigator.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/members/ttjkh.h"
+#include "ui/payment/txsdjz.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -124,7 +127,7 @@ private:
     {
         QApplication::setActiveWindow(w);
         if (!QTest::qWaitForWindowActive(w))
-            qWarning("the sales window is not active");
+            qWarning("the window is not active");
     }
 
 private slots:
@@ -545,6 +548,89 @@ private slots:
             QVERIFY2(responder.lastText().contains(printer), qPrintable(responder.lastText()));
             QCOMPARE(responder.messages().constLast().icon, Messages::Icon::Critical);
         }
+    }
+
+    // Checkout opens the payment dialog (made when missing, owned by the window) for "THT" with
+    // the amount due. Its checks use the window's balance box; its OK writes the payment and
+    // approves through the hidden approve button.
+    void checkoutPays()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QVERIFY(!XSDJZ);
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        const QString number = form->numberBox()->text();
+        form->takeNewMember(QStringLiteral("0101"));
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        enter(form->quickEntryBox(), QStringLiteral("3"));
+        QTest::keyClick(form->quickEntryBox(), '/');
+        QVERIFY(XSDJZ);
+        QCOMPARE(XSDJZ->parent(), form.get());
+        QVERIFY(XSDJZ->isVisible());
+        activate(XSDJZ);
+        QCOMPARE(PaymentCaller, QStringLiteral("THT"));
+        QCOMPARE(XSDJZ->dueLabel()->text(), QStringLiteral("30.00"));
+        QCOMPARE(XSDJZ->amountBox(SalePayment::Cash)->text(), QStringLiteral("30.00"));
+
+        XSDJZ->choiceButton(SalePayment::Choice::Combined)->click();
+        XSDJZ->amountBox(SalePayment::Cash)->setText(QStringLiteral("5"));
+        XSDJZ->amountBox(SalePayment::StoredValue)->setText(QStringLiteral("25"));
+        QTest::keyClick(XSDJZ->amountBox(SalePayment::Cash), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("当前客户充值金额余额不足已支付！")}); // 20.00 shown
+        responder.clear();
+
+        XSDJZ->amountBox(SalePayment::Cash)->setText(QStringLiteral("15"));
+        XSDJZ->amountBox(SalePayment::StoredValue)->setText(QStringLiteral("20"));
+        QCOMPARE(XSDJZ->changeBox()->text(), QStringLiteral("5.00"));
+        QTest::keyClick(XSDJZ->amountBox(SalePayment::Cash), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        QVERIFY(!XSDJZ->isVisible());
+        const QSqlRecord row =
+            db().rows(QStringLiteral("select SH, SS, SS_CZ, SS_SK, SS_DJQ, ZL, QK from XSD_ZB where ID=?"), {number})
+                .value(0);
+        QCOMPARE(row.value(0).toString(), QStringLiteral("T"));
+        QList<double> paid;
+        for (int i = 1; i < row.count(); ++i)
+            paid << row.value(i).toDouble();
+        QCOMPARE(paid, QList<double>({15, 20, 0, 0, 5, 0}));
+        QVERIFY(form->document().isApproved());
+        QVERIFY(!form->checkoutButton()->isEnabled());
+    }
+
+    void staleCheckout_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a new document started") << false << SalePayment::CallerChangedText;
+        QTest::newRow("window closed") << true << SalePayment::CallerClosedText;
+    }
+    // The dialog waits without blocking the window: OK after the window moved on or closed
+    // writes nothing.
+    void staleCheckout()
+    {
+        QFETCH(bool, closeWindow);
+        QFETCH(QString, refusal);
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get()); // as the start-up makes it
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        const QString number = form->numberBox()->text();
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        form->checkoutButton()->click();
+        QVERIFY(XSDJZ->isVisible());
+        if (closeWindow) {
+            form.reset();
+        } else {
+            activate(form.get());
+            QTest::keyClick(form.get(), Qt::Key_F1);
+            QVERIFY(form->numberBox()->text() != number);
+        }
+        XSDJZ->okButton()->click();
+        QCOMPARE(responder.texts(), QStringList{refusal});
+        QVERIFY(XSDJZ->isVisible());
+        const QSqlRecord row = db().rows(QStringLiteral("select SH, SS from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(row.value(0).toString(), QStringLiteral("F"));
+        QVERIFY(row.value(1).isNull());
     }
 };
 

@@ -1,7 +1,11 @@
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
 #include "backoffice/shell/startup.h"
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
+#include "core/pagedtablelist.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/settings.h"
 #include "core/ui/appstartup.h"
 #include "tests/support/scriptedresponder.h"
@@ -123,6 +127,31 @@ private slots:
         QVERIFY(sawMain);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("退出时备份数据吗（是-备份；否-不备份；取消-不退出）？")});
         QVERIFY(QFileInfo::exists(home.file(QStringLiteral("backup/星期二.bak"))));
+    }
+
+    // Both reminders are made at start-up with their first lists; the birthdays come up with
+    // the main window while [dl] srtx is "T" (the login box's default).
+    void remindersAfterLogin()
+    {
+        TestHome home;
+        Settings::setValue(Settings::LoginCount, QStringLiteral("1"));
+        Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
+        home.dm().db().execute(QStringLiteral("insert into BM_KH (BM, MC, SR, ZJRQ) values "
+                                              "('0001', '张三', '1990-03-06 00:00:00', '2022-01-01 00:00:00')"));
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        bool birthdayShown = false;
+        bool lostMadeHidden = false;
+        whenShown<Tform1>([&](Tform1 *main) {
+            birthdayShown = SRTX && SRTX->isVisible() && SRTX->list()->count() == 1;
+            lostMadeHidden = XFTX && !XFTX->isVisible() && XFTX->list()->count() == 1;
+            main->close();
+        });
+        whenShown<Tdl>([](Tdl *login) { login->loginButton()->click(); });
+        QCOMPARE(runBackOffice(*qApp), 0);
+        QVERIFY(birthdayShown);
+        QVERIFY(lostMadeHidden);
+        QVERIFY(!SRTX && !XFTX);
     }
 
     // After start-up Qt's own texts are Chinese and the windows, MDI children included, carry

@@ -218,7 +218,7 @@ private slots:
         w.SetupQX();
         // Windows that do not exist yet stay disabled whatever the rights say.
         QVERIFY(!w.menuAction(QStringLiteral("CD_CSH"))->isEnabled());
-        QVERIFY(!w.clickMenuItem(QStringLiteral("CD_RKD")));
+        QVERIFY(!w.clickMenuItem(QStringLiteral("CD_CSH")));
         QVERIFY(w.menuAction(QStringLiteral("CD_TC"))->isEnabled());
 
         QCOMPARE(w.menuAction(QStringLiteral("CD_XSD"))->isEnabled(), opens);

@@ -103,6 +103,26 @@ private slots:
         QCOMPARE(line.margin, 1.6199);
     }
 
+    // The counter: a half cent goes to the even cent when the line is filled and up when an
+    // edit recomputes it; the margin of a new line is not rounded, a recomputed one is.
+    void frontCounterPolicy()
+    {
+        const SalesPricing pricing(SalesPricingPolicy::frontCounter(), 1);
+        SalesLineFigures line;
+        line.listPrice = 2.625;
+        line.cost = 1.0001;
+        QVERIFY(pricing.priceNewLine(line));
+        QCOMPARE(line.unitPrice, 2.62);
+        QCOMPARE(line.amount, 2.62);
+        QCOMPARE(line.margin, 1.6199);
+        QVERIFY(pricing.recalculate(line, QStringLiteral("ZK")));
+        QCOMPARE(line.unitPrice, 2.63);
+        QCOMPARE(line.margin, 1.63);
+        line.unitPrice = 1.005;
+        QVERIFY(pricing.recalculate(line, QStringLiteral("DJ")));
+        QCOMPARE(line.amount, 1.01);
+    }
+
     void recalculate_data()
     {
         QTest::addColumn<QString>("field");

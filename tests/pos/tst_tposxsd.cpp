@@ -1,0 +1,353 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/inifile.h"
+#include "core/settings.h"
+#include "core/ui/datagrid.h"
+#include "pos/tposxsd.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "ui/choosers/tposxzkh.h"
+#include "ui/choosers/txspxxs.h"
+#include "ui/choosers/txzsp_xs.h"
+#include "ui/payment/txsdjz.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+void addGoods(const Database &db, const QString &code, const QString &barcode, double price, double level1, bool discount)
+{
+    db.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM, JP, DW, LSJ, SJ1, TDZ, TJF, JFGZ) "
+                              "values (?, ?, ?, ?, '个', ?, ?, ?, 1, '')"),
+               {code, QStringLiteral("商品") + code, barcode, QStringLiteral("SP") + code, price, level1, discount ? 1 : 0});
+}
+
+void addStock(const Database &db, const QString &code, const QString &batch, double quantity, double cost)
+{
+    db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) "
+                              "values (?, ?, '2027-01-01 00:00:00', ?, ?, ?)"),
+               {code, batch, quantity, quantity * cost, cost});
+}
+
+void type(QWidget *w, const QString &text)
+{
+    QTest::keyClicks(w, text);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+// A port name of the settings pointed at `device`, made as an empty file when `make`.
+void pointPort(const QString &port, const QString &device, bool make)
+{
+    if (make) {
+        QFile f(device);
+        f.open(QIODevice::WriteOnly);
+    }
+    IniFile::write(Settings::file(), QLatin1String(Settings::PortsSection), port, device);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void activate(QWidget *w)
+{
+    QApplication::setActiveWindow(w);
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("the window is not active");
+}
+
+// Typed over what the box holds.
+void retype(QWidget *box, const QString &text)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class TestTPOSxsd : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QWidget> m_owner;
+
+    TDM_CS &dm() { return m_home->dm(); }
+    const Database &db() { return m_home->dm().db(); }
+
+    std::unique_ptr<TPOSxsd> shownScreen()
+    {
+        auto screen = std::make_unique<TPOSxsd>(dm());
+        screen->setAttribute(Qt::WA_DeleteOnClose, false);
+        screen->show();
+        QApplication::setActiveWindow(screen.get());
+        if (!QTest::qWaitForWindowActive(screen.get()))
+            qWarning("the sale screen is not active");
+        screen->startNewBillTimer();
+        if (!QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000))
+            qWarning("the sale screen opened no bill");
+        return screen;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+        m_home->loginAs(QStringLiteral("853"));
+        // A price the counter rounds: 12.34 × 0.9 = 11.106.
+        addGoods(db(), QStringLiteral("0001"), QStringLiteral("6900001"), 12.34, 10, true);
+        addStock(db(), QStringLiteral("0001"), QStringLiteral("A1"), 50, 6);
+        addGoods(db(), QStringLiteral("0002"), QStringLiteral("6900002"), 4, 3, false);
+        addStock(db(), QStringLiteral("0002"), QStringLiteral("B1"), 5, 1);
+        addGoods(db(), QStringLiteral("0003"), QStringLiteral("6900003"), 7, 7, true); // no stock row
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, JP, JG, ZK, ZHYE, ZHQK) "
+                                    "values ('0103', '王三', 'WS', '售价一', 0.9, 20, 5.5)"));
+        m_owner = std::make_unique<QWidget>();
+        TXZSP_XS::create(dm(), m_owner.get());
+        Txspxxs::create(dm(), m_owner.get());
+        Tposxzkh::create(dm(), m_owner.get());
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    // A walk-in sale typed at the desk: scan, quantity, "/" saves the bill for the payment.
+    void walkInScanQuantityCheckout()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        QCOMPARE(number, QStringLiteral("2026031485300001"));
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
+        QVERIFY(screen->quickEntryBox()->hasFocus());
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->document().lines().count(), 1);
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("DJ")).toDouble(), 12.34);
+        // "3" right after a fresh line is its quantity.
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        QCOMPARE(screen->document().lines().count(), 1);
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 3.0);
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("37.02"));
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_Slash);
+        QCOMPARE(screen->quickEntryBox()->text(), QString()); // "/" is never typed
+        QCOMPARE(responder.texts(), QStringList{});
+        QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB where ID=?"), {number}).toDouble(), 37.02);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX where ID=?"), {number}).toInt(), 1);
+        // The counter keeps no time of day.
+        QVERIFY(db().scalar(QStringLiteral("select coalesce(SJ, '') from XSD_ZB where ID=?"), {number}).toString().isEmpty());
+    }
+
+    void walkInCashSale_data()
+    {
+        QTest::addColumn<QString>("printAfterPayment");
+        QTest::addColumn<bool>("printerReady");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("no print") << "F" << true << QStringList{QStringLiteral("审核通过成功！")};
+        QTest::newRow("receipt printed") << "T" << true
+                                         << QStringList{QStringLiteral("审核通过成功！"), QStringLiteral("打印成功")};
+        QTest::newRow("receipt printer off") << "T" << false << QStringList{QStringLiteral("审核通过成功！")};
+    }
+    // The whole sale from the keyboard: scan, quantity, "/", the cash received typed in the
+    // payment dialog, F5. The sale is approved, the drawer opens and a new bill follows, also when
+    // the receipt cannot be printed.
+    void walkInCashSale()
+    {
+        QFETCH(QString, printAfterPayment);
+        QFETCH(bool, printerReady);
+        QFETCH(QStringList, messages);
+        QFile piv(m_home->file(QStringLiteral("PrintFormat/xpjlt.piv")));
+        QVERIFY(piv.open(QIODevice::WriteOnly) && piv.write("[Title]\nCount=1\nT0=[id]\n") > 0);
+        piv.close();
+        Settings::setValue(Settings::RawReceipt, QStringLiteral("T"));
+        Settings::setValue(Settings::PrintAfterPayment, printAfterPayment);
+        const QString printer = m_home->file(printerReady ? QStringLiteral("lp0") : QStringLiteral("off/lp0"));
+        pointPort(QStringLiteral("LPT1"), printer, printerReady);
+        const QString drawer = m_home->file(QStringLiteral("lp1"));
+        pointPort(QStringLiteral("LPT2"), drawer, true);
+        Settings::setValue(Settings::OpenDrawerAfterSale, QStringLiteral("T"));
+        Settings::setValue(Settings::DrawerPort, QStringLiteral("LPT2"));
+        Settings::setValue(Settings::DrawerCommand, QStringLiteral("01"));
+
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get()); // as the start-up makes it
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_Slash);
+        QVERIFY(XSDJZ->isVisible());
+        activate(XSDJZ);
+        QCOMPARE(PaymentCaller, QString());
+        QCOMPARE(XSDJZ->dueLabel()->text(), QStringLiteral("37.02"));
+        QLineEdit *cash = XSDJZ->amountBox(SalePayment::Cash);
+        retype(cash, QStringLiteral("50"));
+        QCOMPARE(XSDJZ->changeBox()->text(), QStringLiteral("12.98"));
+        QTest::keyClick(cash, Qt::Key_F5);
+
+        if (printerReady) {
+            QCOMPARE(responder.texts(), messages);
+        } else {
+            QCOMPARE(responder.texts().size(), 2);
+            QCOMPARE(responder.texts().value(0), messages.value(0));
+            QVERIFY2(responder.lastText().contains(printer), qPrintable(responder.lastText()));
+        }
+        QVERIFY(!XSDJZ->isVisible());
+        const QSqlRecord head =
+            db().rows(QStringLiteral("select SH, KHBM, ZJE, SS, SS_CZ, ZL, QK from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(head.value(0).toString(), QStringLiteral("T"));
+        QCOMPARE(head.value(1).toString(), QStringLiteral("999"));
+        QList<double> paid;
+        for (int i = 2; i < head.count(); ++i)
+            paid << head.value(i).toDouble();
+        QCOMPARE(paid, QList<double>({37.02, 50, 0, 12.98, 0}));
+        const auto lines = db().rows(QStringLiteral("select SPBM, SCPH, SL, DJ, JE, JJ from XSD_MX where ID=?"), {number});
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].value(0).toString(), QStringLiteral("0001"));
+        QCOMPARE(lines[0].value(1).toString(), QStringLiteral("A1"));
+        QCOMPARE((QList<double>{lines[0].value(2).toDouble(), lines[0].value(3).toDouble(), lines[0].value(4).toDouble(),
+                                lines[0].value(5).toDouble()}),
+                 (QList<double>{3, 12.34, 37.02, 6}));
+        const QSqlRecord stock =
+            db().rows(QStringLiteral("select KCSL, KCJE, CBJJ from KC_KCDTB where SPBM='0001' and SCPH='A1'")).value(0);
+        QCOMPARE((QList<double>{stock.value(0).toDouble(), stock.value(1).toDouble(), stock.value(2).toDouble()}),
+                 (QList<double>{47, 282, 6}));
+        if (printerReady && printAfterPayment == QLatin1String("T"))
+            QVERIFY(fileBytes(printer).contains(number.toLatin1()));
+        QCOMPARE(fileBytes(drawer), QByteArray("\x1B\x70\x07", 3));
+
+        // The next customer's bill, walk-in again.
+        QVERIFY(screen->document().isNewNumber());
+        QCOMPARE(screen->numberBox()->text(), QStringLiteral("2026031485300002"));
+        QCOMPARE(screen->document().lines().count(), 0);
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from XSD_ZB where ID='2026031485300002'")));
+    }
+
+    // Stored value beyond the balance shown (20.00) is refused at OK: nothing approved, nothing
+    // posted, the dialog stays on the bill.
+    void storedValueAboveTheBalanceIsRefused()
+    {
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get());
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        screen->takeNewMember(QStringLiteral("0103"));
+        QCOMPARE(screen->balanceBox()->text().toDouble(), 20.0);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("27.00")); // 售价一 10 × 0.9
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
+        QVERIFY(XSDJZ->isVisible());
+        activate(XSDJZ);
+        XSDJZ->choiceButton(SalePayment::Choice::StoredValue)->click();
+        QCOMPARE(XSDJZ->amountBox(SalePayment::StoredValue)->text(), QStringLiteral("27.00"));
+        QTest::keyClick(XSDJZ->amountBox(SalePayment::StoredValue), Qt::Key_F5);
+
+        QCOMPARE(responder.texts(), QStringList{SalePayment::StoredValueShortText});
+        QVERIFY(XSDJZ->isVisible());
+        QCOMPARE(db().scalar(QStringLiteral("select coalesce(SH, 'F') from XSD_ZB where ID=?"), {number}).toString(),
+                 QStringLiteral("F"));
+        QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0001'")).toDouble(), 50.0);
+        QCOMPARE(db().scalar(QStringLiteral("select ZHYE from BM_KH where BM='0103'")).toDouble(), 20.0);
+        QCOMPARE(screen->numberBox()->text(), number);
+        QVERIFY(!screen->document().isApproved());
+    }
+
+    // "2" on a line of 3 is a code to search, not a quantity: it finds the goods "6900002" again
+    // and starts a second line before the current one.
+    void quantityOnlyOnAFreshLine()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        type(screen->quickEntryBox(), QStringLiteral("2"));
+        QCOMPARE(screen->document().lines().count(), 2);
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 1.0);
+        QCOMPARE(screen->document().lines().value(1, QStringLiteral("SL")).toDouble(), 3.0);
+        QCOMPARE(responder.texts(), QStringList{});
+    }
+
+    void goodsWithoutStockAreRefused()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        // A code typed into the grid's goods column.
+        screen->appendLine();
+        screen->document().lines().setValue(0, QStringLiteral("SPBM"), QStringLiteral("0003"));
+        QCOMPARE(screen->document().lines().count(), 0);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
+    }
+
+    // A member's level and discount price the lines (half to even on the fill, half up after a
+    // change); the next bill is the walk-in buyer's at retail price again.
+    void memberPricesThenTheNextBillIsRetail()
+    {
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("update BM_SP set SJ1=12.34 where BM='0001'"));
+        auto screen = shownScreen();
+        screen->customerCodeBox()->setFocus();
+        screen->customerCodeBox()->selectAll();
+        type(screen->customerCodeBox(), QStringLiteral("0103"));
+        screen->quickEntryBox()->setFocus();
+        QTRY_COMPARE(screen->customerNameBox()->text(), QStringLiteral("王三"));
+        QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("1"));
+        QCOMPARE(screen->balanceBox()->text(), QStringLiteral("20.00"));
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("DJ")).toDouble(), 11.11);
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("JE")).toDouble(), 33.33);
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("ML")).toDouble(), 15.33);
+        // Goods that allow no discount keep their list price.
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("DJ")).toDouble(), 3.0);
+
+        responder.enqueue(Messages::Answer::Yes); // leave the unsaved bill
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
+        QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("0"));
+        QCOMPARE(screen->document().priceLevel(), 0);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("DJ")).toDouble(), 12.34);
+    }
+
+    void checkoutNeedsCustomerAndLines_data()
+    {
+        QTest::addColumn<bool>("withName");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no lines") << true << QStringLiteral("请先选择商品！");
+        QTest::newRow("no name") << false << QStringLiteral("请输入客户编码和姓名!");
+    }
+    void checkoutNeedsCustomerAndLines()
+    {
+        QFETCH(bool, withName);
+        QFETCH(QString, message);
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        if (!withName) {
+            type(screen->quickEntryBox(), QStringLiteral("6900001"));
+            screen->document().setHeader(QStringLiteral("KHMC"), QString());
+        }
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{message});
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestTPOSxsd)
+#include "tst_tposxsd.moc"

@@ -1,0 +1,294 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "rules/sales/payment.h"
+#include "rules/sales/salesdocument.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Number = QStringLiteral("2026031485300001");
+const QString ApprovedText = QStringLiteral("审核通过成功！");
+
+// The sales window's side of the payment, over its document.
+class SaleWindow : public PaymentTarget
+{
+public:
+    SaleWindow(SalesDocument &doc, const QString &tag)
+        : m_doc(doc), m_tag(PaymentTargets::callers().add(tag, this))
+    {
+    }
+    void closeWindow() { m_tag.release(); }
+
+    QString paymentDocumentNumber() const override { return m_doc.number(); }
+    bool paymentDocumentApproved() const override { return m_doc.isApproved(); }
+    double paymentDocumentTotal() const override { return Database::toNumber(m_doc.header(QStringLiteral("ZJE"))); }
+    double paymentCustomerBalance() const override { return m_doc.customerBalance(); }
+    void writePayment(const PaymentFigures &payment) override { SalePayment::writeInto(m_doc, payment); }
+    void approvePayment() override { m_doc.setApproved(true); }
+
+private:
+    SalesDocument &m_doc;
+    TargetRegistration<PaymentTarget> m_tag;
+};
+
+SalePayment::Box boxNamed(const QString &name)
+{
+    static const QStringList names{QStringLiteral("cash"), QStringLiteral("sv"), QStringLiteral("card"),
+                                   QStringLiteral("voucher"), QStringLiteral("debt")};
+    return SalePayment::Box(names.indexOf(name));
+}
+
+SalePayment::Choice choiceNamed(const QString &name)
+{
+    static const QStringList names{QStringLiteral("cash"), QStringLiteral("sv"), QStringLiteral("card"),
+                                   QStringLiteral("voucher"), QStringLiteral("combined"), QStringLiteral("debt")};
+    return SalePayment::Choice(names.indexOf(name));
+}
+
+// "choose:<kind>", "<box>=<text>" (typed or set), "leave:<box>".
+void run(SalePayment &payment, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("choose:")))
+            payment.choose(choiceNamed(step.mid(7)));
+        else if (step.startsWith(QLatin1String("leave:")))
+            payment.leave(boxNamed(step.mid(6)));
+        else
+            payment.setText(boxNamed(step.section(QLatin1Char('='), 0, 0)), step.section(QLatin1Char('='), 1));
+    }
+}
+
+using Figures = QList<double>; // SS, SS_CZ, SS_SK, SS_DJQ, ZL, QK
+
+} // namespace
+
+class TestPayment : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+
+    TDM_CS &dm() { return m_home->dm(); }
+    const Database &db() { return m_home->dm().db(); }
+
+    // The saved sale of 35.50 to member 0101, whose stored value is 20.
+    std::unique_ptr<SalesDocument> savedSale()
+    {
+        auto doc = std::make_unique<SalesDocument>(dm());
+        doc->load(Number);
+        doc->takeCustomer(db().rows(QStringLiteral("select * from BM_KH where BM='0101'")).value(0));
+        doc->quickEntry(QStringLiteral("0001"), -1);
+        if (!doc->save())
+            return nullptr;
+        doc->loadCustomerInfo();
+        return doc;
+    }
+    // The dialog shown by the window: "现金", then the caller's due into the label and cash box.
+    static void show(SalePayment &payment, const QString &due)
+    {
+        payment.choose(SalePayment::Choice::Cash);
+        payment.setDueText(due);
+        payment.setText(SalePayment::Cash, due);
+        payment.takeCaller(PaymentTargets::BackOfficeTag);
+    }
+    QSqlRecord stored() { return db().rows(QStringLiteral("select * from XSD_ZB where ID=?"), {Number}).value(0); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+        m_home->loginAs(QStringLiteral("853"));
+        dm().PriceDecimals = 2;
+        db().execute(QStringLiteral("insert into BM_SP (BM, MC, TXM, JP, DW, LSJ, TDZ, TJF, JFGZ) "
+                                    "values ('0001', '大米', '6900001', 'DM', '袋', 35.5, 1, 0, '')"));
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) "
+                                    "values ('0001', 'A1', '2027-01-01 00:00:00', 50, 1000, 20)"));
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, JP, JG, ZK, ZHYE, ZHQK) "
+                                    "values ('0101', '王一', 'WY', '原价', 1, 20, 0)"));
+    }
+    void cleanup() { m_home.reset(); }
+
+    void payment_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("changeShown");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("changeAtOk");
+        QTest::addColumn<Figures>("written");
+
+        const QString shortText = SalePayment::ShortPaymentText;
+        QTest::newRow("cash with change") << QStringList{"cash=5", "cash=50", "leave:cash"} << "14.50" << ""
+                                          << "14.50" << Figures{50, 0, 0, 0, 14.5, 0};
+        QTest::newRow("on account") << QStringList{"choose:debt"} << "0.00" << "" << "0.00"
+                                    << Figures{0, 0, 0, 0, 0, 35.5};
+        QTest::newRow("by card") << QStringList{"choose:card"} << "0.00" << "" << "0.00" << Figures{0, 0, 35.5, 0, 0, 0};
+        QTest::newRow("combined cash and card")
+            << QStringList{"choose:combined", "cash=20", "card=15.50", "leave:card"} << "0.00" << "" << "0.00"
+            << Figures{20, 0, 15.5, 0, 0, 0};
+        QTest::newRow("stored value within the balance")
+            << QStringList{"choose:combined", "cash=15.5", "sv=20"} << "0.00" << "" << "0.00"
+            << Figures{15.5, 20, 0, 0, 0, 0};
+        QTest::newRow("short cash") << QStringList{"cash=30"} << "-5.50" << shortText << "-5.50" << Figures{};
+        // While typing, an emptied box leaves the change as it was; OK works it out again.
+        QTest::newRow("cash box emptied") << QStringList{"cash=50", "cash="} << "14.50" << shortText << "-35.50"
+                                          << Figures{};
+        QTest::newRow("cash box emptied and left")
+            << QStringList{"cash=50", "cash=", "leave:cash"} << "14.50" << shortText << "-35.50" << Figures{};
+        QTest::newRow("card back to 0.00 under 联合结账")
+            << QStringList{"choose:combined", "cash=25.50", "card=10", "card=0.00"} << "0.00" << shortText << "-10.00"
+            << Figures{};
+        QTest::newRow("stored value above the balance")
+            << QStringList{"choose:sv"} << "0.00" << SalePayment::StoredValueShortText << "0.00" << Figures{};
+        QTest::newRow("a scanned barcode in the cash box")
+            << QStringList{"cash=6901234567890"} << "0.00" << "金额超出范围！" << "0.00" << Figures{};
+        QTest::newRow("letters in the voucher box")
+            << QStringList{"choose:combined", "voucher=12abc"} << "0.00" << "请输入正确的金额！" << "0.00" << Figures{};
+    }
+    // The cashier's steps, then OK: the payment written and approved, or refused with nothing
+    // written.
+    void payment()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, changeShown);
+        QFETCH(QString, refusal);
+        QFETCH(QString, changeAtOk);
+        QFETCH(Figures, written);
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
+        SalePayment payment;
+        show(payment, QStringLiteral("35.50"));
+        run(payment, steps);
+        QCOMPARE(payment.changeText(), changeShown);
+
+        QCOMPARE(payment.confirm().refusal, refusal);
+        QCOMPARE(payment.changeText(), changeAtOk);
+        const QSqlRecord row = stored();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(row.value(QStringLiteral("SH")).toString(), QStringLiteral("F"));
+            QVERIFY(row.value(QStringLiteral("SS")).isNull());
+            QVERIFY(!responder.texts().contains(ApprovedText));
+            return;
+        }
+        QCOMPARE(responder.texts(), QStringList{ApprovedText});
+        QCOMPARE(row.value(QStringLiteral("SH")).toString(), QStringLiteral("T"));
+        Figures stored;
+        for (const char *field : {"SS", "SS_CZ", "SS_SK", "SS_DJQ", "ZL", "QK"})
+            stored << Database::toNumber(row.value(QLatin1String(field)));
+        QCOMPARE(stored, written);
+    }
+
+    // The choice rule: one kind's box with the amount due, the rest "0.00" and locked;
+    // "联合结账" opens all five as they are.
+    void choices()
+    {
+        SalePayment payment;
+        payment.setDueText(QStringLiteral("35.50"));
+        payment.choose(SalePayment::Choice::Voucher);
+        for (int b = 0; b < SalePayment::BoxCount; ++b) {
+            QCOMPARE(payment.isEnabled(SalePayment::Box(b)), b == SalePayment::Voucher);
+            QCOMPARE(payment.text(SalePayment::Box(b)),
+                     b == SalePayment::Voucher ? QStringLiteral("35.50") : QStringLiteral("0.00"));
+        }
+        payment.choose(SalePayment::Choice::Combined);
+        for (int b = 0; b < SalePayment::BoxCount; ++b)
+            QVERIFY(payment.isEnabled(SalePayment::Box(b)));
+        QCOMPARE(payment.text(SalePayment::Voucher), QStringLiteral("35.50"));
+        QCOMPARE(payment.changeText(), QStringLiteral("0.00"));
+    }
+
+    void staleCaller_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("window closed") << "close" << SalePayment::CallerClosedText;
+        QTest::newRow("another document shown") << "load" << SalePayment::CallerChangedText;
+        QTest::newRow("approved meanwhile") << "approve" << SalePayment::CallerChangedText;
+        QTest::newRow("another total") << "line" << SalePayment::CallerChangedText;
+    }
+    // The dialog waits without blocking the window: at OK the window must still show the same
+    // unapproved document with the amount due, or nothing is written.
+    void staleCaller()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, refusal);
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
+        SalePayment payment;
+        show(payment, QStringLiteral("35.50"));
+        payment.setText(SalePayment::Cash, QStringLiteral("50"));
+
+        if (meanwhile == QLatin1String("close"))
+            window.closeWindow();
+        else if (meanwhile == QLatin1String("load"))
+            doc->load(QStringLiteral("2026031485300002"));
+        else if (meanwhile == QLatin1String("approve"))
+            QVERIFY(doc->setApproved(true));
+        else
+            doc->quickEntry(QStringLiteral("DM"), 0);
+        responder.clear();
+
+        QCOMPARE(payment.confirm().refusal, refusal);
+        QVERIFY(responder.messages().isEmpty());
+        QVERIFY(stored().value(QStringLiteral("SS")).isNull());
+        QVERIFY(Database::toNumber(doc->header(QStringLiteral("SS"))) == 0);
+    }
+
+    // The front counter never names itself: every tag but "THT" reaches its sale screen.
+    void callerTags()
+    {
+        auto doc = savedSale();
+        QVERIFY(doc);
+        SaleWindow counter(*doc, PaymentTargets::FrontCounterTag);
+        QCOMPARE(PaymentTargets::find(QString()), &counter);
+        QCOMPARE(PaymentTargets::find(QStringLiteral("POS")), &counter);
+        QCOMPARE(PaymentTargets::find(PaymentTargets::BackOfficeTag), nullptr);
+    }
+
+    // Two tills: the window showed a balance of 20, another till spent 15 of it since. The
+    // approval reads the balance again inside its transaction and refuses; nothing changes.
+    void storedValueSpentMeanwhile()
+    {
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        QCOMPARE(doc->customerBalance(), 20.0);
+        SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
+        SalePayment payment;
+        show(payment, QStringLiteral("35.50"));
+        run(payment, {QStringLiteral("choose:combined"), QStringLiteral("cash=20.50"), QStringLiteral("sv=15")});
+
+        Database otherTill(QStringLiteral("other till"));
+        QVERIFY(otherTill.open(m_home->databasePath()));
+        otherTill.execute(QStringLiteral("update BM_KH set ZHYE = ZHYE - 15 where BM='0101'"));
+
+        QVERIFY(payment.confirm().refusal.isEmpty()); // the shown balance still allowed it
+        QCOMPARE(responder.texts(),
+                 QStringList{QStringLiteral("审核通过失败！") + SalePayment::StoredValueShortText});
+        QCOMPARE(stored().value(QStringLiteral("SH")).toString(), QStringLiteral("F"));
+        QVERIFY(!doc->isApproved());
+
+        // Within what is left it goes through.
+        responder.clear();
+        doc->loadCustomerInfo();
+        payment.setText(SalePayment::StoredValue, QStringLiteral("5"));
+        payment.setText(SalePayment::Cash, QStringLiteral("30.50"));
+        QVERIFY(payment.confirm().refusal.isEmpty());
+        QCOMPARE(responder.texts(), QStringList{ApprovedText});
+        QCOMPARE(Database::toNumber(stored().value(QStringLiteral("SS_CZ"))), 5.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPayment)
+#include "tst_payment.moc"

@@ -1,0 +1,249 @@
+#include "core/inifile.h"
+#include "core/poledisplay.h"
+#include "core/serialport.h"
+#include "core/settings.h"
+#include "tests/support/ptypair.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "ui/payment/txsdjz.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// A sale window as the dialog sees it: what it shows, and what it was given.
+class SaleWindow : public PaymentTarget
+{
+public:
+    explicit SaleWindow(const QString &tag)
+        : m_tag(PaymentTargets::callers().add(tag, this))
+    {
+    }
+    QString number = QStringLiteral("2026031485300001");
+    double total = 35.5;
+    double balance = 0;
+    QList<PaymentFigures> written;
+    int approvals = 0;
+
+    QString paymentDocumentNumber() const override { return number; }
+    bool paymentDocumentApproved() const override { return approvals > 0; }
+    double paymentDocumentTotal() const override { return total; }
+    double paymentCustomerBalance() const override { return balance; }
+    void writePayment(const PaymentFigures &payment) override { written << payment; }
+    void approvePayment() override { ++approvals; }
+
+private:
+    TargetRegistration<PaymentTarget> m_tag;
+};
+
+// Replaces a box's text the way the cashier does: select all, type.
+void type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class TestTxsdjz : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QWidget> m_owner;
+    PtyPair m_pty;
+
+    TDM_CS &dm() { return m_home->dm(); }
+
+    TXSDJZ *dialog()
+    {
+        TXSDJZ::create(dm(), m_owner.get());
+        return XSDJZ;
+    }
+    void useDisplay(const QString &model, const QString &device)
+    {
+        QVERIFY(IniFile::write(Settings::file(), QLatin1String(Settings::PortsSection), QStringLiteral("COM2"), device));
+        dm().PoleDisplayModel = model;
+        dm().PoleDisplayPort = QStringLiteral("COM2");
+    }
+    static void waitForDue(TXSDJZ *d) { QTRY_VERIFY(!d->findChild<QTimer *>()->isActive()); }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_pty.start(), qPrintable(m_pty.errorString())); }
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->loginAs(QStringLiteral("853"));
+        m_owner = std::make_unique<QWidget>();
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    // Shown for the sales window: cash chosen with the amount due, the change as typed, and the
+    // numeric-pad "/" writes the payment, approves and closes.
+    void cashWithChange()
+    {
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        QCOMPARE(d->windowTitle(), QStringLiteral("付款"));
+        QCOMPARE(d->dueLabel()->text(), QStringLiteral("0.00"));
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QCOMPARE(PaymentCaller, QStringLiteral("THT"));
+        QCOMPARE(d->dueLabel()->text(), QStringLiteral("35.50"));
+        QLineEdit *cash = d->amountBox(SalePayment::Cash);
+        QCOMPARE(cash->text(), QStringLiteral("35.50"));
+        QVERIFY(cash->hasFocus());
+        QVERIFY(d->choiceButton(SalePayment::Choice::Cash)->isChecked());
+        for (auto box : {SalePayment::StoredValue, SalePayment::Card, SalePayment::Voucher, SalePayment::Debt})
+            QVERIFY(!d->amountBox(box)->isEnabled());
+
+        type(cash, QStringLiteral("5a/0")); // the cash box takes digits and the point only
+        QCOMPARE(cash->text(), QStringLiteral("50"));
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("14.50"));
+        QTest::keyClick(cash, Qt::Key_Return); // Enter moves on; leaving formats the box
+        QVERIFY(!cash->hasFocus());
+        QCOMPARE(cash->text(), QStringLiteral("50.00"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash, Qt::KeypadModifier);
+        QCOMPARE(window.written.size(), 1);
+        const PaymentFigures &p = window.written.first();
+        QCOMPARE(QList<double>({p.cash, p.storedValue, p.card, p.voucher, p.change, p.debt}),
+                 QList<double>({50, 0, 0, 0, 14.5, 0}));
+        QCOMPARE(window.approvals, 1);
+        QVERIFY(!d->isVisible());
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    // A payment that does not cover the amount due stays open with the message; under 联合结账
+    // an emptied card box shows the old change, and OK works it out again. F4 closes without
+    // writing.
+    void shortPaymentAndExit()
+    {
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->choiceButton(SalePayment::Choice::Combined)->click();
+        type(d->amountBox(SalePayment::Cash), QStringLiteral("25.5"));
+        type(d->amountBox(SalePayment::Card), QStringLiteral("10"));
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("0.00"));
+        // Emptied: the change shown stays as it was.
+        d->amountBox(SalePayment::Card)->selectAll();
+        QTest::keyClick(d->amountBox(SalePayment::Card), Qt::Key_Backspace);
+        QCOMPARE(d->amountBox(SalePayment::Card)->text(), QString());
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("0.00"));
+
+        QTest::keyClick(d->amountBox(SalePayment::Card), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{SalePayment::ShortPaymentText});
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("-10.00"));
+        QVERIFY(d->isVisible());
+        QVERIFY(window.written.isEmpty());
+
+        // "欠款" puts the amount due on account.
+        d->choiceButton(SalePayment::Choice::Debt)->click();
+        QCOMPARE(d->amountBox(SalePayment::Debt)->text(), QStringLiteral("35.50"));
+        QCOMPARE(d->amountBox(SalePayment::Cash)->text(), QStringLiteral("0.00"));
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("0.00"));
+        QTest::keyClick(d->amountBox(SalePayment::Debt), Qt::Key_F4);
+        QVERIFY(!d->isVisible());
+        QVERIFY(window.written.isEmpty());
+        QCOMPARE(window.approvals, 0);
+    }
+
+    // A caller that moved on to another document is refused; nothing is written.
+    void staleCaller()
+    {
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        window.number = QStringLiteral("2026031485300002");
+        d->okButton()->click();
+        QCOMPARE(responder.texts(), QStringList{SalePayment::CallerChangedText});
+        QVERIFY(window.written.isEmpty());
+        QVERIFY(d->isVisible());
+    }
+
+    void display_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::addColumn<int>("baud");
+        const QByteArray diy = hex("1b5141") + "35.50" + hex("0d1b7332") + hex("1b5141") + "5.00" + hex("0d1b7333")
+                               + hex("1b5141") + "50.00" + hex("0d1b7333") + hex("1b5141") + "50.00" + hex("0d1b7333")
+                               + hex("1b5141") + "14.50" + hex("0d1b7334");
+        const QByteArray lanpos = hex("1b0c1b7302011b0c1b7305001b5141") + "35.50" + hex("0d") + hex("1b5141") + "5.00"
+                                  + hex("0d") + hex("1b5141") + "50.00" + hex("0d") + hex("1b5141") + "50.00" + hex("0d")
+                                  + hex("1b0c1b7305011b0c1b7302001b5141") + "14.50" + hex("0d");
+        QTest::newRow("DIY PD-LED8") << PoleDisplay::DiyPdLed8 << diy << 2400;
+        QTest::newRow("LANPOS IC-851") << PoleDisplay::LanposIc851 << lanpos << 9600;
+    }
+    // The display while the cashier pays: the due 100 ms after showing, each cash amount typed,
+    // the formatted cash and the change on leaving the box. Closing releases the port.
+    void display()
+    {
+        QFETCH(QString, model);
+        QFETCH(QByteArray, shown);
+        QFETCH(int, baud);
+        ScriptedResponder responder;
+        useDisplay(model, m_pty.device());
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        waitForDue(d); // the display's first "0.00", sent after creation
+        const QByteArray initial = model == PoleDisplay::LanposIc851
+                                       ? hex("1b0c1b7302011b0c1b7305001b5141") + "0.00" + hex("0d")
+                                       : QByteArray();
+        QCOMPARE(m_pty.readPeer(initial.size(), 300), initial); // DIY: its port is not open yet
+
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QCOMPARE(m_pty.deviceBaud(), 2400);
+        waitForDue(d);
+        type(d->amountBox(SalePayment::Cash), QStringLiteral("50"));
+        QTest::keyClick(d->amountBox(SalePayment::Cash), Qt::Key_Tab);
+        QCOMPARE(m_pty.readPeer(shown.size()), shown);
+        QCOMPARE(m_pty.deviceBaud(), baud);
+        QVERIFY(responder.messages().isEmpty());
+
+        d->exitButton()->click();
+        ComPort other;
+        QVERIFY2(other.com_init(2, 2400), qPrintable(other.errorString()));
+    }
+
+    // A display port that does not open: the message, and the payment goes on.
+    void displayPortThatDoesNotOpen()
+    {
+        ScriptedResponder responder;
+        useDisplay(PoleDisplay::DiyPdLed8, m_home->file(QStringLiteral("ttyNone")));
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("串口打开失败，请检查是否有别的程序占用！")});
+        QTest::keyClick(d->amountBox(SalePayment::Cash), Qt::Key_F5);
+        QCOMPARE(window.approvals, 1);
+        QCOMPARE(responder.messages().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestTxsdjz)
+#include "tst_txsdjz.moc"
