@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -97,6 +98,11 @@ private slots:
         TFormSP w(dm());
         w.show();
         QCOMPARE(treeCaptions(w.categoryTree()), (QStringList{"商品类别", "01.食品", "02.饮料"}));
+        QStringList labels;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            labels << l->text();
+        for (const char *text : {"直接在\"条形码\"处扫描即可自动识别对应名称等等", "过滤：", "共有", "行商品"})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
         QCOMPARE(w.categoryTree()->currentItem(), w.categoryTree()->topLevelItem(0));
         QCOMPARE(w.countBox()->text(), QStringLiteral("3"));
         QVERIFY(w.selectCategory(QStringLiteral("01")));
