@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -360,6 +361,35 @@ private slots:
         QCOMPARE(screen->document().lines().count(), 2);
         QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 1.0);
         QCOMPARE(screen->document().lines().value(1, QStringLiteral("SL")).toDouble(), 3.0);
+        QCOMPARE(responder.texts(), QStringList{});
+    }
+
+    // A scanner types faster than a line is priced: a scan, "3" and another scan arrive as one
+    // burst of queued key events and are handled in the order typed.
+    void keysTypedDuringPricingKeepTheirOrder()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QLineEdit *box = screen->quickEntryBox();
+        for (const QString &text : {QStringLiteral("6900001"), QStringLiteral("3"), QStringLiteral("6900002")}) {
+            for (const QChar c : text)
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(box, new QKeyEvent(t, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c)));
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(box, new QKeyEvent(t, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        }
+        QCOMPARE(screen->document().lines().count(), 0); // nothing handled yet
+        QTRY_COMPARE(screen->document().lines().count(), 2);
+        QCoreApplication::processEvents();
+        const CounterSale &d = screen->document();
+        QCOMPARE((QStringList{d.lines().value(0, QStringLiteral("SPBM")).toString(),
+                              d.lines().value(1, QStringLiteral("SPBM")).toString()}),
+                 (QStringList{QStringLiteral("0002"), QStringLiteral("0001")}));
+        QCOMPARE((QList<double>{d.lines().value(0, QStringLiteral("SL")).toDouble(),
+                                d.lines().value(1, QStringLiteral("SL")).toDouble()}),
+                 (QList<double>{1, 3}));
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("41.02"));
+        QCOMPARE(box->text(), QString());
         QCOMPARE(responder.texts(), QStringList{});
     }
 
