@@ -7,13 +7,11 @@
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
 // The sales approved here change stock and members, so the screen works on a copy of the shop.
-#include "bench/support/benchdb.h"
-#include "core/clock.h"
+#include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/goodslookup.h"
 #include "core/messages.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
@@ -22,11 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -148,40 +144,18 @@ void BM_PaymentOkToNewBill(benchmark::State &state)
 }
 BENCHMARK(BM_PaymentOkToNewBill)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_pos: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv, BenchShop::File::Copy))
         return 1;
-
-    QString error;
-    if (!BenchDatabase::ensure(BenchDatabase::defaultPath(), BenchDbSize(), &error))
-        return fail(error);
-    // A program folder of its own with a copy of the shop, whose settings point at it.
-    QTemporaryDir home;
-    const QString path = home.filePath(QStringLiteral("shop.mdb"));
-    if (!QFile::copy(BenchDatabase::defaultPath(), path))
-        return fail(QStringLiteral("cannot copy the benchmark shop to %1").arg(path));
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
     if (!GoodsLookup::hasIndex(dm->db()))
-        return fail(QStringLiteral("the benchmark shop has no goods lookup index"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods lookup index"));
     dm->CurrentUserCode = QStringLiteral("853");
     dm->PriceDecimals = 2;
     QWidget ownerWidget;
@@ -193,12 +167,12 @@ int main(int argc, char **argv)
         barcodes << r.value(0).toString();
     }
     if (barcodes.isEmpty())
-        return fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
     memberCode = dm->db()
                      .scalar(QStringLiteral("select BM from BM_KH where JG='售价一' and ZK < 1 order by BM limit 1"))
                      .toString();
     if (memberCode.isEmpty())
-        return fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
