@@ -1,12 +1,10 @@
 // Loading and saving a 200-line sales document with the shared document rules, on the benchmark
 // shop: a year of sales (1,000,000 lines) already in XSD_MX.
-#include "bench/support/benchdb.h"
-#include "core/clock.h"
+#include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/documentkinds.h"
 #include "core/messages.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/documents/documentrecord.h"
 #include "tests/support/scriptedresponder.h"
@@ -14,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -126,35 +123,15 @@ void BM_SaveNewSalesDocument(benchmark::State &state)
 }
 BENCHMARK(BM_SaveNewSalesDocument)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_documents: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    // A program folder of its own whose settings point at the benchmark shop.
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
     dm->CurrentUserCode = QStringLiteral("853");
     dm->CurrentUserName =
         dm->db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {dm->CurrentUserCode}).toString();
@@ -166,7 +143,7 @@ int main(int argc, char **argv)
                                              "order by s.BM limit ?"),
                               {Lines});
     if (goodsRows.size() != Lines)
-        return fail(QStringLiteral("the benchmark shop has too few goods"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has too few goods"));
     // Left over when an earlier run stopped half-way.
     removeDocument(StoredNumber);
     removeDocument(NewNumber);
@@ -175,7 +152,7 @@ int main(int argc, char **argv)
         DocumentRecord doc(*dm, salesKind());
         fillNewDocument(doc, StoredNumber);
         if (!doc.save())
-            return fail(QStringLiteral("cannot save the document: ") + responder.lastText());
+            return BenchShop::fail(QStringLiteral("cannot save the document: ") + responder.lastText());
     }
 
     benchmark::RunSpecifiedBenchmarks();

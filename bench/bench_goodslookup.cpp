@@ -1,17 +1,15 @@
 // Finding goods by a scanned or typed text on the benchmark shop (200,000 goods, 200,000 stock
 // rows). One iteration is one lookup of the next sample text; besides the mean time, the counters
 // give each lookup's median and 99th percentile in milliseconds and the rows found per lookup.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/goodslookup.h"
-#include "core/paths.h"
 #include "core/settings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -94,36 +92,17 @@ BENCHMARK(BM_StockByPinyin)->Iterations(2000)->Unit(benchmark::kMillisecond);
 void BM_GoodsByBarcodeWithoutIndex(benchmark::State &state) { timeLookups(state, barcodes, goodsByPlainLike); }
 BENCHMARK(BM_GoodsByBarcodeWithoutIndex)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_goodslookup: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    // A program folder of its own whose settings point at the benchmark shop.
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
     if (!GoodsLookup::hasIndex(dm->db()))
-        return fail(QStringLiteral("the benchmark shop has no goods lookup index"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods lookup index"));
 
     for (const QSqlRecord &r : dm->db().rows(QStringLiteral("select BM, TXM, JP from BM_SP where rowid % 200 = 0"))) {
         codes << r.value(0).toString();
@@ -131,7 +110,7 @@ int main(int argc, char **argv)
         pinyins << r.value(2).toString().left(4);
     }
     if (codes.isEmpty())
-        return fail(QStringLiteral("the benchmark shop has no goods"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods"));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,17 +1,15 @@
 // The add-member dialog's work on the benchmark shop's 100,000 members: proposing the next code
 // and writing a member with its introducer's points.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/members/memberregistration.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -48,34 +46,15 @@ void BM_AddMember(benchmark::State &state)
 }
 BENCHMARK(BM_AddMember)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_members: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
 
     const QString removeAdded = QStringLiteral("delete from BM_KH where BM like ?");
     const QVariantList added{AddedPrefix + QLatin1Char('%')};

@@ -2,11 +2,9 @@
 // documents): approving a 50-line document, "一键入库" over every goods, the goods search of the
 // entry box and the next code of the quick new goods window.
 #include "backoffice/documents/trkd.h"
-#include "bench/support/benchdb.h"
-#include "core/clock.h"
+#include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/purchases/purchasedocument.h"
 #include "rules/purchases/quicknewgoods.h"
@@ -17,7 +15,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -161,39 +158,17 @@ void BM_NextGoodsCode(benchmark::State &state)
 }
 BENCHMARK(BM_NextGoodsCode)->Unit(benchmark::kMicrosecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_purchases: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
     // Approvals move stock and the suppliers' accounts: they run on a copy of the shop.
-    QTemporaryDir home;
-    const QString copy = home.filePath(QStringLiteral("shop.mdb"));
-    if (!QFile::copy(path, copy))
-        return fail(QStringLiteral("cannot copy ") + path);
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, copy);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    BenchShop shop;
+    if (!shop.open(&argc, argv, BenchShop::File::Copy))
+        return 1;
+    dm = &shop.dm();
     dm->CurrentUserCode = QStringLiteral("853");
     dm->CurrentUserName =
         dm->db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {dm->CurrentUserCode}).toString();
@@ -204,7 +179,7 @@ int main(int argc, char **argv)
                                              {Lines}))
         goodsCodes << r.value(0).toString();
     if (goodsCodes.size() != Lines)
-        return fail(QStringLiteral("the benchmark shop has too few goods"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has too few goods"));
     barcode = dm->db().scalar(QStringLiteral("select s.TXM from BM_SP s join KC_KCDTB k on k.SPBM = s.BM "
                                              "where s.BM >= '00150000' and k.KCSL > 0 and s.TXM <> '' "
                                              "and (select count(*) from KC_KCDTB o where o.SPBM = s.BM) = 1 "

@@ -1,18 +1,16 @@
 // The birthday and lost-customer reminders on the benchmark shop's 100,000 members: one
 // iteration is one press of "查询[&H]", the members counted and the first page of the list read.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/pagedtablelist.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/members/memberreminders.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -65,34 +63,15 @@ void BM_LostCustomersToTheEnd(benchmark::State &state)
 }
 BENCHMARK(BM_LostCustomersToTheEnd)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_reminders: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
 
     // The generated members keep solar birthdays only; every tenth gets a lunar one for the run
     // (the same month and day), and loses it again afterwards.

@@ -5,12 +5,10 @@
 // sums); the *Window ones are the report window itself, offscreen and painted. Run one alone for
 // the peak memory of that query:
 //   bench_reports --benchmark_filter=SalesLinesYear/
-#include "bench/support/benchdb.h"
-#include "core/clock.h"
+#include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
@@ -22,7 +20,6 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -231,12 +228,6 @@ void BM_SalesLinesYearWindow(benchmark::State &state)
 }
 BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_reports: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -244,23 +235,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
+    dm = &shop.dm();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,12 +4,11 @@
 // iteration is one scan; besides the mean, the counters give each scan's median and 99th
 // percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
 // The approval of a 50-line sale, below.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/goodslookup.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "rules/sales/salesdocument.h"
 #include "tests/support/scriptedresponder.h"
@@ -17,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -130,39 +128,19 @@ void BM_ApproveSale(benchmark::State &state)
 }
 BENCHMARK(BM_ApproveSale)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-int fail(const QString &text)
-{
-    std::fprintf(stderr, "bench_sales: %s\n", qPrintable(text));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    BenchShop shop;
+    if (!shop.open(&argc, argv))
         return 1;
-
-    const QString path = BenchDatabase::defaultPath();
-    QString error;
-    if (!BenchDatabase::ensure(path, BenchDbSize(), &error))
-        return fail(error);
-    // A program folder of its own whose settings point at the benchmark shop.
-    QTemporaryDir home;
-    Paths::setProgramFolder(home.path());
-    Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-    Settings::setValue(Settings::DatabasePath, path);
+    dm = &shop.dm();
     // Scale labels: "22", the goods' 13-digit barcode, the weight 1.250 kg and a check digit.
     Settings::setValue(Settings::ScalePrefix, QStringLiteral("22"));
-    Clock::set(QDateTime(QDate(2026, 6, 30), QTime(10, 30)));
-    auto module = std::make_unique<TDM_CS>();
-    dm = module.get();
-    if (!dm->openMainDatabase(&error))
-        return fail(error);
     if (!GoodsLookup::hasIndex(dm->db()))
-        return fail(QStringLiteral("the benchmark shop has no goods lookup index"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods lookup index"));
     dm->CurrentUserCode = QStringLiteral("853");
     dm->PriceDecimals = 2;
     dm->ScaleBarcode = {QStringLiteral("22"), QStringLiteral("3,13"), QStringLiteral("16,5"), {}, {}};
@@ -174,11 +152,11 @@ int main(int argc, char **argv)
         labels << QStringLiteral("22") + r.value(0).toString() + QStringLiteral("012500");
     }
     if (barcodes.isEmpty())
-        return fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
     const auto members =
         dm->db().rows(QStringLiteral("select * from BM_KH where JG='售价一' and ZK < 1 order by BM limit 1"));
     if (members.isEmpty())
-        return fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
     member = members.first();
 
     benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +239,86 @@ private slots:
         QVERIFY(!db().exists(QStringLiteral("select 1 from XSD_ZB where ID='2026031485300002'")));
     }
 
+    // A member's sale from the keyboard: the customer code typed, level-1 prices with the member's
+    // discount, points by the goods' rule, and "联合结账" paid part cash, part card. The bill, its
+    // lines, the stock and the member's account are posted, and the next bill is on screen.
+    void memberSalePaidCashAndCard()
+    {
+        // One point per 2.00 on the first goods, the shop's rate on the second.
+        db().execute(QStringLiteral("update BM_SP set JFGZ='2' where BM='0001'"));
+        db().execute(QStringLiteral("update BM_KH set LJXF=100, ZJF=40, ZJRQ='2026-01-02 00:00:00' where BM='0103'"));
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get());
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        screen->customerCodeBox()->setFocus();
+        screen->customerCodeBox()->selectAll();
+        type(screen->customerCodeBox(), QStringLiteral("0103"));
+        screen->quickEntryBox()->setFocus();
+        QTRY_COMPARE(screen->customerNameBox()->text(), QStringLiteral("王三"));
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        // 售价一 10 × 0.9 × 3, and 3.00 for goods that allow no discount.
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("30.00"));
+        const QString points = screen->pointsBox()->text();
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_Slash);
+        QVERIFY(XSDJZ->isVisible());
+        activate(XSDJZ);
+        XSDJZ->choiceButton(SalePayment::Choice::Combined)->click();
+        retype(XSDJZ->amountBox(SalePayment::Cash), QStringLiteral("12.5"));
+        retype(XSDJZ->amountBox(SalePayment::Card), QStringLiteral("17.50"));
+        QCOMPARE(XSDJZ->changeBox()->text(), QStringLiteral("0.00"));
+        QTest::keyClick(XSDJZ->amountBox(SalePayment::Card), Qt::Key_F5);
+
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        QVERIFY(!XSDJZ->isVisible());
+        const QSqlRecord head = db().rows(QStringLiteral("select SH, KHBM, KHMC, ZJE, SS, SS_SK, SS_CZ, ZL, QK, JF "
+                                                         "from XSD_ZB where ID=?"),
+                                          {number})
+                                    .value(0);
+        QCOMPARE(head.value(0).toString(), QStringLiteral("T"));
+        QCOMPARE(head.value(1).toString(), QStringLiteral("0103"));
+        QCOMPARE(head.value(2).toString(), QStringLiteral("王三"));
+        QList<double> paid;
+        for (int i = 3; i < head.count(); ++i)
+            paid << head.value(i).toDouble();
+        // Points: 27.00 / 2 and 3.00 at the shop's rate, whole points only.
+        QCOMPARE(paid, QList<double>({30, 12.5, 17.5, 0, 0, 0, 16}));
+        QCOMPARE(points, QStringLiteral("16"));
+        const auto lines = db().rows(QStringLiteral("select SPBM, SCPH, ZQDJ, ZK, SL, DJ, JE, JJ, MXJF from XSD_MX "
+                                                    "where ID=? order by SPBM"),
+                                     {number});
+        QCOMPARE(lines.size(), 2);
+        QList<QList<QVariant>> got;
+        for (const QSqlRecord &r : lines) {
+            QList<QVariant> row{r.value(0).toString(), r.value(1).toString()};
+            for (int i = 2; i < r.count(); ++i)
+                row << r.value(i).toDouble();
+            got << row;
+        }
+        QCOMPARE(got, (QList<QList<QVariant>>{{QStringLiteral("0001"), QStringLiteral("A1"), 10.0, 0.9, 3.0, 9.0, 27.0, 6.0, 13.5},
+                                              {QStringLiteral("0002"), QStringLiteral("B1"), 3.0, 1.0, 1.0, 3.0, 3.0, 1.0, 3.0}}));
+        QList<double> stock;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select KCSL, KCJE from KC_KCDTB order by SPBM")))
+            stock << r.value(0).toDouble() << r.value(1).toDouble();
+        QCOMPARE(stock, QList<double>({47, 282, 4, 4}));
+        const QSqlRecord member =
+            db().rows(QStringLiteral("select LJXF, ZJF, SYJF, ZHYE, ZHQK, ZJRQ from BM_KH where BM='0103'")).value(0);
+        QCOMPARE((QList<double>{member.value(0).toDouble(), member.value(1).toDouble(), member.value(2).toDouble(),
+                                member.value(3).toDouble(), member.value(4).toDouble()}),
+                 (QList<double>{130, 56, 56, 20, 5.5}));
+        QCOMPARE(Database::toDate(member.value(5)), QDate(2026, 3, 14));
+
+        QVERIFY(screen->document().isNewNumber());
+        QCOMPARE(screen->numberBox()->text(), QStringLiteral("2026031485300002"));
+        QCOMPARE(screen->document().lines().count(), 0);
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
+        QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("0"));
+        QCOMPARE(screen->amountDueBox()->text(), QString());
+        QCOMPARE(screen->focusWidget(), screen->quickEntryBox());
+    }
+
     // Stored value beyond the balance shown (20.00) is refused at OK: nothing approved, nothing
     // posted, the dialog stays on the bill.
     void storedValueAboveTheBalanceIsRefused()
@@ -280,6 +361,35 @@ private slots:
         QCOMPARE(screen->document().lines().count(), 2);
         QCOMPARE(screen->document().lines().value(0, QStringLiteral("SL")).toDouble(), 1.0);
         QCOMPARE(screen->document().lines().value(1, QStringLiteral("SL")).toDouble(), 3.0);
+        QCOMPARE(responder.texts(), QStringList{});
+    }
+
+    // A scanner types faster than a line is priced: a scan, "3" and another scan arrive as one
+    // burst of queued key events and are handled in the order typed.
+    void keysTypedDuringPricingKeepTheirOrder()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QLineEdit *box = screen->quickEntryBox();
+        for (const QString &text : {QStringLiteral("6900001"), QStringLiteral("3"), QStringLiteral("6900002")}) {
+            for (const QChar c : text)
+                for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(box, new QKeyEvent(t, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c)));
+            for (const QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(box, new QKeyEvent(t, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        }
+        QCOMPARE(screen->document().lines().count(), 0); // nothing handled yet
+        QTRY_COMPARE(screen->document().lines().count(), 2);
+        QCoreApplication::processEvents();
+        const CounterSale &d = screen->document();
+        QCOMPARE((QStringList{d.lines().value(0, QStringLiteral("SPBM")).toString(),
+                              d.lines().value(1, QStringLiteral("SPBM")).toString()}),
+                 (QStringList{QStringLiteral("0002"), QStringLiteral("0001")}));
+        QCOMPARE((QList<double>{d.lines().value(0, QStringLiteral("SL")).toDouble(),
+                                d.lines().value(1, QStringLiteral("SL")).toDouble()}),
+                 (QList<double>{1, 3}));
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("41.02"));
+        QCOMPARE(box->text(), QString());
         QCOMPARE(responder.texts(), QStringList{});
     }
 

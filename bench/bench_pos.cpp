@@ -1,0 +1,180 @@
+// The front counter's sale screen on the benchmark shop (200,000 goods and stock rows, 100,000
+// members), shown offscreen and driven by keys as at the desk.
+// From Enter in the entry box to the priced line painted: one iteration is one scan of a
+// barcode typed in beforehand, to a member at a price level with a discount; a bill holds at most
+// 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
+// 99th percentile in milliseconds.
+// From the payment dialog's OK to the next bill painted, without printing: one iteration is one
+// paid 10-line bill.
+// The sales approved here change stock and members, so the screen works on a copy of the shop.
+#include "bench/support/benchshop.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/goodslookup.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "pos/tposxsd.h"
+#include "tests/support/scriptedresponder.h"
+#include "ui/payment/txsdjz.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int LinesPerSale = 50;
+constexpr int LinesPerPaidSale = 10;
+
+TDM_CS *dm = nullptr;
+QWidget *owner = nullptr;
+// Every 200th goods with one stock row.
+QStringList barcodes;
+QString memberCode; // a customer at 售价一 with a discount
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void putPercentiles(benchmark::State &state, std::vector<double> &ms)
+{
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+std::unique_ptr<TPOSxsd> shownScreen()
+{
+    auto screen = std::make_unique<TPOSxsd>(*dm);
+    screen->setAttribute(Qt::WA_DeleteOnClose, false);
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    if (!QTest::qWaitForWindowExposed(screen.get()))
+        std::fprintf(stderr, "bench_pos: the sale screen is not shown\n");
+    return screen;
+}
+
+// F1 on the screen, leaving an unsaved bill, then the member by code.
+void newMemberBill(TPOSxsd &screen, ScriptedResponder &responder)
+{
+    QApplication::setActiveWindow(&screen); // back from the payment dialog
+    responder.enqueue(Messages::Answer::Yes);
+    screen.newDocument();
+    screen.takeNewMember(memberCode);
+    screen.quickEntryBox()->setFocus();
+    QCoreApplication::processEvents();
+}
+
+void BM_EnterToPricedLine(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    auto screen = shownScreen();
+    QLineEdit *box = screen->quickEntryBox();
+    std::vector<double> ms;
+    qsizetype next = 0;
+    newMemberBill(*screen, responder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (screen->document().lines().count() >= LinesPerSale)
+            newMemberBill(*screen, responder);
+        const int before = screen->document().lines().count();
+        box->setText(barcodes.at(next++ % barcodes.size()));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the paint of the new line and the totals
+        ms.push_back(msSince(start));
+        if (screen->document().lines().count() != before + 1) {
+            state.SkipWithError(qPrintable(QStringLiteral("no line for a scan: %1").arg(responder.lastText())));
+            break;
+        }
+    }
+    putPercentiles(state, ms);
+}
+BENCHMARK(BM_EnterToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+void BM_PaymentOkToNewBill(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    Settings::setValue(Settings::PrintAfterPayment, QStringLiteral("F"));
+    Settings::setValue(Settings::OpenDrawerAfterSale, QStringLiteral("F"));
+    if (!XSDJZ)
+        TXSDJZ::create(*dm, owner);
+    auto screen = shownScreen();
+    std::vector<double> ms;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        newMemberBill(*screen, responder);
+        for (int i = 0; i < LinesPerPaidSale; ++i) {
+            QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
+            QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+        }
+        const QString number = screen->numberBox()->text();
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
+        QCoreApplication::processEvents();
+        const bool shown = XSDJZ->isVisible();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (shown)
+            XSDJZ->okButton()->click();
+        QCoreApplication::processEvents(); // the paint of the empty bill
+        ms.push_back(msSince(start));
+        if (!shown || XSDJZ->isVisible() || screen->numberBox()->text() == number
+            || !dm->db().exists(QStringLiteral("select 1 from XSD_ZB where ID=? and SH='T'"), {number})) {
+            state.SkipWithError(qPrintable(QStringLiteral("bill %1 not paid: %2").arg(number, responder.lastText())));
+            break;
+        }
+    }
+    putPercentiles(state, ms);
+}
+BENCHMARK(BM_PaymentOkToNewBill)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchShop shop;
+    if (!shop.open(&argc, argv, BenchShop::File::Copy))
+        return 1;
+    dm = &shop.dm();
+    if (!GoodsLookup::hasIndex(dm->db()))
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods lookup index"));
+    dm->CurrentUserCode = QStringLiteral("853");
+    dm->PriceDecimals = 2;
+    QWidget ownerWidget;
+    owner = &ownerWidget;
+
+    for (const QSqlRecord &r : dm->db().rows(QStringLiteral(
+             "select s.TXM from BM_SP s where s.rowid % 200 = 0 and length(s.TXM) = 13 "
+             "and (select count(*) from KC_KCDTB k where k.SPBM = s.BM) = 1"))) {
+        barcodes << r.value(0).toString();
+    }
+    if (barcodes.isEmpty())
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no goods with one stock row"));
+    memberCode = dm->db()
+                     .scalar(QStringLiteral("select BM from BM_KH where JG='售价一' and ZK < 1 order by BM limit 1"))
+                     .toString();
+    if (memberCode.isEmpty())
+        return BenchShop::fail(QStringLiteral("the benchmark shop has no member at 售价一 with a discount"));
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
