@@ -35,6 +35,7 @@ struct GridColumn
     QVariant uncheckedValue = 0;
     FooterKind footer = FooterKind::None;
     QString footerText;         // FooterKind::Text
+    QVariant foreground;        // colour of the cells' text (a QColor); invalid: the style's
 
     int sourceColumn = -1;      // resolved by the model
 

@@ -103,6 +103,7 @@ void DataGridModel::setSourceModel(QAbstractItemModel *source)
     if (QAbstractItemModel *old = sourceModel())
         disconnect(old, nullptr, this, nullptr);
     QSortFilterProxyModel::setSourceModel(source);
+    m_quickSource = dynamic_cast<const QuickFilterSource *>(source);
     if (source) {
         connect(source, &QAbstractItemModel::modelReset, this, &DataGridModel::resolveColumns);
         connect(source, &QAbstractItemModel::headerDataChanged, this, &DataGridModel::resolveColumns);
@@ -218,6 +219,14 @@ void DataGridModel::setDisplayFormat(int gridColumn, const QString &format)
         emit dataChanged(index(0, s), index(rowCount() - 1, s), {Qt::DisplayRole});
 }
 
+void DataGridModel::setForeground(int gridColumn, const QVariant &color)
+{
+    m_columns[gridColumn].foreground = color;
+    const int s = m_columns.at(gridColumn).sourceColumn;
+    if (s >= 0 && rowCount() > 0)
+        emit dataChanged(index(0, s), index(rowCount() - 1, s), {Qt::ForegroundRole});
+}
+
 void DataGridModel::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
@@ -235,7 +244,8 @@ void DataGridModel::setQuickFilter(const QString &text, const QStringList &field
     }
     if (!m_filterText.isEmpty())
         fetchAll(); // the filter looks at every row of the result
-    invalidateRowsFilter();
+    // One layout change: row-by-row removals cost the views time in the square of the list.
+    invalidate();
     invalidateFooter();
 }
 
@@ -243,6 +253,8 @@ bool DataGridModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourcePar
 {
     if (m_filterText.isEmpty())
         return true;
+    if (m_quickSource && !sourceParent.isValid())
+        return m_quickSource->rowMatches(sourceRow, m_filterColumns, m_filterText);
     const QAbstractItemModel *src = sourceModel();
     if (src->data(src->index(sourceRow, 0, sourceParent), KeepInFilterRole).toBool())
         return true;
@@ -467,6 +479,8 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(alignmentOf(gi));
+    case Qt::ForegroundRole:
+        return c->foreground.isValid() ? c->foreground : QSortFilterProxyModel::data(index, role);
     default:
         return QSortFilterProxyModel::data(index, role);
     }

@@ -6,6 +6,17 @@
 #include <QSortFilterProxyModel>
 #include <QVector>
 
+// A source model that answers the quick filter from its own rows, without copying every cell
+// into a QVariant: a list of 200,000 goods is filtered at each keystroke.
+class QuickFilterSource
+{
+public:
+    virtual ~QuickFilterSource() = default;
+    // Whether the row stays shown: the text of one of `columns` contains `text` (case ignored),
+    // or the row is kept in the filter (see DataGridModel::KeepInFilterRole).
+    virtual bool rowMatches(int row, const QVector<int> &columns, const QString &text) const = 0;
+};
+
 // The model a data grid shows: it sits on any source model (a query, a table being edited, a
 // list of rows) and adds what the grid columns describe: titles, display formats, check boxes,
 // read-only columns, the quick filter and the footer row. Columns are not remapped: section s
@@ -38,6 +49,8 @@ public:
     static ColumnKind fieldKind(const QString &table, const QString &field);
     Qt::Alignment alignmentOf(int gridColumn) const;
     void setDisplayFormat(int gridColumn, const QString &format);
+    // Colour of the column's text (a QColor in the variant); invalid: the style's.
+    void setForeground(int gridColumn, const QVariant &color);
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
 
@@ -79,6 +92,7 @@ private:
     const GridColumn *columnOfSection(int proxySection) const;
     void computeFooter() const;
 
+    const QuickFilterSource *m_quickSource = nullptr;
     QVector<GridColumn> m_columns;
     QVector<ColumnKind> m_kinds;
     QVector<int> m_sectionToColumn; // source column -> grid column, -1 none

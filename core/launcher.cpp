@@ -1,5 +1,8 @@
 #include "core/launcher.h"
 
+#include "core/messages.h"
+#include "core/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,6 +43,25 @@ bool startProgram(const QString &program, const QStringList &arguments, const QS
     if (!info.exists() || !info.isExecutable())
         return false;
     return QProcess::startDetached(program, arguments, workingFolder);
+}
+
+bool startFolderProgram(const QString &literal)
+{
+    QString program = Paths::resolve(literal);
+    if (!QFileInfo::exists(program) && program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+        const QString bare = program.chopped(4);
+        if (QFileInfo::exists(bare))
+            program = bare;
+    }
+    if (!QFileInfo::exists(program)) {
+        Messages::warning(QStringLiteral("找不到程序：%1").arg(program));
+        return false;
+    }
+    if (!startProgram(program, {}, Paths::programFolder())) {
+        Messages::warning(QStringLiteral("无法启动程序：%1").arg(program));
+        return false;
+    }
+    return true;
 }
 
 bool openDocument(const QString &path)

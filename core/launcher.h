@@ -11,6 +11,10 @@ namespace Launcher {
 // False when the program is missing or cannot be started.
 bool startProgram(const QString &program, const QStringList &arguments = {},
                   const QString &workingFolder = {});
+// Starts a program of the program folder named by its path literal ("\UPDate.exe"), in the
+// program folder; a name ending in ".exe" is tried without it as well. A program that is missing
+// or cannot start is reported; answers whether it started.
+bool startFolderProgram(const QString &literal);
 // Opens a document with the desktop's default application.
 bool openDocument(const QString &path);
 

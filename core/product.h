@@ -13,4 +13,7 @@ inline const QString PosApplicationTitle = QStringLiteral("超市管理系统（
 inline const QString PosTitle = QStringLiteral("Corvane超市管理系统(专业版)_前台POS");
 inline const QString PosVersion = QStringLiteral("v15.0408");
 
+// Where a shop gets help with the barcode library, after "联系QQ客服：".
+inline const QString SupportContact = QStringLiteral("800012345");
+
 } // namespace Product

@@ -2,3 +2,6 @@
 
 QString ReceiptReloadBills;
 QString PaymentReloadBills;
+QString PreviewGoodsCode;
+QString PictureCaller;
+QString PointsAdjustMember;

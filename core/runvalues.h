@@ -10,3 +10,11 @@
 extern QString ReceiptReloadBills;
 // The same switch for the supplier payment window, set by the supplier chooser.
 extern QString PaymentReloadBills;
+
+// The goods whose picture the picture window shows; set by the goods master and by a double-click
+// on a sales line.
+extern QString PreviewGoodsCode;
+// "SP" while the goods master opened the picture window, so closing it refreshes that row there.
+extern QString PictureCaller;
+// The member the members editor hands to the points correction.
+extern QString PointsAdjustMember;

@@ -33,6 +33,12 @@ const QVector<Step> &steps()
          [](const Database &db) {
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_BM_SP_LB_BM ON BM_SP (LB, BM)"));
          }},
+        // The goods master's delete guard looks for the goods on these lines (XSD_MX has it).
+        {QStringLiteral("建立单据明细商品编码索引"),
+         [](const Database &db) {
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
+         }},
     };
     return list;
 }

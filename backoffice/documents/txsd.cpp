@@ -16,6 +16,7 @@
 #include "ui/documents/salewindowsteps.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
+#include "ui/masterdata/tbm_tp.h"
 #include "ui/members/ttjkh.h"
 #include "ui/payment/txsdjz.h"
 #include "ui/settings/settingswindows.h"
@@ -280,6 +281,10 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
         setCurrentLine(row);
         chooseStockGoods();
+    });
+    // A double-click on a line shows the picture of its goods.
+    connect(grid(), &DataGrid::rowDoubleClicked, this, [this](int row) {
+        TBM_TP::previewGoods(m_dm, m_document->lines().value(row, QStringLiteral("SPBM")).toString(), this);
     });
     connect(m_document, &SalesDocument::customerInfoChanged, this, &Txsd::showCustomerInfo);
     connect(m_document, &SalesDocument::priceLevelChanged, this, [this](int level) {

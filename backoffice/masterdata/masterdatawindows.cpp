@@ -2,10 +2,12 @@
 
 #include "backoffice/masterdata/tbm_ghs.h"
 #include "backoffice/masterdata/tbm_gsxx.h"
+#include "backoffice/masterdata/tbm_kh.h"
 #include "backoffice/masterdata/tbm_khjb.h"
 #include "backoffice/masterdata/tbm_splb.h"
 #include "backoffice/masterdata/tbm_yg.h"
 #include "backoffice/masterdata/tbmxm.h"
+#include "backoffice/masterdata/tformsp.h"
 #include "backoffice/masterdata/tsrtx.h"
 #include "backoffice/masterdata/txftx.h"
 #include "core/ui/menuwindows.h"
@@ -40,6 +42,10 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TBM_SPLB(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SZXM"),
                                 [](MainMenuHost &host) -> QWidget * { return new TBMXM(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_SP"),
+                                [](MainMenuHost &host) -> QWidget * { return new TFormSP(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_KH"),
+                                [](MainMenuHost &host) -> QWidget * { return new TBM_KH(host.dataModule()); });
     MenuWindows::registerAction(QStringLiteral("CD_SRTX"), [](MainMenuHost &) { bringUp(SRTX); });
     MenuWindows::registerAction(QStringLiteral("CD_KHLS"), [](MainMenuHost &) { bringUp(XFTX); });
 }

@@ -14,6 +14,7 @@
 #include "core/singleinstance.h"
 #include "core/ui/appstartup.h"
 #include "core/ui/messagebox.h"
+#include "ui/masterdata/tbm_tp.h"
 #include "ui/payment/txsdjz.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int runBackOffice(QApplication &app)
     createAddMemberDialog(dm, &mainWindow);
     TXFTX::create(dm, &mainWindow);
     TXSDJZ::create(dm, &mainWindow);
+    TBM_TP::create(dm, &mainWindow);
     mainWindow.startNavigatorTimer();
     mainWindow.showMaximized();
     return app.exec();

@@ -416,18 +416,7 @@ void Tform1::askUpgrade()
 
 void Tform1::startProgram(const QString &literal)
 {
-    QString program = Paths::resolve(literal);
-    if (!QFileInfo::exists(program) && program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
-        const QString bare = program.chopped(4);
-        if (QFileInfo::exists(bare))
-            program = bare;
-    }
-    if (!QFileInfo::exists(program)) {
-        Messages::warning(QStringLiteral("找不到程序：%1").arg(program));
-        return;
-    }
-    if (!Launcher::startProgram(program, {}, Paths::programFolder()))
-        Messages::warning(QStringLiteral("无法启动程序：%1").arg(program));
+    Launcher::startFolderProgram(literal);
 }
 
 void Tform1::openManual()

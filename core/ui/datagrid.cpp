@@ -6,6 +6,7 @@
 #include "core/textutil.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QGridLayout>
@@ -500,6 +501,12 @@ void DataGrid::setColumnReadOnly(int i, bool readOnly, bool shaded)
     c.shaded = shaded;
     m_main->viewport()->update();
     m_frozenView->viewport()->update();
+}
+
+void DataGrid::setTextColor(const QString &field, const QColor &color)
+{
+    if (const int i = columnIndex(field); i >= 0)
+        m_model->setForeground(i, color);
 }
 
 void DataGrid::setFrozenColumns(int count)

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QWidget>
 
+class QColor;
 class QScrollBar;
 class GridFooter;
 
@@ -70,6 +71,7 @@ public:
     void setDisplayFormat(const QString &field, const QString &format);
     // A column that cannot be edited; `shaded` draws it on the button colour.
     void setColumnReadOnly(int i, bool readOnly, bool shaded = false);
+    void setTextColor(const QString &field, const QColor &color);
 
     void setFrozenColumns(int count);
     int frozenColumns() const { return m_frozen; }

@@ -66,5 +66,8 @@ inline const QString NavigatorId = QStringLiteral("Navigator");
 // Nor has the SQL console: the company form's Ctrl+F12 runs what is registered under this name,
 // and nothing while nothing is.
 inline const QString SqlConsoleId = QStringLiteral("SQL_YJ");
+// Nor has the points correction: the members editor's "积分修改" sets PointsAdjustMember and runs
+// what is registered under this name, and nothing while nothing is.
+inline const QString PointsCorrectionId = QStringLiteral("JFXG");
 
 } // namespace MenuWindows

@@ -12,17 +12,63 @@ MasterTable::MasterTable(Database &db, Definition definition, QObject *parent)
 {
 }
 
+void MasterTable::setList(const QString &sql, const QVariantList &params)
+{
+    m_def.listSql = sql;
+    m_def.listParams = params;
+}
+
+void MasterTable::setSearchFields(const QStringList &fields)
+{
+    m_searchFields = fields;
+}
+
+namespace {
+
+// Fields are parted by a character no one types, so a match never runs across two of them.
+constexpr QChar SearchSeparator(0x1f);
+
+// Statements prepared once for the rows of one write: a pinyin rebuild writes 200,000 rows.
+// The query comes back run; the caller reads it and finishes it.
+QSqlQuery &runCached(const Database &db, MasterTable::Statements &cache, const QString &sql, const QVariantList &values)
+{
+    auto it = cache.find(sql);
+    if (it == cache.end())
+        it = cache.insert(sql, db.prepare(sql));
+    db.run(*it, values);
+    return *it;
+}
+
+void appendSearchText(QString &to, const QVector<QVariant> &values, const QVector<int> &columns)
+{
+    for (int c : columns) {
+        const QVariant &v = values.at(c);
+        if (v.typeId() == QMetaType::QString)
+            to += static_cast<const QString *>(v.constData())->toCaseFolded();
+        else if (!v.isNull())
+            to += v.toString().toCaseFolded();
+        to += SearchSeparator;
+    }
+}
+
+} // namespace
+
 void MasterTable::reload()
 {
     beginResetModel();
     m_rows.clear();
     m_deletedKeys.clear();
+    m_search.clear();
+    m_searchColumns.clear();
     try {
         QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
         const QSqlRecord record = q.record();
         m_fields.clear();
         for (int i = 0; i < record.count(); ++i)
             m_fields.append(record.fieldName(i));
+        for (const QString &f : std::as_const(m_searchFields))
+            if (const int c = fieldIndex(f); c >= 0)
+                m_searchColumns.append(c);
         const int key = fieldIndex(m_def.keyField);
         while (q.next()) {
             Row row;
@@ -31,10 +77,17 @@ void MasterTable::reload()
                 row.values[i] = q.value(i);
             row.stored = row.values;
             row.key = key >= 0 ? row.values.at(key) : QVariant();
+            if (!m_searchColumns.isEmpty()) {
+                row.searchFrom = m_search.size();
+                appendSearchText(m_search, row.values, m_searchColumns);
+                row.searchLength = m_search.size() - row.searchFrom;
+            }
             m_rows.append(row);
         }
+        m_search.squeeze();
     } catch (const DbError &) {
         m_rows.clear();
+        m_search.clear();
         endResetModel();
         setChanged(false);
         throw;
@@ -65,6 +118,45 @@ bool MasterTable::setValue(int row, const QString &field, const QVariant &value)
     if (row < 0 || row >= m_rows.size() || c < 0)
         return false;
     return setData(index(row, c), value, Qt::EditRole);
+}
+
+bool MasterTable::assignValue(int row, const QString &field, const QVariant &value)
+{
+    const bool assigning = std::exchange(m_assigning, true);
+    const bool done = setValue(row, field, value);
+    m_assigning = assigning;
+    return done;
+}
+
+int MasterTable::rowOfKey(const QVariant &key) const
+{
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const Row &row = m_rows.at(r);
+        if (!row.isNew && row.key.toString().compare(key.toString(), Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}
+
+void MasterTable::refreshFields(int row, const QStringList &fields)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).isNew)
+        return;
+    const auto stored = m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
+                                  {m_rows.at(row).key});
+    if (stored.isEmpty())
+        return;
+    Row &r = m_rows[row];
+    for (const QString &field : fields) {
+        const int c = fieldIndex(field);
+        if (c < 0)
+            continue;
+        r.stored[c] = stored.first().value(m_fields.at(c));
+        if (!r.changed.contains(c))
+            r.values[c] = r.stored.at(c);
+    }
+    resetSearchText(r);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void MasterTable::setChanged(bool changed)
@@ -117,25 +209,39 @@ int MasterTable::appendRow()
     return at;
 }
 
-void MasterTable::removeRow(int row)
+QString MasterTable::removeRow(int row)
 {
     if (row < 0 || row >= m_rows.size())
-        return;
+        return {};
     const Row &r = m_rows.at(row);
     if (!r.isNew) {
-        if (m_def.mode == Mode::Direct)
+        if (m_def.mode == Mode::Direct) {
+            Transaction t(m_db);
+            const QString refusal = deleteRefusal(r.key);
+            if (!refusal.isEmpty())
+                return refusal;
             m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key});
-        else
+            t.commit();
+        } else {
+            const QString refusal = deleteRefusal(r.key);
+            if (!refusal.isEmpty())
+                return refusal;
             m_deletedKeys.append(r.key);
+        }
     }
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();
     setChangedFlag();
+    return {};
 }
 
-void MasterTable::writeRow(const Row &row)
+void MasterTable::writeRow(const Row &row, Statements &cache)
 {
+    // A row without a code could never be found again to be changed or deleted.
+    if (const int key = fieldIndex(m_def.keyField); key >= 0 && (row.isNew || row.changed.contains(key))
+                                                    && row.values.at(key).toString().trimmed().isEmpty())
+        throw DbError(QStringLiteral("编码不能为空！"));
     if (row.isNew) {
         QStringList columns;
         QStringList marks;
@@ -149,9 +255,11 @@ void MasterTable::writeRow(const Row &row)
         }
         if (columns.isEmpty())
             return;
-        m_db.execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                         .arg(m_def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                     values);
+        runCached(m_db, cache,
+                  QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(m_def.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                  values)
+            .finish();
         return;
     }
     if (row.changed.isEmpty())
@@ -165,11 +273,13 @@ void MasterTable::writeRow(const Row &row)
         values.append(row.values.at(c));
     }
     values.append(row.key);
-    m_db.execute(QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
-                 values);
+    runCached(m_db, cache,
+              QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
+              values)
+        .finish();
 }
 
-void MasterTable::markWritten(int row)
+void MasterTable::markWritten(int row, Statements &cache)
 {
     Row &r = m_rows[row];
     r.isNew = false;
@@ -178,14 +288,18 @@ void MasterTable::markWritten(int row)
     const int key = fieldIndex(m_def.keyField);
     r.key = key >= 0 ? r.values.at(key) : QVariant();
     // Read the row again, so it shows what is stored, figures posted meanwhile included.
-    const auto stored = key >= 0 && !r.key.isNull()
-                            ? m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key})
-                            : QVector<QSqlRecord>();
-    if (!stored.isEmpty()) {
-        for (int c = 0; c < m_fields.size(); ++c)
-            r.values[c] = stored.first().value(m_fields.at(c));
+    if (key >= 0 && !r.key.isNull()) {
+        QSqlQuery &q = runCached(m_db, cache, QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
+                                 {r.key});
+        if (q.next()) {
+            const QSqlRecord stored = q.record();
+            for (int c = 0; c < m_fields.size(); ++c)
+                r.values[c] = stored.value(m_fields.at(c));
+        }
+        q.finish();
     }
     r.stored = r.values;
+    resetSearchText(r);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -201,8 +315,35 @@ void MasterTable::postRow(int row)
     }
     if (m_def.mode != Mode::Direct || !isPending(row))
         return;
-    writeRow(m_rows.at(row));
-    markWritten(row);
+    Statements cache;
+    writeRow(m_rows.at(row), cache);
+    markWritten(row, cache);
+}
+
+void MasterTable::postRows(const QVector<int> &rows)
+{
+    if (m_def.mode != Mode::Direct)
+        return;
+    QVector<int> written;
+    for (int r : rows)
+        if (r >= 0 && r < m_rows.size() && isPending(r) && !isUntouched(r))
+            written.append(r);
+    if (written.isEmpty())
+        return;
+    Statements cache;
+    {
+        Transaction t(m_db);
+        for (int r : std::as_const(written))
+            writeRow(m_rows.at(r), cache);
+        t.commit();
+    }
+    for (int r : std::as_const(written)) {
+        try {
+            markWritten(r, cache);
+        } catch (const DbError &) {
+            // Stored already; the row keeps what was typed.
+        }
+    }
 }
 
 void MasterTable::save(int currentRow)
@@ -220,18 +361,19 @@ void MasterTable::save(int currentRow)
             if (m_rows.at(r).isNew && m_rows.at(r).typed)
                 written.append(r);
     }
+    Statements cache;
     {
         Transaction t(m_db);
         for (const QVariant &key : std::as_const(m_deletedKeys))
             m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
         for (int r : std::as_const(written))
-            writeRow(m_rows.at(r));
+            writeRow(m_rows.at(r), cache);
         t.commit();
     }
     m_deletedKeys.clear();
     for (int r : std::as_const(written)) {
         try {
-            markWritten(r);
+            markWritten(r, cache);
         } catch (const DbError &) {
             // Stored already; the row keeps what was typed.
         }
@@ -249,6 +391,16 @@ void MasterTable::save(int currentRow)
 
 void MasterTable::fieldEdited(int, const QString &)
 {
+}
+
+bool MasterTable::acceptEdit(int, const QString &, const QVariant &)
+{
+    return true;
+}
+
+QString MasterTable::deleteRefusal(const QVariant &)
+{
+    return {};
 }
 
 int MasterTable::rowCount(const QModelIndex &parent) const
@@ -277,11 +429,15 @@ bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return false;
+    if (!m_assigning && !acceptEdit(index.row(), m_fields.at(index.column()), value))
+        return false;
     Row &r = m_rows[index.row()];
     const int c = index.column();
     const QVariant before = r.values.at(c);
     r.values[c] = value;
     r.typed = true;
+    if (m_searchColumns.contains(c))
+        resetSearchText(r);
     const bool differs = r.isNew || r.stored.at(c).isNull() != value.isNull() || r.stored.at(c) != value;
     if (differs)
         r.changed.insert(c);
@@ -292,6 +448,42 @@ bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int r
     if (before.isNull() != value.isNull() || before != value)
         fieldEdited(index.row(), m_fields.at(c));
     return true;
+}
+
+void MasterTable::resetSearchText(Row &row)
+{
+    if (m_searchColumns.isEmpty())
+        return;
+    row.searchFrom = -1;
+    row.searchOwn.clear();
+    appendSearchText(row.searchOwn, row.values, m_searchColumns);
+}
+
+bool MasterTable::rowMatches(int row, const QVector<int> &columns, const QString &text) const
+{
+    if (isPending(row))
+        return true;
+    const Row &r = m_rows.at(row);
+    if (columns == m_searchColumns && !text.contains(SearchSeparator)) {
+        if (m_foldedFor != text) {
+            m_foldedFor = text;
+            m_folded = text.toCaseFolded();
+        }
+        const QStringView searched = r.searchFrom >= 0 ? QStringView(m_search).mid(r.searchFrom, r.searchLength)
+                                                       : QStringView(r.searchOwn);
+        return searched.contains(m_folded);
+    }
+    const QVector<QVariant> &values = r.values;
+    for (int c : columns) {
+        const QVariant &v = values.at(c);
+        if (v.typeId() == QMetaType::QString) {
+            if (static_cast<const QString *>(v.constData())->contains(text, Qt::CaseInsensitive))
+                return true;
+        } else if (!v.isNull() && v.toString().contains(text, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Qt::ItemFlags MasterTable::flags(const QModelIndex &index) const

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/gridmodel.h"
+
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlQuery>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -18,11 +22,13 @@ class Database;
 // Only what the user changed is written: an UPDATE sets the changed columns alone and finds the
 // row by the code it had when it was read, so figures that other windows post meanwhile (a
 // supplier's LJJE and ZHQK) are never written back with the values read at opening.
-class MasterTable : public QAbstractTableModel
+class MasterTable : public QAbstractTableModel, public QuickFilterSource
 {
     Q_OBJECT
 public:
     enum class Mode { Cached, Direct };
+    // Statements prepared for the rows of one write, by their text.
+    using Statements = QHash<QString, QSqlQuery>;
 
     struct Definition
     {
@@ -39,6 +45,11 @@ public:
 
     const Definition &definition() const { return m_def; }
     Mode mode() const { return m_def.mode; }
+    // Another list query over the same table; the next reload() reads it.
+    void setList(const QString &sql, const QVariantList &params = {});
+    // The fields the editor's filter box searches. Each load keeps their text, case folded, in
+    // one block, so a keystroke over 200,000 rows reads memory in order instead of every cell.
+    void setSearchFields(const QStringList &fields);
 
     // Reads the list again; changes not written are dropped and the changed flag cleared.
     // Throws DbError (the list is then empty).
@@ -47,8 +58,17 @@ public:
     int fieldIndex(const QString &field) const; // -1 when the list has no such field
     QStringList fields() const { return m_fields; }
     QVariant value(int row, const QString &field) const;
-    // An edit by the user: marks the row and the window as changed, then runs fieldEdited().
+    // An edit by the user: refused (false) when acceptEdit() says no; otherwise marks the row and
+    // the window as changed, then runs fieldEdited().
     bool setValue(int row, const QString &field, const QVariant &value);
+    // A value the editor's own rules put in (a generated code, a pasted field): written like a
+    // typed one, but never refused by acceptEdit().
+    bool assignValue(int row, const QString &field, const QVariant &value);
+    // The row read with that code (its code as read), or -1.
+    int rowOfKey(const QVariant &key) const;
+    // Reads `fields` of that stored row again (figures another window wrote). A field the user
+    // changed keeps the typed value. Throws DbError.
+    void refreshFields(int row, const QStringList &fields);
 
     // The window's changed flag (see Definition::tracksChanges).
     bool isChanged() const { return m_changed; }
@@ -62,12 +82,16 @@ public:
 
     // Appends an empty row (with the new-row values) at the end; answers its row.
     int appendRow();
-    // Removes a row. Direct mode deletes a stored row in the database at once and throws DbError
-    // when that fails (the row then stays).
-    void removeRow(int row);
+    // Removes a row, unless deleteRefusal() refuses it: then answers that text and the row stays.
+    // Direct mode deletes a stored row in the database at once, in one transaction with the
+    // refusal test, and throws DbError when that fails (the row then stays).
+    QString removeRow(int row);
     // Direct mode writes the row's changes now; throws DbError and keeps them when that fails.
     // Cached mode keeps them for save(). An untouched new row is dropped instead.
     void postRow(int row);
+    // Direct mode writes the changes of these rows in one transaction; throws DbError after the
+    // rollback, every change still held. Cached mode keeps them for save().
+    void postRows(const QVector<int> &rows);
 
     // "保存": in one transaction, cached mode writes every change (deletes, edits, new rows),
     // direct mode posts `currentRow`. On success the changed flag is cleared and the rows written
@@ -83,12 +107,20 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // QuickFilterSource: a row being worked on always stays.
+    bool rowMatches(int row, const QVector<int> &columns, const QString &text) const override;
+
 signals:
     void changedFlagChanged(bool changed);
 
 protected:
     // A field of `row` was edited by the user: the place for an editor's own follow-up rules.
     virtual void fieldEdited(int row, const QString &field);
+    // Whether the user may put `value` into `field` of `row`; false leaves the row as it was.
+    virtual bool acceptEdit(int row, const QString &field, const QVariant &value);
+    // A text when the stored row of `key` must not be deleted. In direct mode it runs inside the
+    // delete's transaction, so nothing can start using the row between the test and the delete.
+    virtual QString deleteRefusal(const QVariant &key);
 
     Database &db() const { return m_db; }
 
@@ -101,11 +133,18 @@ private:
         bool isNew = false;
         bool typed = false;       // the user entered something (new rows)
         QSet<int> changed;        // columns edited since read or written
+        // The searched text: a slice of m_search, or its own once the row changed after a load.
+        qsizetype searchFrom = -1;
+        qsizetype searchLength = 0;
+        QString searchOwn;
     };
 
-    void writeRow(const Row &row);
+    // A row's values changed: it keeps its own searched text from now on.
+    void resetSearchText(Row &row);
+
+    void writeRow(const Row &row, Statements &cache);
     // After a row was written: its changes are gone and it shows what is stored now.
-    void markWritten(int row);
+    void markWritten(int row, Statements &cache);
     void setChangedFlag();
 
     Database &m_db;
@@ -114,4 +153,10 @@ private:
     QVector<Row> m_rows;
     QVariantList m_deletedKeys; // cached deletes of stored rows
     bool m_changed = false;
+    bool m_assigning = false;
+    QStringList m_searchFields;
+    QVector<int> m_searchColumns; // resolved at each load
+    QString m_search;             // every loaded row's searched text, one after the other
+    mutable QString m_foldedFor;  // the filter text last asked for, and its folded form
+    mutable QString m_folded;
 };

@@ -33,6 +33,7 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
     , m_options(options)
     , m_toolBar(new QToolBar(this))
     , m_filterBar(new QHBoxLayout)
+    , m_body(new QHBoxLayout)
     , m_grid(new DataGrid(this))
 {
     m_table->setParent(this);
@@ -52,6 +53,7 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
     connect(m_navigator, &GridNavigator::deleteClicked, this, &MasterEditor::deleteRow);
     m_filterBar->addWidget(m_navigator);
     if (options.filter) {
+        m_table->setSearchFields(options.filterFields);
         m_filter = new QLineEdit(this);
         m_filter->setObjectName(QStringLiteral("filterBox"));
         m_filter->setFixedWidth(160);
@@ -78,16 +80,48 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
     layout->setSpacing(2);
     layout->addWidget(m_toolBar);
     layout->addLayout(m_filterBar);
-    layout->addWidget(m_grid, 1);
+    m_body->setSpacing(2);
+    m_body->addWidget(m_grid, 1);
+    layout->addLayout(m_body, 1);
     if (options.size.isValid())
         resize(options.size);
 
+    if (options.loadOnOpen) {
+        try {
+            m_table->reload();
+        } catch (const DbError &e) {
+            Messages::error(e.text());
+        }
+        setCurrentSourceRow(0);
+    }
+}
+
+void MasterEditor::setSidePanel(QWidget *panel)
+{
+    m_body->insertWidget(0, panel);
+}
+
+void MasterEditor::commitEdit()
+{
+    m_grid->commitEdit();
+}
+
+bool MasterEditor::postCurrentRow()
+{
+    m_grid->commitEdit();
+    if (!m_editing.isValid())
+        return true;
     try {
-        m_table->reload();
+        m_table->postRow(m_editing.row());
     } catch (const DbError &e) {
         Messages::error(e.text());
+        return false;
     }
-    setCurrentSourceRow(0);
+    return true;
+}
+
+void MasterEditor::startNewRow(int, const QString &, bool)
+{
 }
 
 QAction *MasterEditor::addToolButton(const QString &text, std::function<void()> run)
@@ -167,7 +201,19 @@ void MasterEditor::exportList()
 void MasterEditor::insertRow()
 {
     m_grid->commitEdit();
+    // An untouched new row goes when the cursor leaves it, so the last row is the one before.
+    QString lastCode;
+    for (int r = m_grid->gridModel()->rowCount() - 1; r >= 0; --r) {
+        const int source = m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)).row();
+        if (!m_table->isUntouched(source)) {
+            lastCode = m_table->value(source, m_table->definition().keyField).toString();
+            break;
+        }
+    }
+    const bool wasChanged = m_table->isChanged();
     const int src = m_table->appendRow();
+    // Leaving an untouched new row drops it, which moves the rows after it.
+    const QPersistentModelIndex added = m_table->index(src, 0);
     const QModelIndex shown = m_grid->gridModel()->mapFromSource(m_table->index(src, 0));
     int first = -1;
     for (int i = 0; i < m_grid->columnCount() && first < 0; ++i)
@@ -176,6 +222,8 @@ void MasterEditor::insertRow()
     // Leaving the row the cursor was on posts it (direct mode); a refusal keeps the cursor there.
     m_grid->setCurrentCell(shown.row(), first);
     m_grid->view()->setFocus();
+    if (added.isValid())
+        startNewRow(added.row(), lastCode, wasChanged);
 }
 
 void MasterEditor::deleteRow()
@@ -185,7 +233,9 @@ void MasterEditor::deleteRow()
     if (src < 0)
         return;
     try {
-        m_table->removeRow(src);
+        const QString refusal = m_table->removeRow(src);
+        if (!refusal.isEmpty())
+            Messages::warning(refusal, QStringLiteral("提示："));
     } catch (const DbError &e) {
         Messages::error(e.text());
     }
@@ -209,28 +259,43 @@ void MasterEditor::rebuildPinyin()
     progress->SetProgressMin(1);
     progress->SetProgressMax(rows);
     m_grid->setUpdatesEnabled(false);
-    // The rows the filter lets through, taken before the walk changes any of them.
-    QVector<QPersistentModelIndex> walk;
+    // The rows the filter lets through, taken before the walk changes any of them. The walk
+    // adds and removes no row, so their numbers hold.
+    QVector<int> walk;
     walk.reserve(rows);
     for (int r = 0; r < rows; ++r)
-        walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)));
+        walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)).row());
     const bool moving = std::exchange(m_moving, true);
+    const bool direct = m_table->mode() == MasterTable::Mode::Direct;
     QString error;
+    // Direct mode writes the rows a thousand to a transaction: one commit per row would take a
+    // minute over 200,000 goods, one for all would keep the front counter waiting as long.
+    QVector<int> batch;
+    const auto writeBatch = [&] {
+        try {
+            m_table->postRows(batch);
+        } catch (const DbError &e) {
+            error = e.text();
+        }
+        batch.clear();
+    };
     for (int n = 0; n < walk.size() && error.isEmpty(); ++n) {
-        const QPersistentModelIndex &i = walk.at(n);
-        if (i.isValid()) {
-            const QString name = m_table->value(i.row(), QStringLiteral("MC")).toString();
-            m_table->setValue(i.row(), QStringLiteral("JP"), m_dm.pinyinInitials(name));
-            try {
-                // Direct mode writes each row as the walk moves on; cached mode keeps it for the save.
-                m_table->postRow(i.row());
-            } catch (const DbError &e) {
-                error = e.text();
+        const int row = walk.at(n);
+        // A new row nothing was typed into is dropped when left, not named.
+        if (row >= 0 && !m_table->isUntouched(row)) {
+            const QString name = m_table->value(row, QStringLiteral("MC")).toString();
+            m_table->setValue(row, QStringLiteral("JP"), m_dm.pinyinInitials(name));
+            if (direct) {
+                batch.append(row);
+                if (batch.size() >= 1000)
+                    writeBatch();
             }
         }
         if (progress)
             progress->SetProgressPos(n + 1);
     }
+    if (error.isEmpty() && !batch.isEmpty())
+        writeBatch();
     m_moving = moving;
     if (progress)
         progress->close();

@@ -33,6 +33,7 @@ public:
         bool moveButtons = true;       // first, prior, next and last beside insert and delete
         QSize size;                    // the frame's size; invalid: the main picture less 6 x 4
         QStringList filterFields{QStringLiteral("BM"), QStringLiteral("MC")};
+        bool loadOnOpen = true;        // false: the editor loads its list itself
     };
 
     // Takes `table` over and loads it; a failing load shows the database's text.
@@ -51,7 +52,8 @@ public:
     bool save();
     // "导出[&O]": the list as a workbook titled with the caption, 黑体 18.
     void exportList();
-    // The navigator: a new row at the end of the list; the current row deleted at once.
+    // The navigator: a new row at the end of the list (see startNewRow()); the current row
+    // deleted at once, unless the table refuses it ("提示：", warning).
     void insertRow();
     void deleteRow();
     // "简拼[&J]": JP := pinyin initials of MC for every row shown, with the progress window.
@@ -69,6 +71,18 @@ protected:
     QHBoxLayout *filterBar() const { return m_filterBar; }
     // After every successful save.
     virtual void afterSave() {}
+    // A new row was appended at `sourceRow`. `lastCode` is the code of the list's last row as
+    // shown before it (the filter applied; empty for an empty list), `wasChanged` the changed
+    // flag before the append, which marked the window.
+    virtual void startNewRow(int sourceRow, const QString &lastCode, bool wasChanged);
+    // Puts `panel` on the left of the grid (the goods master's category tree).
+    void setSidePanel(QWidget *panel);
+    // Writes an open cell editor's text into the table.
+    void commitEdit();
+    // Posts the row the cursor is on, as leaving it would; false after the database's message.
+    bool postCurrentRow();
+    // Moves the cursor to that row of the table, when the filter shows it.
+    void setCurrentSourceRow(int sourceRow);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -78,13 +92,13 @@ private:
     bool saveQuietly();
     // Direct mode: the row the cursor left is posted; a refusal keeps the cursor on it.
     void currentRowMoved();
-    void setCurrentSourceRow(int sourceRow);
 
     TDM_CS &m_dm;
     MasterTable *m_table;
     Options m_options;
     QToolBar *m_toolBar;
     QHBoxLayout *m_filterBar;
+    QHBoxLayout *m_body;
     QLineEdit *m_filter = nullptr;
     GridNavigator *m_navigator;
     DataGrid *m_grid;

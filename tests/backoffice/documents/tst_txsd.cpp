@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/gbk.h"
 #include "core/inifile.h"
+#include "core/runvalues.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
@@ -12,6 +13,7 @@
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/masterdata/tbm_tp.h"
 #include "ui/members/ttjkh.h"
 #include "ui/payment/txsdjz.h"
 
@@ -149,8 +151,34 @@ private slots:
     }
     void cleanup()
     {
+        delete BM_TP;
+        PreviewGoodsCode.clear();
         m_owner.reset();
         m_home.reset();
+    }
+
+    // A double-click on a line shows its goods' picture, without waiting and without claiming
+    // the picture window for the goods master.
+    void doubleClickShowsPicture()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(form->document().lines().count(), 1);
+        // The name may sit among the frozen columns.
+        const int name = form->grid()->column(form->grid()->columnIndex(QStringLiteral("SPMC"))).sourceColumn;
+        QTableView *view = form->grid()->view()->isColumnHidden(name) ? form->grid()->frozenView() : form->grid()->view();
+        const QModelIndex cell = view->model()->index(0, name);
+        // The first click of a double-click, then the second.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QVERIFY(BM_TP);
+        QVERIFY(BM_TP->isVisible());
+        QCOMPARE(BM_TP->goodsCode(), QStringLiteral("0001"));
+        QCOMPARE(PreviewGoodsCode, QStringLiteral("0001"));
+        QVERIFY(PictureCaller.isEmpty());
+        QVERIFY(responder.messages().isEmpty());
     }
 
     // 新增, a scan, a typed quantity and "/" as at the desk: the sale is saved for the payment.

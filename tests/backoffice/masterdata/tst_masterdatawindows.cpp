@@ -1,8 +1,10 @@
 #include "backoffice/masterdata/tbm_ghs.h"
+#include "backoffice/masterdata/tbm_kh.h"
 #include "backoffice/masterdata/tbm_khjb.h"
 #include "backoffice/masterdata/tbm_splb.h"
 #include "backoffice/masterdata/tbm_yg.h"
 #include "backoffice/masterdata/tbmxm.h"
+#include "backoffice/masterdata/tformsp.h"
 #include "backoffice/shell/tform1.h"
 #include "core/database.h"
 #include "core/ui/datagrid.h"
@@ -74,6 +76,8 @@ private slots:
         QTest::newRow("member levels") << "CD_KHJB" << "会员级别" << QSize(500, 300);
         QTest::newRow("categories") << "CD_SPLB" << "商品类别" << QSize(540, 345);
         QTest::newRow("items") << "CD_SZXM" << "收支项目资料" << QSize();
+        QTest::newRow("goods") << "CD_SP" << "商品资料" << QSize();
+        QTest::newRow("members") << "CD_KH" << "会员资料" << QSize();
     }
     void openFromTheMainMenu()
     {
@@ -121,6 +125,21 @@ private slots:
         QTest::newRow("member levels") << "khjb"
                                        << QStringList{"编码", "名称", "折扣率（%）", "积分区间|最低积分", "积分区间|最高积分"}
                                        << QStringList{"保存(&S)", "导出(&O)", "退出(&E)"} << false << true;
+        QTest::newRow("goods") << "sp"
+                               << QStringList{"商品编码", "商品名称", "条形码", "型号", "单位", "其他属性", "备注", "打折",
+                                              "积分", "库存下限", "进价", "零售价", "售价一", "售价二", "售价三", "售价四",
+                                              "售价五", "销售提成|按数量", "销售提成|按金额%", "简拼", "积分规则", "类别"}
+                               << QStringList{"保存(&S)", "导出(&O)", "退出(&E)", "简拼(&J)", "打印(&P)", "",
+                                              "根据条形码识别商品"}
+                               << true << true;
+        QTest::newRow("members") << "kh"
+                                 << QStringList{"编码", "名称", "卡号", "年龄", "性别", "手机", "其他电话", "QQ",
+                                                "生日（只能输入任意一个）|公历生日", "生日（只能输入任意一个）|农历生日",
+                                                "单位", "地址", "会员级别", "办卡日期", "证件类型", "证件号码", "介绍人",
+                                                "简拼", "适用价格", "折扣率（%）", "总积分", "兑现积分", "剩余积分",
+                                                "介绍客户积分", "累计消费", "账户余额", "账户欠款", "备注", "最后消费",
+                                                "自动升级"}
+                                 << QStringList{"保存(&S)", "导出(&O)", "退出(&E)", "简拼(&J)", "积分修改"} << true << true;
     }
     void columnsAndButtons()
     {
@@ -138,6 +157,10 @@ private slots:
             e = std::make_unique<TBM_YG>(dm());
         else if (editor == QLatin1String("xm"))
             e = std::make_unique<TBMXM>(dm());
+        else if (editor == QLatin1String("sp"))
+            e = std::make_unique<TFormSP>(dm());
+        else if (editor == QLatin1String("kh"))
+            e = std::make_unique<TBM_KH>(dm());
         else
             e = std::make_unique<TBM_KHJB>(dm());
         QCOMPARE(captions(e->grid()), columns);

@@ -229,6 +229,42 @@ private slots:
         QCOMPARE(shown.rowCount(), codes.size() + 1);
     }
 
+    // With the searched fields kept in one block at the load, the filter finds the same rows,
+    // case ignored, and a row written since the load is found by what it holds now (its name
+    // was changed at another desk, its phone here).
+    void filterOverSearchedBlock_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("case ignored") << "ab" << QStringList{"AB", "C_"};
+        QTest::newRow("literal percent") << "%" << QStringList{"B%"};
+        QTest::newRow("name written since") << "戊" << QStringList{"A1"};
+        QTest::newRow("name before the write") << "甲" << QStringList{};
+        QTest::newRow("no match across fields") << "1甲" << QStringList{};
+    }
+    void filterOverSearchedBlock()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, codes);
+        db().execute(QStringLiteral("delete from BM_GHS"));
+        for (const auto &[code, name] : QList<QPair<QString, QString>>{
+                 {"A1", "甲"}, {"AB", "乙"}, {"B%", "丙"}, {"C_", "xAbx"}, {"D'", "丁"}})
+            addSupplier(db(), code, name);
+        std::unique_ptr<MasterTable> t(MasterTables::suppliers(db()));
+        t->setSearchFields({QStringLiteral("BM"), QStringLiteral("MC")});
+        t->reload();
+        db().execute(QStringLiteral("update BM_GHS set MC='戊' where BM='A1'"));
+        QVERIFY(t->setValue(0, QStringLiteral("DH"), QStringLiteral("555")));
+        t->save(0);
+        DataGridModel shown;
+        shown.setSourceModel(t.get());
+        shown.setQuickFilter(text, {QStringLiteral("BM"), QStringLiteral("MC")});
+        QStringList seen;
+        for (int r = 0; r < shown.rowCount(); ++r)
+            seen << shown.index(r, t->fieldIndex(QStringLiteral("BM"))).data(Qt::EditRole).toString();
+        QCOMPARE(seen, codes);
+    }
+
     // "统一修改积分规则": goods take their own stored category's rule; no prefix matching.
     void categoryPointRules_data()
     {

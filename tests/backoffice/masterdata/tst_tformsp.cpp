@@ -1,0 +1,324 @@
+#include "backoffice/masterdata/tformsp.h"
+#include "core/database.h"
+#include "core/launcher.h"
+#include "core/runvalues.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/filedialogs.h"
+#include "rules/masterdata/goodstable.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "ui/masterdata/tbm_tp.h"
+#include "ui/report/reportoutput.h"
+#include "core/report/renderedreport.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+void typeIntoCell(MasterEditor &e, int row, const QString &field, const QString &text)
+{
+    DataGrid *grid = e.grid();
+    grid->setCurrentCell(row, grid->columnIndex(field));
+    QTableView *view = grid->view();
+    view->setFocus();
+    view->edit(view->currentIndex());
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The cell takes the text on the next pass of the event loop.
+    QTRY_VERIFY(!editor);
+}
+
+QStringList treeCaptions(const QTreeWidget *tree)
+{
+    QStringList out;
+    const QTreeWidgetItem *root = tree->topLevelItem(0);
+    out << root->text(0);
+    for (int i = 0; i < root->childCount(); ++i)
+        out << root->child(i)->text(0);
+    return out;
+}
+
+int sourceRowOf(const TFormSP &w, const QString &code)
+{
+    return w.goods().rowOfKey(code);
+}
+
+} // namespace
+
+class TestTFormSP : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    TDM_CS &dm() { return m_home->dm(); }
+    Database &db() { return m_home->dm().db(); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->loginAs(QStringLiteral("853"));
+        db().execute(QStringLiteral("insert into BM_SPLB (BM, MC, JFGZ) values ('01', '食品', '10'), ('02', '饮料', null)"));
+        const QString sql = QStringLiteral("insert into BM_SP (BM, MC, TXM, LB, LSJ) values (?, ?, ?, ?, ?)");
+        db().execute(sql, {QStringLiteral("010001"), QStringLiteral("面包"), QStringLiteral("690001"), QStringLiteral("01"), 5});
+        db().execute(sql, {QStringLiteral("010099"), QStringLiteral("饼干"), QStringLiteral("690002"), QStringLiteral("01"), 8});
+        db().execute(sql, {QStringLiteral("020001"), QStringLiteral("可乐"), QStringLiteral("690003"), QStringLiteral("02"), 3});
+    }
+    void cleanup()
+    {
+        FileDialogs::setHandler({});
+        Launcher::setStartHandler({});
+        ReportOutput::setHandler({});
+        delete BM_TP;
+        PreviewGoodsCode.clear();
+        PictureCaller.clear();
+        m_home.reset();
+    }
+
+    // The tree lists the categories under the root; the count box follows the selected category,
+    // not the adds.
+    void treeAndCount()
+    {
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QCOMPARE(treeCaptions(w.categoryTree()), (QStringList{"商品类别", "01.食品", "02.饮料"}));
+        QStringList labels;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            labels << l->text();
+        for (const char *text : {"直接在\"条形码\"处扫描即可自动识别对应名称等等", "过滤：", "共有", "行商品"})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(w.categoryTree()->currentItem(), w.categoryTree()->topLevelItem(0));
+        QCOMPARE(w.countBox()->text(), QStringLiteral("3"));
+        QVERIFY(w.selectCategory(QStringLiteral("01")));
+        QCOMPARE(w.countBox()->text(), QStringLiteral("2"));
+        QCOMPARE(w.goods().rowCount(), 2);
+        w.navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(w.goods().rowCount(), 3);
+        QCOMPARE(w.countBox()->text(), QStringLiteral("2"));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // A new row at the root asks for a category and stays empty without marking the window; in
+    // a category it gets the next code, the category, both ticks and the points rule.
+    void newRow_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("root") << GoodsTable::RootKey << QStringList{"请选择类别！"} << "" << false;
+        QTest::newRow("category 01") << "01" << QStringList() << "010100" << true;
+    }
+    void newRow()
+    {
+        QFETCH(QString, category);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, code);
+        QFETCH(bool, changed);
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QVERIFY(w.selectCategory(category));
+        w.navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(boxes.texts(), messages);
+        const int row = w.grid()->currentSourceRow();
+        QVERIFY(w.goods().isNew(row));
+        QCOMPARE(w.goods().value(row, QStringLiteral("BM")).toString(), code);
+        QCOMPARE(w.goods().isChanged(), changed);
+        if (changed) {
+            QCOMPARE(w.goods().value(row, QStringLiteral("LB")).toString(), category);
+            QCOMPARE(w.goods().value(row, QStringLiteral("JFGZ")).toString(), QStringLiteral("10"));
+            const int tick = w.grid()->column(w.grid()->columnIndex(QStringLiteral("TJF"))).sourceColumn;
+            QCOMPARE(w.grid()->gridModel()->index(w.grid()->currentRow(), tick).data(Qt::CheckStateRole).toInt(),
+                     int(Qt::Checked));
+        }
+    }
+
+    // Goods on a purchase receipt are not deleted; the refusal is a warning captioned "提示：".
+    void deleteOfUsedGoodsRefused()
+    {
+        db().execute(QStringLiteral("insert into RKD_MX (ID, SPBM) values ('RK1', '010001')"));
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        w.grid()->setCurrentRow(w.grid()->gridModel()->mapFromSource(w.goods().index(sourceRowOf(w, "010001"), 0)).row());
+        w.navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("当前商品在入库单使用过，无法删除！")});
+        QCOMPARE(boxes.messages().first().caption, QStringLiteral("提示："));
+        QCOMPARE(boxes.messages().first().icon, Messages::Icon::Warning);
+        QVERIFY(sourceRowOf(w, QStringLiteral("010001")) >= 0);
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_SP where BM='010001'")));
+    }
+
+    // "整行粘贴" waits for a copy, then copies the whole row but its code, the barcode too.
+    void copyAndPasteRow()
+    {
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QVERIFY(!w.pasteButton()->isEnabled());
+        const auto shownRow = [&](const char *code) {
+            return w.grid()->gridModel()->mapFromSource(w.goods().index(sourceRowOf(w, QLatin1String(code)), 0)).row();
+        };
+        w.grid()->setCurrentRow(shownRow("010001"));
+        w.copyButton()->click();
+        QVERIFY(w.pasteButton()->isEnabled());
+        w.grid()->setCurrentRow(shownRow("020001"));
+        w.pasteButton()->click();
+        w.grid()->setCurrentRow(shownRow("010099")); // leaving the row writes it
+        QVERIFY(boxes.messages().isEmpty());
+        const auto stored = db().rows(QStringLiteral("select MC, TXM, LB from BM_SP where BM='020001'")).value(0);
+        QCOMPARE(stored.value(0).toString(), QStringLiteral("面包"));
+        QCOMPARE(stored.value(1).toString(), QStringLiteral("690001"));
+        QCOMPARE(stored.value(2).toString(), QStringLiteral("01"));
+        QVERIFY(w.pasteButton()->isEnabled());
+    }
+
+    // Right 13 is read by the logged-in employee's code: a namesake's rights do not count.
+    void clearGoods_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("left");
+        QTest::newRow("holds right 13") << "101" << QStringList{"清空成功！"} << 0;
+        QTest::newRow("namesake holds it") << "102" << QStringList{"您没有权操作，请联系管理员！"} << 3;
+    }
+    void clearGoods()
+    {
+        QFETCH(QString, user);
+        QFETCH(QStringList, messages);
+        QFETCH(int, left);
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, QXQT) values ('101', '张三', 'QX-13,'), ('102', '张三', 'QX-15,')"));
+        m_home->loginAs(user);
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        w.clearButton()->click();
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), left);
+        QCOMPARE(w.goods().rowCount(), left);
+    }
+
+    // With the library file the barcode column turns red; without it the updater starts.
+    void recogniseBarcodes_data()
+    {
+        QTest::addColumn<bool>("library");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("updater");
+        QTest::newRow("library present") << true << "添加商品后输入商品编码，然后直接在条形码处直接扫描条码即可！" << false;
+        QTest::newRow("no library") << false
+                                    << "请在自动打开的“软件升级”界面中点击“下载条码库”,下载成功后重启软件，如果没有此按钮请联系QQ客服：800012345"
+                                    << true;
+    }
+    void recogniseBarcodes()
+    {
+        QFETCH(bool, library);
+        QFETCH(QString, message);
+        QFETCH(bool, updater);
+        if (library)
+            QVERIFY(QFile::copy(m_home->databasePath(), m_home->file(QStringLiteral("data/SP.mdb"))));
+        QFile program(m_home->file(QStringLiteral("UPDate")));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.close();
+        QStringList started;
+        Launcher::setStartHandler([&](const QString &p, const QStringList &, const QString &) {
+            started << p;
+            return true;
+        });
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        w.action(QStringLiteral("根据条形码识别商品"))->trigger();
+        QCOMPARE(boxes.texts(), QStringList{message});
+        QCOMPARE(started, updater ? QStringList{m_home->file(QStringLiteral("UPDate"))} : QStringList());
+        const int txm = w.grid()->column(w.grid()->columnIndex(QStringLiteral("TXM"))).sourceColumn;
+        const QVariant colour = w.grid()->gridModel()->index(0, txm).data(Qt::ForegroundRole);
+        QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(Qt::red), library);
+    }
+
+    // A double-click opens the goods' picture; closing the picture window stores the path and
+    // the master's row shows it, while what is typed in another row stays.
+    void pictureFromDoubleClick()
+    {
+        QTemporaryDir pictures;
+        const QString file = pictures.filePath(QStringLiteral("bread.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        QVERIFY(image.save(file));
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &title, const QString &, const QString &) {
+            return title == QStringLiteral("图片文件") ? file : QString();
+        });
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        const int bread = sourceRowOf(w, QStringLiteral("010001"));
+        typeIntoCell(w, w.grid()->gridModel()->mapFromSource(w.goods().index(sourceRowOf(w, "020001"), 0)).row(),
+                     QStringLiteral("MC"), QStringLiteral("百事"));
+        emit w.grid()->rowDoubleClicked(bread);
+        QVERIFY(BM_TP);
+        QVERIFY(BM_TP->isVisible());
+        QCOMPARE(PreviewGoodsCode, QStringLiteral("010001"));
+        QCOMPARE(PictureCaller, QStringLiteral("SP"));
+        BM_TP->choosePicture();
+        QVERIFY(BM_TP->hasPicture());
+        QVERIFY(BM_TP->close());
+        QVERIFY(!BM_TP->isVisible());
+        QCOMPARE(db().scalar(QStringLiteral("select TP from BM_SP where BM='010001'")).toString(), file);
+        QCOMPARE(w.goods().value(bread, QStringLiteral("TP")).toString(), file);
+        QCOMPARE(w.goods().value(sourceRowOf(w, QStringLiteral("020001")), QStringLiteral("MC")).toString(),
+                 QStringLiteral("百事"));
+        QVERIFY(PictureCaller.isEmpty());
+        QVERIFY(PreviewGoodsCode.isEmpty());
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // "简拼[&J]" names the goods the filter shows and writes them at once (direct mode).
+    void pinyinRebuildWritesShownRows()
+    {
+        db().execute(QStringLiteral("update BM_SP set JP='old'"));
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        w.filterBox()->setText(QStringLiteral("面"));
+        boxes.enqueue(Messages::Answer::Yes);
+        w.action(QStringLiteral("简拼[&J]"))->trigger();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("您确定要重新生成简拼吗？")});
+        QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010001'")).toString(), QStringLiteral("MB"));
+        QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010099'")).toString(), QStringLiteral("old"));
+        QVERIFY(!w.goods().isPending(sourceRowOf(w, QStringLiteral("010001"))));
+    }
+
+    // "打印[&P]" previews the list titled with the caption.
+    void printList()
+    {
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            for (const auto &page : r.pages)
+                texts << page.texts();
+            return true;
+        });
+        TFormSP w(dm());
+        w.action(QStringLiteral("打印[&P]"))->trigger();
+        QVERIFY(texts.contains(QStringLiteral("商品资料")));
+        QVERIFY(texts.contains(QStringLiteral("可乐")));
+    }
+};
+
+QTEST_MAIN(TestTFormSP)
+#include "tst_tformsp.moc"
