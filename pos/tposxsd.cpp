@@ -109,13 +109,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     h->addWidget(new QLabel(QStringLiteral("制单人："), this), 0, 6);
     h->addWidget(m_maker, 0, 7);
     h->addWidget(new QLabel(QStringLiteral("客    户："), this), 1, 0);
-    auto *customer = new QHBoxLayout;
-    customer->setSpacing(2);
-    customer->addWidget(m_code);
-    customer->addWidget(m_customerButton);
-    customer->addWidget(m_name, 1);
-    customer->addWidget(m_level);
-    customer->addWidget(m_addCustomer);
+    QHBoxLayout *customer = customerRow();
     customer->addSpacing(20);
     customer->addWidget(m_daySales);
     customer->addWidget(m_dayLines);

@@ -101,13 +101,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     when->addWidget(m_time);
     h->addLayout(when, 0, 3);
     h->addWidget(new QLabel(QStringLiteral("客    户："), this), 0, 4);
-    auto *customer = new QHBoxLayout;
-    customer->setSpacing(2);
-    customer->addWidget(m_code);
-    customer->addWidget(m_customerButton);
-    customer->addWidget(m_name, 1);
-    customer->addWidget(m_level);
-    customer->addWidget(m_addCustomer);
+    QHBoxLayout *customer = customerRow();
     h->addLayout(customer, 0, 5);
     h->addWidget(new QLabel(QStringLiteral("制单人："), this), 1, 0);
     h->addWidget(m_maker, 1, 1);

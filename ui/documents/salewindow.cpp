@@ -170,6 +170,18 @@ SaleWindow::SaleWindow(SalesDocument *sale, const QVector<GridColumn> &columns, 
     m_paymentTag = PaymentTargets::callers().add(m_policy.paymentTag, this);
 }
 
+QHBoxLayout *SaleWindow::customerRow()
+{
+    auto *customer = new QHBoxLayout;
+    customer->setSpacing(2);
+    customer->addWidget(m_code);
+    customer->addWidget(m_customerButton);
+    customer->addWidget(m_name, 1);
+    customer->addWidget(m_level);
+    customer->addWidget(m_addCustomer);
+    return customer;
+}
+
 GridNavigator *SaleWindow::finishSaleWindow()
 {
     auto *keys = new QHBoxLayout;

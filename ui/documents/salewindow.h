@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class TDM_CS;
@@ -91,6 +92,8 @@ protected:
     // After the derived window's layout: the key hints, the navigator, the shared keys, and "/"
     // as the checkout key on every child made so far.
     GridNavigator *finishSaleWindow();
+    // The customer's boxes in a row: code, "...", name, price level, "添加新客户".
+    QHBoxLayout *customerRow();
 
     // The chooser over the customers matching `typed`; false when there is none. `picked` is
     // the chosen code, empty when nothing was chosen.
