@@ -98,8 +98,9 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     for (QPushButton *b : {m_daySales, m_dayLines, m_suspend, m_recall})
         b->setAutoDefault(false);
     // The day's queries follow the customer boxes on Tab, as laid out.
-    setTabOrder(m_addCustomer, m_daySales);
+    setTabOrder(m_level, m_daySales);
     setTabOrder(m_daySales, m_dayLines);
+    setTabOrder(m_dayLines, m_remark);
 
     QGridLayout *h = headerLayout();
     h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);

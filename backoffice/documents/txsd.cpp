@@ -92,7 +92,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_remark->setTabChangesFocus(true);
     m_printSettings->setAutoDefault(false);
     // The remark follows the customer boxes on Tab, as laid out.
-    setTabOrder(m_addCustomer, m_remark);
+    setTabOrder(m_level, m_remark);
 
     QGridLayout *h = headerLayout();
     h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);
