@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/choosertargets.h"
+#include "rules/sales/payment.h"
+#include "rules/sales/salesdocument.h"
+#include "ui/documents/goodsdocumentform.h"
+
+class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class TDM_CS;
+
+// What a sale window of its own program does differently from the other one.
+struct SaleWindowPolicy
+{
+    QString customerTag; // the customer chooser's caller
+    QString memberTag;   // the add-member dialog's caller
+    QString goodsTag;    // the goods choosers' caller
+    QString paymentTag;  // the payment dialog's caller
+    // A new document after every approval, whatever [xsd] zdkd says.
+    bool alwaysNewAfterApproval = false;
+    // The drawer key F6 for the administrator only.
+    bool drawerForAdministratorOnly = false;
+    // Checkout only with an amount due shown.
+    bool checkoutNeedsAmountDue = false;
+    // The name box's colour shows whether it can be typed in.
+    bool paintNameBox = false;
+    // Taking an approval back turns the points buttons on again when there are points.
+    bool pointsButtonsBackOnCancel = false;
+};
+
+// The sale windows of the back office and of the front counter: the customer with its lookup,
+// chooser, price level and balances, the amount due and the points, checkout by "/" or F5, the
+// payment dialog's target. The derived window lays the boxes out and keeps its own differences.
+class SaleWindow : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget, public PaymentTarget
+{
+    Q_OBJECT
+public:
+    SalesDocument &document() const { return *m_sale; }
+
+    QLineEdit *customerCodeBox() const { return m_code; }
+    QPushButton *customerButton() const { return m_customerButton; }
+    QLineEdit *customerNameBox() const { return m_name; }
+    QComboBox *priceLevelBox() const { return m_level; }
+    QPushButton *addCustomerButton() const { return m_addCustomer; }
+    QLineEdit *balanceBox() const { return m_balance; }
+    QLineEdit *debtBox() const { return m_debt; }
+    QLineEdit *amountDueBox() const { return m_amountDue; }
+    QLineEdit *pointsBox() const { return m_points; }
+    QPushButton *doublePointsButton() const { return m_double; }
+    QPushButton *halvePointsButton() const { return m_halve; }
+    QPushButton *checkoutButton() const { return m_checkout; }
+
+    void newDocument() override;
+    void printDocument() override;
+
+    // The code box's customer, by a search in code, card number, name, pinyin and phone, or
+    // `exact`ly by code.
+    void lookupCustomer(bool exact);
+    // The customer chooser "..." and F2.
+    void chooseCustomer();
+    // "添加新客户": the add-member dialog for the window's member tag.
+    void addCustomer();
+    // "结　账 (/或F5)": saves, then the payment dialog with the amount due.
+    bool checkout();
+    // F6: the cash drawer.
+    void openDrawer();
+    // PrintXP: the shown sale as a raw receipt; false, with the reason shown, when not printed.
+    bool printReceipt();
+
+    // CustomerChooserTarget.
+    void setCustomerCode(const QString &code) override;
+    void setCustomerName(const QString &name) override;
+    // AddedMemberTarget: the new member's code into the code box, looked up exactly.
+    void takeNewMember(const QString &code) override;
+
+    // PaymentTarget: the sale shown, the balance box, the hidden payment fields and the hidden
+    // approve button.
+    QString paymentDocumentNumber() const override;
+    bool paymentDocumentApproved() const override;
+    double paymentDocumentTotal() const override;
+    double paymentCustomerBalance() const override;
+    void writePayment(const PaymentFigures &payment) override;
+    void approvePayment() override;
+
+protected:
+    SaleWindow(SalesDocument *sale, const QVector<GridColumn> &columns, SaleWindowPolicy policy, TDM_CS &dm,
+               QWidget *parent);
+
+    // After the derived window's layout: the key hints, the navigator, the shared keys, and "/"
+    // as the checkout key on every child made so far.
+    GridNavigator *finishSaleWindow();
+    // The customer's boxes in a row: code, "...", name, price level, "添加新客户".
+    QHBoxLayout *customerRow();
+
+    // The chooser over the customers matching `typed`; false when there is none. `picked` is
+    // the chosen code, empty when nothing was chosen.
+    virtual bool pickCustomer(const QString &typed, QString &picked) = 0;
+    // The chooser "..." for all customers; false when there is none.
+    virtual bool openCustomerChooser() = 0;
+    // The window's own checks before checkout saves.
+    virtual bool readyForCheckout() { return true; }
+    // The window's own header boxes, with their signals blocked by the caller if needed.
+    virtual void showOwnHeader() {}
+
+    void showHeader() override;
+    void showApprovalState(bool approved) override;
+    void afterApprovalSteps(bool approved) override;
+    void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Print and the number box by the rights read at login.
+    void applyPrintAndNumberRights();
+    // The price columns by the employee row as it is now.
+    void applyPriceRight();
+    void chooseStockGoods();
+    bool checkoutAvailable() const;
+
+    const SaleWindowPolicy m_policy;
+    TDM_CS &m_dm;
+    SalesDocument *m_sale;
+    QDateEdit *m_date;
+    QLineEdit *m_code;
+    QPushButton *m_customerButton;
+    QLineEdit *m_name;
+    QComboBox *m_level;
+    QPushButton *m_addCustomer;
+    QLineEdit *m_maker;
+    QLineEdit *m_balance;
+    QLineEdit *m_debt;
+    QLineEdit *m_amountDue;
+    QLineEdit *m_points;
+    QPushButton *m_double;
+    QPushButton *m_halve;
+    QPushButton *m_checkout;
+
+private:
+    void showNameBoxState();
+    void showCustomerInfo();
+
+    TargetRegistration<CustomerChooserTarget> m_customerTag;
+    TargetRegistration<AddedMemberTarget> m_memberTag;
+    TargetRegistration<GoodsLineTarget> m_goodsTag;
+    TargetRegistration<PaymentTarget> m_paymentTag;
+};
