@@ -110,18 +110,7 @@ bool GoodsTable::acceptEdit(int row, const QString &field, const QVariant &value
 {
     if (field.compare(QLatin1String("BM"), Qt::CaseInsensitive) != 0)
         return true;
-    // An empty code is ignored; the row's own code typed again is no change.
-    const QString code = value.toString();
-    if (code.isEmpty())
-        return false;
-    if (code == this->value(row, field).toString())
-        return true;
-    try {
-        return !m_dm.CheckCodeInUse(QStringLiteral("BM_SP"), code);
-    } catch (const DbError &e) {
-        Messages::error(e.text());
-        return false;
-    }
+    return acceptTypedCode(m_dm, QStringLiteral("BM_SP"), row, field, value);
 }
 
 void GoodsTable::fieldEdited(int row, const QString &field)

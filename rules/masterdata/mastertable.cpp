@@ -1,7 +1,9 @@
 #include "rules/masterdata/mastertable.h"
 
 #include "core/database.h"
+#include "core/datamodule.h"
 #include "core/gridmodel.h"
+#include "core/messages.h"
 
 #include <QSqlField>
 
@@ -498,4 +500,20 @@ QVariant MasterTable::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
         return m_fields.at(section);
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool MasterTable::acceptTypedCode(TDM_CS &dm, const QString &table, int row, const QString &field,
+                                  const QVariant &value)
+{
+    const QString code = value.toString();
+    if (code.isEmpty())
+        return false;
+    if (code == this->value(row, field).toString())
+        return true;
+    try {
+        return !dm.CheckCodeInUse(table, code);
+    } catch (const DbError &e) {
+        Messages::error(e.text());
+        return false;
+    }
 }

@@ -11,6 +11,7 @@
 #include <QVector>
 
 class Database;
+class TDM_CS;
 
 // The rows of one master table as a grid editor keeps them: loaded by the editor's list query,
 // edited, appended and deleted in memory, and written back in one of two modes.
@@ -123,6 +124,9 @@ protected:
     virtual QString deleteRefusal(const QVariant &key);
 
     Database &db() const { return m_db; }
+    // A code typed into `row`: an empty one is ignored, the row's own code again is no change,
+    // and a code `table` already holds is reported by CheckCodeInUse and refused.
+    bool acceptTypedCode(TDM_CS &dm, const QString &table, int row, const QString &field, const QVariant &value);
 
 private:
     struct Row

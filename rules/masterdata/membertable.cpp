@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
-#include "core/messages.h"
 #include "core/schema.h"
 #include "core/textutil.h"
 #include "rules/masterdata/codeproposal.h"
@@ -103,18 +102,7 @@ bool MemberTable::acceptEdit(int row, const QString &field, const QVariant &valu
             return false;
     if (!isField(field, "BM"))
         return true;
-    // An empty code is ignored; the row's own code typed again is no change.
-    const QString code = value.toString();
-    if (code.isEmpty())
-        return false;
-    if (code == this->value(row, field).toString())
-        return true;
-    try {
-        return !m_dm.CheckCodeInUse(QStringLiteral("BM_KH"), code);
-    } catch (const DbError &e) {
-        Messages::error(e.text());
-        return false;
-    }
+    return acceptTypedCode(m_dm, QStringLiteral("BM_KH"), row, field, value);
 }
 
 void MemberTable::fieldEdited(int row, const QString &field)
