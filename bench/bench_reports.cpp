@@ -176,15 +176,21 @@ void BM_SalesLinesFilterKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SalesLinesFilterKeystroke)->Unit(benchmark::kMillisecond);
 
+// The window on screen with its date range over the generated year.
+void showOverTheYear(ReportForm &form)
+{
+    form.resize(1200, 700);
+    form.show();
+    form.startDateBox()->setDate(FirstDay);
+    form.endDateBox()->setDate(LastDay);
+}
+
 // The whole window: "汇总" over the year's sales, then a keystroke in the filter box, each with
 // the grid painted.
 void BM_SalesQueryYearWindow(benchmark::State &state)
 {
     ReportForm form(*dm, *DocumentQueries::find(QStringLiteral("bbxsd")));
-    form.resize(1200, 700);
-    form.show();
-    form.startDateBox()->setDate(FirstDay);
-    form.endDateBox()->setDate(LastDay);
+    showOverTheYear(form);
     for (auto _ : state) {
         if (!form.runReport())
             state.SkipWithError("the run failed");
@@ -197,10 +203,7 @@ BENCHMARK(BM_SalesQueryYearWindow)->Unit(benchmark::kMillisecond);
 void BM_SalesQueryWindowKeystroke(benchmark::State &state)
 {
     ReportForm form(*dm, *DocumentQueries::find(QStringLiteral("bbxsd")));
-    form.resize(1200, 700);
-    form.show();
-    form.startDateBox()->setDate(FirstDay);
-    form.endDateBox()->setDate(LastDay);
+    showOverTheYear(form);
     form.runReport();
     bool typed = false;
     for (auto _ : state) {
@@ -214,10 +217,7 @@ BENCHMARK(BM_SalesQueryWindowKeystroke)->Unit(benchmark::kMillisecond);
 void BM_SalesLinesYearWindow(benchmark::State &state)
 {
     ReportForm form(*dm, *LineQueries::find(QStringLiteral("bbxsdmx")));
-    form.resize(1200, 700);
-    form.show();
-    form.startDateBox()->setDate(FirstDay);
-    form.endDateBox()->setDate(LastDay);
+    showOverTheYear(form);
     for (auto _ : state) {
         if (!form.runReport())
             state.SkipWithError("the run failed");
