@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/goodslookup.h"
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/rights.h"
@@ -487,10 +488,7 @@ bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine,
 
 QVector<QSqlRecord> DocumentRecord::searchGoods(const QString &text)
 {
-    const QString like = QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
-    return m_dm.db().rows(QStringLiteral("select * from BM_SP where JP like ? escape '\\' or BM like ? escape '\\' "
-                                         "or TXM like ? escape '\\' order by BM"),
-                          {like, like, like});
+    return GoodsLookup::findGoods(m_dm.db(), text);
 }
 
 void DocumentRecord::startLineFromGoods(int row, const QSqlRecord &goods)
