@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/goodschoosers.h"
 #include "core/messages.h"
 #include "rules/masterdata/codeproposal.h"
 
@@ -46,12 +47,9 @@ QVector<GoodsCategory> GoodsTable::categories(const Database &db)
 void GoodsTable::selectCategory(const QString &key)
 {
     QString rule;
-    QString pattern = RootKey;
-    if (key != RootKey) {
+    if (key != RootKey)
         rule = db().scalar(QStringLiteral("select JFGZ from BM_SPLB where BM=?"), {key}).toString();
-        pattern = Database::escapeLike(key) + QLatin1Char('%');
-    }
-    setList(ListSql, {pattern});
+    setList(ListSql, {GoodsChooserTree::categoryPattern(key)});
     m_key = key;
     m_rule = rule;
     reload();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/goodschoosers.h"
 #include "rules/masterdata/mastertable.h"
 
 #include <QVector>
@@ -19,7 +20,7 @@ class GoodsTable : public MasterTable
 {
 public:
     // The key of the tree's root: every goods row with a category.
-    inline static const QString RootKey = QStringLiteral("%");
+    inline static const QString &RootKey = GoodsChooserTree::RootKey;
 
     explicit GoodsTable(TDM_CS &dm, QObject *parent = nullptr);
 
