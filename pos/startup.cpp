@@ -4,7 +4,6 @@
 #include "core/messages.h"
 #include "core/product.h"
 #include "core/ui/appstartup.h"
-#include "core/ui/messagebox.h"
 #include "pos/tpos_form1.h"
 #include "pos/tposxsd.h"
 #include "pos/tposdl.h"
@@ -24,19 +23,7 @@ int runPos(QApplication &app)
     QApplication::setApplicationName(Product::PosApplicationTitle);
     AppStartup::prepare();
 
-    // Tests install their own responder before calling; a real run shows message boxes.
-    QtMessageResponder boxes;
-    if (!Messages::responder())
-        Messages::setResponder(&boxes);
-    struct ResetResponder
-    {
-        QtMessageResponder *mine;
-        ~ResetResponder()
-        {
-            if (Messages::responder() == mine)
-                Messages::setResponder(nullptr);
-        }
-    } reset{&boxes};
+    AppStartup::MessageBoxes boxes;
 
     // Several counters and the back office may run at once: no single-instance lock.
     TDM_CS dm;

@@ -13,7 +13,6 @@
 #include "core/product.h"
 #include "core/singleinstance.h"
 #include "core/ui/appstartup.h"
-#include "core/ui/messagebox.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/payment/txsdjz.h"
 
@@ -25,19 +24,7 @@ int runBackOffice(QApplication &app)
     QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
     AppStartup::prepare();
 
-    // Tests install their own responder before calling; a real run shows message boxes.
-    QtMessageResponder boxes;
-    if (!Messages::responder())
-        Messages::setResponder(&boxes);
-    struct ResetResponder
-    {
-        QtMessageResponder *mine;
-        ~ResetResponder()
-        {
-            if (Messages::responder() == mine)
-                Messages::setResponder(nullptr);
-        }
-    } reset{&boxes};
+    AppStartup::MessageBoxes boxes;
 
     SingleInstance instance(Product::BackOfficeApplicationTitle);
     if (!instance.acquire()) {

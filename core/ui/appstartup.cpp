@@ -1,5 +1,7 @@
 #include "core/ui/appstartup.h"
 
+#include "core/messages.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -40,6 +42,18 @@ void prepare()
 {
     installQtTranslations();
     QApplication::setWindowIcon(programIcon());
+}
+
+MessageBoxes::MessageBoxes()
+{
+    if (!Messages::responder())
+        Messages::setResponder(&m_boxes);
+}
+
+MessageBoxes::~MessageBoxes()
+{
+    if (Messages::responder() == &m_boxes)
+        Messages::setResponder(nullptr);
 }
 
 } // namespace AppStartup

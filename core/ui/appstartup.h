@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/messagebox.h"
+
 class QIcon;
 
 // What both programs set up at start, before their first window.
@@ -9,5 +11,19 @@ namespace AppStartup {
 // menu) and the program's icon for every window, MDI children included.
 void prepare();
 QIcon programIcon();
+
+// For the length of a run, messages go to real message boxes, unless a test installed its own
+// responder first.
+class MessageBoxes
+{
+public:
+    MessageBoxes();
+    ~MessageBoxes();
+    MessageBoxes(const MessageBoxes &) = delete;
+    MessageBoxes &operator=(const MessageBoxes &) = delete;
+
+private:
+    QtMessageResponder m_boxes;
+};
 
 } // namespace AppStartup
