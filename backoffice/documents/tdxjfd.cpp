@@ -213,6 +213,13 @@ bool TDXJFD::eventFilter(QObject *watched, QEvent *event)
     return GoodsDocumentForm::eventFilter(watched, event);
 }
 
+void TDXJFD::newDocument()
+{
+    GoodsDocumentForm::newDocument();
+    if (record().isOpen())
+        m_code->setFocus();
+}
+
 void TDXJFD::saveDocument()
 {
     grid()->commitEdit();

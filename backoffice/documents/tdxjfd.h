@@ -28,6 +28,8 @@ public:
 
     void chooseMember();
     void chooseGoods();
+    // "新增": the focus goes to the member code box.
+    void newDocument() override;
     void saveDocument() override;
     void printDocument() override;
 
