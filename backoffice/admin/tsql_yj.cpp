@@ -37,7 +37,7 @@ TSQL_YJ::TSQL_YJ(TDM_CS &dm, QWidget *parent)
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(m_statement);
     splitter->addWidget(m_result);
-    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({110, 290});
 
     auto *buttons = new QHBoxLayout;
     const QList<QPair<QString, void (TSQL_YJ::*)()>> actions{

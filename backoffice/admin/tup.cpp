@@ -44,7 +44,7 @@ Tup::Tup(TDM_CS &dm, QWidget *parent)
     layout->addWidget(m_panel, 1);
     layout->addStretch();
     layout->addLayout(buttons);
-    resize(420, ButtonsHeight);
+    resize(560, ButtonsHeight);
 
     auto *reveal = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), this);
     connect(reveal, &QShortcut::activated, this, &Tup::revealScript);
