@@ -351,7 +351,7 @@ private slots:
         QVERIFY(screen->document().isApproved());
         QCOMPARE(screen->document().lines().count(), 1);
         if (staysOpen) {
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(w && w->isVisible());
         } else {
             QTRY_VERIFY(!w);
@@ -368,7 +368,7 @@ private slots:
         QPointer<PosDayQuery> w = screen->daySalesWindow();
         QCOMPARE(w->rows().rowCount(), 0);
         QTest::mouseDClick(w->grid()->view()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w && w->isVisible());
         QCOMPARE(screen->numberBox()->text(), number);
     }
@@ -400,7 +400,7 @@ private slots:
         if (yes) {
             QTRY_VERIFY(!w);
         } else {
-            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(w && w->isVisible());
         }
     }
