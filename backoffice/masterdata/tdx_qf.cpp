@@ -38,7 +38,7 @@ QVector<GridColumn> memberColumns()
     const QString birthday = QStringLiteral("生日（只能输入任意一个）|");
     return {
         t("QF", "选中", 40).checkBox(1, 0),
-        t("BM", "编码", 70).readOnlyColumn(),
+        t("BM", "编码", 70),
         t("MC", "名称", 90),
         t("LJ", "年龄", 40),
         t("XB", "性别", 40),
