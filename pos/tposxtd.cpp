@@ -6,6 +6,7 @@
 #include "ui/choosers/tposxzkh.h"
 #include "ui/printformats/tgg_dj.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -104,7 +105,28 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
     // F3 only: Home, End, F5, "/" and Delete do nothing of their own here.
     addFormKey({QKeySequence(Qt::Key_F3)}, [this] { quickEntryBox()->setFocus(); },
                [this] { return quickEntryBox()->isEnabled(); });
+    // The screen's keys wait while a grid cell is edited: there they belong to the cell.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (isCellEditor(now))
+            now->installEventFilter(this);
+    });
     showRecord();
+}
+
+bool Tposxtd::isCellEditor(const QObject *object) const
+{
+    const auto *w = qobject_cast<const QWidget *>(object);
+    return w && grid()->isAncestorOf(w) && w != grid()->view() && w != grid()->frozenView()
+        && !qobject_cast<const QAbstractItemView *>(w);
+}
+
+bool Tposxtd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && isCellEditor(watched)) {
+        event->accept();
+        return true;
+    }
+    return ReturnWindow::eventFilter(watched, event);
 }
 
 void Tposxtd::showEvent(QShowEvent *event)

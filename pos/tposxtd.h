@@ -17,4 +17,8 @@ public:
 protected:
     bool showCustomerChooser(const QString &typed) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool isCellEditor(const QObject *object) const;
 };

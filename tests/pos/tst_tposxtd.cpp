@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -185,6 +186,27 @@ private slots:
         QVERIFY(!screen->quickEntryBox()->hasFocus());
         QTest::keyClick(screen.get(), Qt::Key_F2);
         QVERIFY(!posxzkh->isVisible());
+    }
+
+    // While a grid cell is edited the screen's keys belong to the cell: F1 starts no new return.
+    void keysWaitWhileCellIsEdited()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        screen->saveDocument();
+        screen->grid()->setCurrentCell(0, screen->grid()->columnIndex(QStringLiteral("SL")));
+        QTableView *view = screen->grid()->view();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_5); // typing opens the cell editor
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != view && view->isAncestorOf(editor));
+        QTest::keyClick(editor, Qt::Key_F1);
+        QCOMPARE(screen->numberBox()->text(), First);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F1);
+        QCOMPARE(screen->numberBox()->text(), QStringLiteral("2026031485300002"));
     }
 
     // Printing a return without a customer says so and prints nothing, not even a save.
