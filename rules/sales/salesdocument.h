@@ -89,9 +89,8 @@ protected:
     };
     PostedDocument postedDocument(const Database &db, bool approve, const QStringList &headerFields) const;
 
-    void recalculate(int row, const QString &field);
-    SalesLineFigures figures(int row) const;
     void writeFigures(int row, const SalesLineFigures &f);
+    // The message, then the line goes.
     void refuseLine(int row, const QString &text);
 
 private:
@@ -101,7 +100,9 @@ private:
     int levelOfCustomer(const QString &code) const;
     void fillLine(int row);
     void takeBatch(int row);
+    void recalculate(int row, const QString &field);
     bool scaleEntry(const QString &text, int currentRow, EntryResult &result);
+    SalesLineFigures figures(int row) const;
 
     SalesPricing m_pricing;
     double m_customerDiscount = 1;
