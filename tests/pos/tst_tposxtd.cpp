@@ -19,6 +19,9 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -40,6 +43,21 @@ QVariantList stockRow(const Database &db, const QString &goods, const QString &b
     for (int i = 0; i < r.count(); ++i)
         out << r.value(i).toDouble();
     return out;
+}
+
+// Runs `answer` once `dialog` is on screen (it is shown modally after this call).
+void whenShown(QWidget *dialog, std::function<void()> answer)
+{
+    auto *timer = new QTimer(dialog);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, answer = std::move(answer)] {
+        if (!dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer();
+    });
+    timer->start();
 }
 
 } // namespace
@@ -207,6 +225,36 @@ private slots:
         QTest::keyClick(editor, Qt::Key_Escape);
         QTest::keyClick(screen->quickEntryBox(), Qt::Key_F1);
         QCOMPARE(screen->numberBox()->text(), QStringLiteral("2026031485300002"));
+    }
+
+    // A code naming several customers opens the counter's chooser on it: the pick takes its
+    // customer and price level. F2 and Esc leave the customer as it was.
+    void customerFromChooser()
+    {
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, JP, JG, ZK) values ('0104', '王四', 'WS4', '售价二', 1)"));
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        screen->customerCodeBox()->setFocus();
+        QTest::keyClick(screen->customerCodeBox(), Qt::Key_A, Qt::ControlModifier);
+        whenShown(posxzkh, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+        screen->customerCodeBox()->setText(QStringLiteral("王"));
+        QTest::keyClick(screen->customerCodeBox(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return screen->customerNameBox()->text() == QStringLiteral("王三"); }, 3000));
+        QCOMPARE(screen->document().header(QStringLiteral("KHBM")).toString(), QStringLiteral("0103"));
+        QCOMPARE(screen->priceLevelBox()->currentIndex(), 1);
+
+        QApplication::setActiveWindow(screen.get());
+        bool shown = false;
+        whenShown(posxzkh, [&shown] {
+            shown = true;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QTest::keyClick(screen.get(), Qt::Key_F2);
+        QVERIFY(shown);
+        QCOMPARE(screen->document().header(QStringLiteral("KHBM")).toString(), QStringLiteral("0103"));
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("0103"));
+        QVERIFY(responder.messages().isEmpty());
     }
 
     // Printing a return without a customer says so and prints nothing, not even a save.

@@ -327,14 +327,16 @@ void ReturnWindow::lookupCustomer(bool exact)
     }
     if (rows.size() > 1) {
         // The typed text stays in the code box while the chooser searches it.
-        m_return->setHeader(QStringLiteral("KHBM"), QString());
+        m_customerPicked = false;
         if (!showCustomerChooser(code))
             return;
-        const QString picked = m_return->header(QStringLiteral("KHBM")).toString();
-        if (picked.isEmpty()) {
+        if (!m_customerPicked) {
+            // No pick: no customer, rather than a text that names several.
+            m_return->setHeader(QStringLiteral("KHBM"), QString());
             m_code->clear();
             return;
         }
+        const QString picked = m_return->header(QStringLiteral("KHBM")).toString();
         try {
             rows = m_return->findCustomers(picked, true);
         } catch (const DbError &) {
@@ -353,20 +355,15 @@ void ReturnWindow::chooseCustomer()
 {
     if (!m_return->isOpen() || m_return->isApproved())
         return;
-    const QString before = m_return->header(QStringLiteral("KHBM")).toString();
-    m_return->setHeader(QStringLiteral("KHBM"), QString());
-    if (!showCustomerChooser(QString()))
-        return;
-    if (m_return->header(QStringLiteral("KHBM")).toString().isEmpty()) {
-        // No pick: the customer stays.
-        m_return->setHeader(QStringLiteral("KHBM"), before);
-        return;
-    }
-    lookupCustomer(true);
+    m_customerPicked = false;
+    // No pick: the customer stays.
+    if (showCustomerChooser(QString()) && m_customerPicked)
+        lookupCustomer(true);
 }
 
 void ReturnWindow::setCustomerCode(const QString &code)
 {
+    m_customerPicked = true;
     m_code->setText(code);
     m_return->setHeader(QStringLiteral("KHBM"), code);
 }

@@ -99,6 +99,8 @@ protected:
     QLineEdit *m_points;
 
 private:
+    // Whether the chooser shown last wrote a customer.
+    bool m_customerPicked = false;
     TargetRegistration<CustomerChooserTarget> m_customerTag;
     TargetRegistration<GoodsLineTarget> m_goodsTag;
 };
