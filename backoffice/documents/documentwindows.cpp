@@ -5,6 +5,7 @@
 #include "backoffice/documents/trkd.h"
 #include "backoffice/documents/tsrd.h"
 #include "backoffice/documents/txsd.h"
+#include "backoffice/documents/txtd.h"
 #include "core/ui/menuwindows.h"
 
 namespace DocumentWindows {
@@ -13,6 +14,8 @@ void registerAll()
 {
     MenuWindows::registerWindow(QStringLiteral("CD_XSD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Txsd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_XTD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Txtd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_RKD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Trkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_THD"),
