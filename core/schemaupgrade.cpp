@@ -39,6 +39,14 @@ const QVector<Step> &steps()
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
          }},
+        // Receipts and payments list a customer's or supplier's approved documents.
+        {QStringLiteral("建立往来单位单据索引"),
+         [](const Database &db) {
+             for (const auto &[table, partner] : {std::pair{"XSD_ZB", "KHBM"}, std::pair{"XTD_ZB", "KHBM"},
+                                                   std::pair{"RKD_ZB", "GHSBM"}, std::pair{"THD_ZB", "GHSBM"}})
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2_SH ON %1 (%2, SH)")
+                                .arg(QLatin1String(table), QLatin1String(partner)));
+         }},
     };
     return list;
 }
