@@ -1,5 +1,5 @@
-// Customer receipts on the benchmark shop (a year of documents): listing the open documents of
-// the customer with the most sales, and approving a receipt of 500 documents.
+// Customer receipts on the benchmark shop (a year of documents, 200,000 sales headers): listing a
+// customer's open documents, and saving and approving a receipt of 500 documents.
 #include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
@@ -18,18 +18,19 @@ const QString ApproveNumber = QStringLiteral("2026063085300002");
 const QString Debtor = QStringLiteral("BENCHKH");
 
 TDM_CS *dm = nullptr;
-QString busiest; // the customer with the most sales documents
+QString busiest; // the member with the most sales documents
 
+// Arg 0: the busiest member; 1: a customer owing on 500 documents.
 void BM_ListOpenDocuments(benchmark::State &state)
 {
     SettlementDocument doc(*dm, SettlementDocument::Side::Customer);
     doc.load(ListNumber);
-    doc.setPartnerCode(busiest);
+    doc.setPartnerCode(state.range(0) == 0 ? busiest : Debtor);
     for (auto _ : state)
         doc.loadOpenBills();
     state.counters["documents"] = doc.lines().count();
 }
-BENCHMARK(BM_ListOpenDocuments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListOpenDocuments)->ArgName("debtor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 bool run(benchmark::State &state, SettlementDocument &doc, bool approve)
 {
@@ -64,6 +65,24 @@ void BM_Approve500(benchmark::State &state)
 }
 BENCHMARK(BM_Approve500)->Unit(benchmark::kMillisecond);
 
+// The save alone that every approval begins with: header and 500 lines rewritten.
+void BM_Save500(benchmark::State &state)
+{
+    SettlementDocument doc(*dm, SettlementDocument::Side::Customer);
+    doc.load(ApproveNumber);
+    doc.setPartnerCode(Debtor);
+    doc.setHeader(QStringLiteral("KHMC"), QStringLiteral("测试客户"));
+    doc.loadOpenBills();
+    ScriptedResponder responder;
+    for (auto _ : state) {
+        if (!doc.save()) {
+            state.SkipWithError(qPrintable(responder.lastText()));
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Save500)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,7 +97,10 @@ int main(int argc, char **argv)
     dm->CurrentUserName =
         dm->db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {dm->CurrentUserCode}).toString();
     Database &db = dm->db();
-    busiest = db.scalar(QStringLiteral("select KHBM from XSD_ZB group by KHBM order by count(*) desc limit 1")).toString();
+    // The walk-in customer's sales are paid at the counter; a member's are the ones settled later.
+    busiest = db.scalar(QStringLiteral("select KHBM from XSD_ZB where KHBM <> (select MR_KH from BM_GSXX) "
+                                       "group by KHBM order by count(*) desc limit 1"))
+                  .toString();
     // Half of every sale of that customer is still owed.
     db.execute(QStringLiteral("update XSD_ZB set SH='T', QK=ZJE/2 where KHBM=?"), {busiest});
     db.execute(QStringLiteral("insert into BM_KH (BM, MC, ZHQK, ZHYE) values (?, '测试客户', 0, 0)"), {Debtor});

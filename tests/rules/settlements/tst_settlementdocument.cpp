@@ -300,6 +300,7 @@ private slots:
     void nothingChangesOnAnApprovedReceipt()
     {
         ScriptedResponder responder;
+        const QString before = figures();
         auto doc = started(Side::Customer, QStringLiteral("C01"));
         QVERIFY(doc);
         QVERIFY(doc->setApproved(true));
@@ -323,6 +324,9 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from SKD_MX where ID=?"), {doc->number()}).toInt(), 2);
         QVERIFY(!doc->remove());
         QCOMPARE(responder.lastText(), QStringLiteral("当前单据已“收款确认”不能删除！"));
+        // The cancellation credits no stored value that the approval never took.
+        QVERIFY(doc->setApproved(false));
+        QCOMPARE(figures(), before);
     }
 
     void twoPaymentsAgainstOneReturn()
