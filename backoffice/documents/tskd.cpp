@@ -216,15 +216,8 @@ void TSettlementForm::newDocument()
         m_code->setFocus();
 }
 
-void TSettlementForm::saveDocument()
-{
-    grid()->commitEdit();
-    GoodsDocumentForm::saveDocument();
-}
-
 void TSettlementForm::printDocument()
 {
-    grid()->commitEdit();
     const QString problem = printProblem();
     if (!problem.isEmpty()) {
         Messages::information(problem, Caption);

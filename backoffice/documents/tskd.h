@@ -33,7 +33,6 @@ public:
     virtual void choosePartner() = 0;
     // "新增": the code box takes the focus.
     void newDocument() override;
-    void saveDocument() override;
     void printDocument() override;
 
 protected:
