@@ -2,15 +2,19 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/partnerchoosers.h"
+#include "core/report/renderedreport.h"
+#include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/report/reportoutput.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -135,6 +139,33 @@ private slots:
         QCOMPARE(responder.texts(), QStringList{text});
         form->action(QStringLiteral("保存[&S]"))->trigger();
         QCOMPARE(responder.lastText(), QStringLiteral("请输入客户编码和姓名!"));
+    }
+
+    // An unapproved receipt prints too: saved first, straight to the printer when [xsd] yl is "T".
+    void receiptPrintsItsDocuments()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/收款单打印格式.frf"),
+                            m_home->file(QStringLiteral("PrintFormat/收款单打印格式.frf"))));
+        Settings::setValue(Settings::PrintWithoutPreview, QStringLiteral("T"));
+        QList<ReportOutput::Action> shown;
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action a, const Report::RenderedReport &report) {
+            shown << a;
+            for (const auto &page : report.pages)
+                texts << page.texts();
+            return true;
+        });
+        ScriptedResponder responder;
+        Tskd form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        form.document().lookupPartner(QStringLiteral("C01"));
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("打印成功")});
+        QCOMPARE(shown, QList<ReportOutput::Action>{ReportOutput::Action::Print});
+        QVERIFY(texts.contains(QStringLiteral("X1")));
+        QVERIFY(texts.contains(QStringLiteral("R1")));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from SKD_MX where ID=?"), {form.numberBox()->text()}).toInt(), 2);
     }
 
     void paymentTakesTheSupplierChoosersPick()
