@@ -3,6 +3,7 @@
 #include "backoffice/documents/tczd.h"
 #include "backoffice/documents/tdxjfd.h"
 #include "backoffice/documents/trkd.h"
+#include "backoffice/documents/tskd.h"
 #include "backoffice/documents/tsrd.h"
 #include "backoffice/documents/txsd.h"
 #include "backoffice/documents/txtd.h"
@@ -20,6 +21,10 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new Trkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_THD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Tthd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_SKD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Tskd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_FKD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Tfkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SRD"),
                                 [](MainMenuHost &host) -> QWidget * { return new TSRD(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_ZCD"),
