@@ -129,6 +129,24 @@ QString PadField(const QString &value, int width, const QString &align)
     return Gbk::decode(PadFieldBytes(Gbk::encode(value), width, align));
 }
 
+QString CutToBytes(const QString &text, int width)
+{
+    // No GBK character takes more than two bytes.
+    if (width <= 0 || text.size() * 2 <= width)
+        return text;
+    const QByteArray bytes = Gbk::encode(text);
+    if (bytes.size() <= width)
+        return text;
+    int end = 0;
+    for (int start : characterStarts(bytes)) {
+        const int len = (isLeadByte(static_cast<unsigned char>(bytes.at(start))) && start + 1 < bytes.size()) ? 2 : 1;
+        if (start + len > width)
+            break;
+        end = start + len;
+    }
+    return Gbk::decode(bytes.left(end));
+}
+
 QString FormatAmountText(int, int decimals, bool force, double value)
 {
     if (Decimal::isZero(value) && !force)

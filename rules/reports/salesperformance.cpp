@@ -1,0 +1,279 @@
+#include "rules/reports/salesperformance.h"
+
+#include "core/database.h"
+#include "core/decimal.h"
+#include "core/gbk.h"
+#include "core/rowreader.h"
+#include "core/textutil.h"
+#include "rules/reports/reportrun.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace SalesPerformance {
+
+namespace {
+
+using Kind = RowReader::Cell::Kind;
+
+QString text(const RowReader::Cell &cell)
+{
+    return cell.kind == Kind::Text ? QString::fromUtf8(cell.utf8)
+           : cell.kind == Kind::Number ? Decimal::toText(cell.number)
+                                      : QString();
+}
+
+Figure figure(const RowReader::Cell &cell)
+{
+    if (cell.kind == Kind::Number)
+        return Decimal::quantize(cell.number);
+    if (cell.kind == Kind::Text)
+        return Decimal::quantize(Database::toNumber(QString::fromUtf8(cell.utf8)));
+    return std::nullopt;
+}
+
+double orZero(const Figure &f)
+{
+    return f.value_or(0.0);
+}
+
+QVariant shown(const Figure &f)
+{
+    return f ? QVariant(*f) : QVariant();
+}
+
+Figure negated(const Figure &f)
+{
+    return f ? Figure(Decimal::quantize(-*f)) : std::nullopt;
+}
+
+Figure product(const Figure &a, const Figure &b)
+{
+    return a && b ? Figure(Decimal::quantize(*a * *b)) : std::nullopt;
+}
+
+QVariantList bounds(const QDate &from, const QDate &to)
+{
+    return {Database::dateText(from), Database::dateText(to.addDays(1))};
+}
+
+// The goods are joined by a left join: a line whose goods were deleted still counts, with no
+// commission (a missing TSL or TJE makes the product empty, which the sums skip).
+QString summaryStatement(const char *header, const char *lines)
+{
+    return QStringLiteral("select coalesce(Z.JBR,''), sum(M.SL), sum(M.JE), sum(M.SL*S.TSL), sum(M.JE*S.TJE) "
+                          "from %1 Z join %2 M on M.ID=Z.ID left join BM_SP S on S.BM=M.SPBM "
+                          "where Z.SH='T' and Z.RQ>=? and Z.RQ<? group by coalesce(Z.JBR,'')")
+        .arg(QLatin1String(header), QLatin1String(lines));
+}
+
+QString detailStatement(const Database &db, const char *header, const char *lines)
+{
+    return QStringLiteral("select Z.ID, Z.RQ, M.SPBM, M.SPMC, M.XH, M.DW, M.SCCJ, M.SL, M.DJ, M.JE, M.ML, "
+                          "S.TSL, S.TJE from %1 Z join %2 M on M.ID=Z.ID left join BM_SP S on S.BM=M.SPBM "
+                          "where Z.SH='T' and Z.RQ>=? and Z.RQ<? and Z.JBR=? order by Z.RQ, Z.ID, M.%3")
+        .arg(QLatin1String(header), QLatin1String(lines), db.insertionOrder());
+}
+
+Figure unlessZero(const Figure &f)
+{
+    return f && !Decimal::isZero(*f) ? f : std::nullopt;
+}
+
+} // namespace
+
+Summary summarise(Database &db, const QDate &from, const QDate &to)
+{
+    Summary result;
+    QHash<QString, int> rowOf;
+    try {
+        ReadSnapshot snapshot(db);
+        RowReader::read(db, summaryStatement("XSD_ZB", "XSD_MX"), bounds(from, to),
+                        [](const QVector<RowReader::Column> &) {},
+                        [&](const RowReader::Cell *c) {
+                            HandlerRow row;
+                            row.handler = text(c[0]);
+                            const double quantity = orZero(figure(c[1]));
+                            const double amount = orZero(figure(c[2]));
+                            row.salesQuantity = row.netQuantity = quantity;
+                            row.salesAmount = row.netAmount = amount;
+                            row.quantityCommission = orZero(figure(c[3]));
+                            row.amountCommission = orZero(figure(c[4]));
+                            rowOf.insert(row.handler, int(result.rows.size()));
+                            result.rows.append(row);
+                        });
+        RowReader::read(db, summaryStatement("XTD_ZB", "XTD_MX"), bounds(from, to),
+                        [](const QVector<RowReader::Column> &) {},
+                        [&](const RowReader::Cell *c) {
+                            const QString handler = text(c[0]);
+                            int i = rowOf.value(handler, -1);
+                            if (i < 0) {
+                                i = int(result.rows.size());
+                                rowOf.insert(handler, i);
+                                result.rows.append(HandlerRow{handler, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+                            }
+                            HandlerRow &row = result.rows[i];
+                            const double quantity = orZero(figure(c[1]));
+                            const double amount = orZero(figure(c[2]));
+                            row.returnQuantity = quantity;
+                            row.returnAmount = amount;
+                            row.netQuantity = Decimal::quantize(orZero(row.netQuantity) - quantity);
+                            row.netAmount = Decimal::quantize(orZero(row.netAmount) - amount);
+                            row.quantityCommission =
+                                Decimal::quantize(orZero(row.quantityCommission) - orZero(figure(c[3])));
+                            row.amountCommission =
+                                Decimal::quantize(orZero(row.amountCommission) - orZero(figure(c[4])));
+                        });
+    } catch (const DbError &e) {
+        result.error = e.text();
+        result.rows.clear();
+        return result;
+    }
+    for (HandlerRow &row : result.rows)
+        row.commission = Decimal::quantize(orZero(row.quantityCommission) + orZero(row.amountCommission));
+    // Names in the order of the shop's GBK text, which puts common Chinese names in pinyin order.
+    std::stable_sort(result.rows.begin(), result.rows.end(), [](const HandlerRow &a, const HandlerRow &b) {
+        return Gbk::encode(a.handler) < Gbk::encode(b.handler);
+    });
+    result.ok = true;
+    return result;
+}
+
+QStringList summaryFields()
+{
+    return {QStringLiteral("MC"),   QStringLiteral("XSSL"), QStringLiteral("XSJE"),  QStringLiteral("THSL"),
+            QStringLiteral("THJE"), QStringLiteral("SJSL"), QStringLiteral("SJJE"),  QStringLiteral("TC_SL"),
+            QStringLiteral("TC_JE"), QStringLiteral("HJ")};
+}
+
+QVariant summaryValue(const HandlerRow &row, int column)
+{
+    switch (column) {
+    case 0: return row.handler;
+    case 1: return shown(row.salesQuantity);
+    case 2: return shown(row.salesAmount);
+    case 3: return shown(row.returnQuantity);
+    case 4: return shown(row.returnAmount);
+    case 5: return shown(row.netQuantity);
+    case 6: return shown(row.netAmount);
+    case 7: return shown(row.quantityCommission);
+    case 8: return shown(row.amountCommission);
+    case 9: return shown(row.commission);
+    }
+    return {};
+}
+
+Detail detail(Database &db, const QString &handler, const QDate &from, const QDate &to)
+{
+    Detail result;
+    QVariantList params = bounds(from, to);
+    params << handler;
+    auto reader = [&](int sort) {
+        return [&result, sort](const RowReader::Cell *c) {
+            DetailRow row;
+            row.sort = sort;
+            row.date = Database::toDate(text(c[1]));
+            row.kind = sort == 1 ? QStringLiteral("销售出库单") : QStringLiteral("销售退货单");
+            row.number = text(c[0]);
+            row.code = text(c[2]);
+            row.name = TextUtil::CutToBytes(text(c[3]), 30);
+            row.model = TextUtil::CutToBytes(text(c[4]), 5);
+            row.unit = TextUtil::CutToBytes(text(c[5]), 5);
+            row.attribute = TextUtil::CutToBytes(text(c[6]), 10);
+            const Figure quantity = figure(c[7]);
+            const Figure price = figure(c[8]);
+            const Figure amount = figure(c[9]);
+            const Figure margin = figure(c[10]);
+            row.unitRate = figure(c[11]);
+            row.amountRate = figure(c[12]);
+            if (sort == 1) {
+                row.quantity = quantity;
+                // A sales line's price, amount and margin stay empty when 0.
+                row.price = unlessZero(price);
+                row.amount = unlessZero(amount);
+                row.margin = unlessZero(margin);
+                row.quantityCommission = product(quantity, row.unitRate);
+                row.amountCommission = product(amount, row.amountRate);
+            } else {
+                row.quantity = negated(quantity);
+                row.price = price;
+                row.amount = negated(amount);
+                row.margin = negated(margin);
+                row.quantityCommission = negated(product(quantity, row.unitRate));
+                row.amountCommission = negated(product(amount, row.amountRate));
+            }
+            row.commission = Decimal::quantize(orZero(row.quantityCommission) + orZero(row.amountCommission));
+            result.rows.append(row);
+        };
+    };
+    try {
+        ReadSnapshot snapshot(db);
+        RowReader::read(db, detailStatement(db, "XSD_ZB", "XSD_MX"), params,
+                        [](const QVector<RowReader::Column> &) {}, reader(1));
+        RowReader::read(db, detailStatement(db, "XTD_ZB", "XTD_MX"), params,
+                        [](const QVector<RowReader::Column> &) {}, reader(2));
+    } catch (const DbError &e) {
+        result.error = e.text();
+        result.rows.clear();
+        return result;
+    }
+    DetailRow total;
+    total.kind = QStringLiteral("合  计");
+    double quantityTotal = 0, amountTotal = 0, commissionTotal = 0;
+    for (const DetailRow &row : std::as_const(result.rows)) {
+        quantityTotal = Decimal::quantize(quantityTotal + orZero(row.quantityCommission));
+        amountTotal = Decimal::quantize(amountTotal + orZero(row.amountCommission));
+        commissionTotal = Decimal::quantize(commissionTotal + orZero(row.commission));
+    }
+    total.quantityCommission = quantityTotal;
+    total.amountCommission = amountTotal;
+    total.commission = commissionTotal;
+    // The detail's order "RQ;SORT;ID": the total row has no date and comes first.
+    std::stable_sort(result.rows.begin(), result.rows.end(), [](const DetailRow &a, const DetailRow &b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.sort != b.sort)
+            return a.sort < b.sort;
+        return a.number < b.number;
+    });
+    result.rows.prepend(total);
+    result.ok = true;
+    return result;
+}
+
+QStringList detailFields()
+{
+    return {QStringLiteral("SORT"), QStringLiteral("RQ"),  QStringLiteral("LX"),   QStringLiteral("ID"),
+            QStringLiteral("SPBM"), QStringLiteral("SPMC"), QStringLiteral("XH"),  QStringLiteral("DW"),
+            QStringLiteral("SCCJ"), QStringLiteral("SL"),  QStringLiteral("DJ"),   QStringLiteral("JE"),
+            QStringLiteral("LR"),   QStringLiteral("TSL"), QStringLiteral("TJE"),  QStringLiteral("ZTSL"),
+            QStringLiteral("ZTJE"), QStringLiteral("HJ")};
+}
+
+QVariant detailValue(const DetailRow &row, int column)
+{
+    switch (column) {
+    case 0: return row.sort > 0 ? QVariant(row.sort) : QVariant();
+    case 1: return row.date.isValid() ? QVariant(row.date) : QVariant();
+    case 2: return row.kind;
+    case 3: return row.number;
+    case 4: return row.code;
+    case 5: return row.name;
+    case 6: return row.model;
+    case 7: return row.unit;
+    case 8: return row.attribute;
+    case 9: return shown(row.quantity);
+    case 10: return shown(row.price);
+    case 11: return shown(row.amount);
+    case 12: return shown(row.margin);
+    case 13: return shown(row.unitRate);
+    case 14: return shown(row.amountRate);
+    case 15: return shown(row.quantityCommission);
+    case 16: return shown(row.amountCommission);
+    case 17: return shown(row.commission);
+    }
+    return {};
+}
+
+} // namespace SalesPerformance
