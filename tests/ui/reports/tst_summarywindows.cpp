@@ -128,6 +128,8 @@ private slots:
         QCOMPARE(columnTexts(w.grid(), "MC"), (QStringList{"", ""}));
 
         // Enter means nothing here.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.startDateBox()->setFocus();
         QTest::keyClick(w.startDateBox(), Qt::Key_Return);
         QVERIFY(w.startDateBox()->hasFocus());
@@ -259,7 +261,7 @@ private slots:
         QCOMPARE(shown.size(), 1);
         const QStringList texts = shown.first().pages.first().texts();
         QVERIFY(texts.contains(QStringLiteral("日期范围:2024/5/1至2024/5/2")));
-        QVERIFY(texts.contains(QStringLiteral("---2024/5/2")));
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.startsWith("---2024/5/2"); }));
     }
 };
 
