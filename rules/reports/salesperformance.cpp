@@ -5,6 +5,7 @@
 #include "core/gbk.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
 #include <QHash>
@@ -58,14 +59,78 @@ QVariantList bounds(const QDate &from, const QDate &to)
     return {Database::dateText(from), Database::dateText(to.addDays(1))};
 }
 
-// The goods are joined by a left join: a line whose goods were deleted still counts, with no
-// commission (a missing TSL or TJE makes the product empty, which the sums skip).
+// Quantity and amount per handler and goods code; the commission is added per goods after.
 QString summaryStatement(const char *header, const char *lines)
 {
-    return QStringLiteral("select coalesce(Z.JBR,''), sum(M.SL), sum(M.JE), sum(M.SL*S.TSL), sum(M.JE*S.TJE) "
-                          "from %1 Z join %2 M on M.ID=Z.ID left join BM_SP S on S.BM=M.SPBM "
-                          "where Z.SH='T' and Z.RQ>=? and Z.RQ<? group by coalesce(Z.JBR,'')")
+    return QStringLiteral("select coalesce(Z.JBR,''), M.SPBM, M.SL, M.JE from %1 Z join %2 M on M.ID=Z.ID "
+                          "where Z.SH='T' and Z.RQ>=? and Z.RQ<?")
         .arg(QLatin1String(header), QLatin1String(lines));
+}
+
+struct Rates
+{
+    double unit = 0;   // TSL
+    double amount = 0; // TJE
+};
+
+// The goods that earn a commission, by code. Goods without one, and goods no longer in the
+// table, add nothing: their lines keep their quantities and amounts.
+QHash<QByteArray, Rates> commissionRates(const Database &db)
+{
+    QHash<QByteArray, Rates> rates;
+    RowReader::read(db,
+                    QStringLiteral("select BM, TSL, TJE from BM_SP "
+                                   "where coalesce(TSL,0)<>0 or coalesce(TJE,0)<>0"),
+                    {}, [](const QVector<RowReader::Column> &) {},
+                    [&](const RowReader::Cell *c) {
+                        rates.insert(GroupedSums::folded(c[0].utf8),
+                                     Rates{c[1].kind == Kind::Null ? 0.0 : figure(c[1]).value_or(0.0),
+                                           c[2].kind == Kind::Null ? 0.0 : figure(c[2]).value_or(0.0)});
+                    });
+    return rates;
+}
+
+// Per handler: quantity, amount, quantity commission, amount commission.
+struct HandlerSums
+{
+    QString handler;
+    double values[4] = {0, 0, 0, 0};
+};
+
+QVector<HandlerSums> handlerSums(const Database &db, const char *header, const char *lines, const QDate &from,
+                                 const QDate &to, const QHash<QByteArray, Rates> &rates)
+{
+    // Summed in memory: the database would sort a year of lines by handler first.
+    GroupedSums groups(2, 2);
+    groups.read(db, summaryStatement(header, lines), bounds(from, to));
+    QVector<HandlerSums> out;
+    QHash<QByteArray, int> rowOf;
+    for (int g = 0; g < groups.size(); ++g) {
+        const QString handler = groups.key(g, 0);
+        const QByteArray key = GroupedSums::folded(handler.toUtf8());
+        int i = rowOf.value(key, -1);
+        if (i < 0) {
+            i = int(out.size());
+            rowOf.insert(key, i);
+            out.append(HandlerSums{handler, {0, 0, 0, 0}});
+        }
+        const double quantity = groups.sum(g, 0);
+        const double amount = groups.sum(g, 1);
+        double *v = out[i].values;
+        v[0] += quantity;
+        v[1] += amount;
+        if (!rates.isEmpty()) {
+            const auto r = rates.constFind(GroupedSums::folded(groups.key(g, 1).toUtf8()));
+            if (r != rates.constEnd()) {
+                v[2] += quantity * r->unit;
+                v[3] += amount * r->amount;
+            }
+        }
+    }
+    for (HandlerSums &h : out)
+        for (double &v : h.values)
+            v = Decimal::quantize(v);
+    return out;
 }
 
 QString detailStatement(const Database &db, const char *header, const char *lines)
@@ -86,49 +151,42 @@ Figure unlessZero(const Figure &f)
 Summary summarise(Database &db, const QDate &from, const QDate &to)
 {
     Summary result;
-    QHash<QString, int> rowOf;
+    QVector<HandlerSums> sales, returns;
     try {
         ReadSnapshot snapshot(db);
-        RowReader::read(db, summaryStatement("XSD_ZB", "XSD_MX"), bounds(from, to),
-                        [](const QVector<RowReader::Column> &) {},
-                        [&](const RowReader::Cell *c) {
-                            HandlerRow row;
-                            row.handler = text(c[0]);
-                            const double quantity = orZero(figure(c[1]));
-                            const double amount = orZero(figure(c[2]));
-                            row.salesQuantity = row.netQuantity = quantity;
-                            row.salesAmount = row.netAmount = amount;
-                            row.quantityCommission = orZero(figure(c[3]));
-                            row.amountCommission = orZero(figure(c[4]));
-                            rowOf.insert(row.handler, int(result.rows.size()));
-                            result.rows.append(row);
-                        });
-        RowReader::read(db, summaryStatement("XTD_ZB", "XTD_MX"), bounds(from, to),
-                        [](const QVector<RowReader::Column> &) {},
-                        [&](const RowReader::Cell *c) {
-                            const QString handler = text(c[0]);
-                            int i = rowOf.value(handler, -1);
-                            if (i < 0) {
-                                i = int(result.rows.size());
-                                rowOf.insert(handler, i);
-                                result.rows.append(HandlerRow{handler, {}, {}, {}, {}, {}, {}, {}, {}, {}});
-                            }
-                            HandlerRow &row = result.rows[i];
-                            const double quantity = orZero(figure(c[1]));
-                            const double amount = orZero(figure(c[2]));
-                            row.returnQuantity = quantity;
-                            row.returnAmount = amount;
-                            row.netQuantity = Decimal::quantize(orZero(row.netQuantity) - quantity);
-                            row.netAmount = Decimal::quantize(orZero(row.netAmount) - amount);
-                            row.quantityCommission =
-                                Decimal::quantize(orZero(row.quantityCommission) - orZero(figure(c[3])));
-                            row.amountCommission =
-                                Decimal::quantize(orZero(row.amountCommission) - orZero(figure(c[4])));
-                        });
+        const QHash<QByteArray, Rates> rates = commissionRates(db);
+        sales = handlerSums(db, "XSD_ZB", "XSD_MX", from, to, rates);
+        returns = handlerSums(db, "XTD_ZB", "XTD_MX", from, to, rates);
     } catch (const DbError &e) {
         result.error = e.text();
-        result.rows.clear();
         return result;
+    }
+    QHash<QString, int> rowOf;
+    for (const HandlerSums &s : std::as_const(sales)) {
+        HandlerRow row;
+        row.handler = s.handler;
+        row.salesQuantity = row.netQuantity = s.values[0];
+        row.salesAmount = row.netAmount = s.values[1];
+        row.quantityCommission = s.values[2];
+        row.amountCommission = s.values[3];
+        rowOf.insert(row.handler, int(result.rows.size()));
+        result.rows.append(row);
+    }
+    // A return goes to the row of exactly its handler, or makes one.
+    for (const HandlerSums &s : std::as_const(returns)) {
+        int i = rowOf.value(s.handler, -1);
+        if (i < 0) {
+            i = int(result.rows.size());
+            rowOf.insert(s.handler, i);
+            result.rows.append(HandlerRow{s.handler, {}, {}, {}, {}, {}, {}, {}, {}, {}});
+        }
+        HandlerRow &row = result.rows[i];
+        row.returnQuantity = s.values[0];
+        row.returnAmount = s.values[1];
+        row.netQuantity = Decimal::quantize(orZero(row.netQuantity) - s.values[0]);
+        row.netAmount = Decimal::quantize(orZero(row.netAmount) - s.values[1]);
+        row.quantityCommission = Decimal::quantize(orZero(row.quantityCommission) - s.values[2]);
+        row.amountCommission = Decimal::quantize(orZero(row.amountCommission) - s.values[3]);
     }
     for (HandlerRow &row : result.rows)
         row.commission = Decimal::quantize(orZero(row.quantityCommission) + orZero(row.amountCommission));

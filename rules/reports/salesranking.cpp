@@ -2,8 +2,8 @@
 
 #include "core/database.h"
 #include "core/decimal.h"
-#include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
 #include <algorithm>
@@ -11,18 +11,6 @@
 namespace SalesRanking {
 
 namespace {
-
-QString text(const RowReader::Cell &cell)
-{
-    return cell.kind == RowReader::Cell::Kind::Text ? QString::fromUtf8(cell.utf8)
-           : cell.kind == RowReader::Cell::Kind::Number ? Decimal::toText(cell.number)
-                                                        : QString();
-}
-
-double number(const RowReader::Cell &cell)
-{
-    return cell.kind == RowReader::Cell::Kind::Number ? Decimal::quantize(cell.number) : 0.0;
-}
 
 double valueOf(const Row &row, By by)
 {
@@ -39,34 +27,34 @@ double valueOf(const Row &row, By by)
 Result run(Database &db, const QDate &from, const QDate &to)
 {
     Result result;
-    // Grouped and ordered alike, so the rows come in goods-code order without a second sort.
-    const QString sql = QStringLiteral(
-        "select M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, sum(M.SL), sum(M.JE), sum(M.ML) "
-        "from XSD_ZB Z join XSD_MX M on M.ID=Z.ID "
-        "where Z.SH='T' and Z.RQ>=? and Z.RQ<? "
-        "group by M.SPBM, M.SPMC, M.TXM, M.XH, M.DW order by M.SPBM, M.SPMC, M.TXM, M.XH, M.DW");
+    // Summed in memory: grouping a year of lines by five texts in the database sorts them all.
+    GroupedSums groups(5, 3);
     try {
         ReadSnapshot snapshot(db);
-        RowReader::read(
-            db, sql, {Database::dateText(from), Database::dateText(to.addDays(1))},
-            [](const QVector<RowReader::Column> &) {},
-            [&](const RowReader::Cell *c) {
-                Row row;
-                row.code = text(c[0]);
-                row.name = TextUtil::CutToBytes(text(c[1]), 20);
-                row.barcode = text(c[2]);
-                row.model = TextUtil::CutToBytes(text(c[3]), 10);
-                row.unit = TextUtil::CutToBytes(text(c[4]), 10);
-                row.quantity = number(c[5]);
-                row.amount = number(c[6]);
-                row.profit = number(c[7]);
-                row.runOrder = int(result.rows.size());
-                result.rows.append(row);
-            });
+        groups.read(db,
+                    QStringLiteral("select M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML "
+                                   "from XSD_ZB Z join XSD_MX M on M.ID=Z.ID "
+                                   "where Z.SH='T' and Z.RQ>=? and Z.RQ<?"),
+                    {Database::dateText(from), Database::dateText(to.addDays(1))});
     } catch (const DbError &e) {
         result.error = e.text();
-        result.rows.clear();
         return result;
+    }
+    // In goods-code order (then name, barcode, model and unit).
+    const QVector<int> order = groups.ordered();
+    result.rows.reserve(order.size());
+    for (int g : order) {
+        Row row;
+        row.code = groups.key(g, 0);
+        row.name = TextUtil::CutToBytes(groups.key(g, 1), 20);
+        row.barcode = groups.key(g, 2);
+        row.model = TextUtil::CutToBytes(groups.key(g, 3), 10);
+        row.unit = TextUtil::CutToBytes(groups.key(g, 4), 10);
+        row.quantity = groups.sum(g, 0);
+        row.amount = groups.sum(g, 1);
+        row.profit = groups.sum(g, 2);
+        row.runOrder = int(result.rows.size());
+        result.rows.append(row);
     }
     result.ok = true;
     return result;

@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
 #include <algorithm>
@@ -17,15 +18,6 @@ QString text(const RowReader::Cell &cell)
     return cell.kind == Kind::Text ? QString::fromUtf8(cell.utf8)
            : cell.kind == Kind::Number ? Decimal::toText(cell.number)
                                       : QString();
-}
-
-double number(const RowReader::Cell &cell)
-{
-    if (cell.kind == Kind::Number)
-        return Decimal::quantize(cell.number);
-    if (cell.kind == Kind::Text)
-        return Decimal::quantize(Database::toNumber(QString::fromUtf8(cell.utf8)));
-    return 0;
 }
 
 void add(StockSummary::Figure &figure, double amount)
@@ -100,21 +92,23 @@ void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, c
         if (!first && step)
             step();
         first = false;
-        const QString sql = QStringLiteral("select M.SPBM, sum(M.%3) from %1 Z join %2 M on M.ID=Z.ID "
-                                           "where Z.SH='T' and Z.RQ>=? and Z.RQ<?%4 group by M.SPBM")
+        // Summed in memory: grouping in the database sorts every line of the range first.
+        const QString sql = QStringLiteral("select M.SPBM, M.%3 from %1 Z join %2 M on M.ID=Z.ID "
+                                           "where Z.SH='T' and Z.RQ>=? and Z.RQ<?%4")
                                 .arg(QLatin1String(m.header), QLatin1String(m.lines), QLatin1String(m.quantity),
                                      category);
-        RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {},
-                        [&](const RowReader::Cell *c) {
-                            Line &line = lineFor(text(c[0]));
-                            const double quantity = number(c[1]);
-                            if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
-                                add(line.in, quantity);
-                            else if (m.into == Into::Out)
-                                add(line.out, quantity);
-                            else
-                                add(line.out, -quantity); // a loss goes out by its size
-                        });
+        GroupedSums groups(1, 1);
+        groups.read(db, sql, params);
+        for (int g = 0; g < groups.size(); ++g) {
+            Line &line = lineFor(groups.key(g, 0));
+            const double quantity = groups.sum(g, 0);
+            if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
+                add(line.in, quantity);
+            else if (m.into == Into::Out)
+                add(line.out, quantity);
+            else
+                add(line.out, -quantity); // a loss goes out by its size
+        }
     }
     if (step)
         step();
