@@ -134,17 +134,18 @@ QString CutToBytes(const QString &text, int width)
     // No GBK character takes more than two bytes.
     if (width <= 0 || text.size() * 2 <= width)
         return text;
-    const QByteArray bytes = Gbk::encode(text);
-    if (bytes.size() <= width)
-        return text;
-    int end = 0;
-    for (int start : characterStarts(bytes)) {
-        const int len = (isLeadByte(static_cast<unsigned char>(bytes.at(start))) && start + 1 < bytes.size()) ? 2 : 1;
-        if (start + len > width)
-            break;
-        end = start + len;
+    // Counted here rather than converted: lists cut a whole year of names.
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate())
+            continue;
+        const int n = c.unicode() < 0x80 ? 1 : 2;
+        if (bytes + n > width)
+            return text.left(i);
+        bytes += n;
     }
-    return Gbk::decode(bytes.left(end));
+    return text;
 }
 
 QString FormatAmountText(int, int decimals, bool force, double value)

@@ -130,10 +130,13 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         calculate(db, from, to, step);
 
         // The goods' details in one read; codes compare as the goods table compares them.
-        QHash<QString, int> byFolded;
+        QVector<QByteArray> folded(m_lines.size());
+        QHash<QByteArray, int> byFolded;
         byFolded.reserve(m_lines.size());
-        for (int i = 0; i < m_lines.size(); ++i)
-            byFolded.insert(m_lines.at(i).code.toCaseFolded(), i);
+        for (int i = 0; i < m_lines.size(); ++i) {
+            folded[i] = GroupedSums::folded(m_lines.at(i).code.toUtf8());
+            byFolded.insert(folded.at(i), i);
+        }
         QVector<bool> found(m_lines.size(), false);
         QString goods = QStringLiteral("select BM, MC, SCCJ, XH, BZ from BM_SP");
         QVariantList params;
@@ -141,9 +144,11 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
             goods += QStringLiteral(" where LB like ? escape '\\'");
             params << Database::escapeLike(m_category) + QLatin1Char('%');
         }
+        QByteArray key;
         RowReader::read(db, goods, params, [](const QVector<RowReader::Column> &) {},
                         [&](const RowReader::Cell *c) {
-                            const int i = byFolded.value(text(c[0]).toCaseFolded(), -1);
+                            key = GroupedSums::folded(c[0].utf8);
+                            const int i = byFolded.value(key, -1);
                             if (i < 0)
                                 return;
                             Line &line = m_lines[i];
@@ -166,10 +171,21 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         m_lineOf.clear();
         return false;
     }
-    std::sort(m_lines.begin(), m_lines.end(), [](const Line &a, const Line &b) {
-        const int c = a.code.compare(b.code, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.code < b.code;
+    // In goods-code order, as the goods table orders its codes.
+    QVector<int> order(m_lines.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    QVector<QByteArray> folded(m_lines.size());
+    for (int i = 0; i < m_lines.size(); ++i)
+        folded[i] = GroupedSums::folded(m_lines.at(i).code.toUtf8());
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return folded.at(a) != folded.at(b) ? folded.at(a) < folded.at(b) : m_lines.at(a).code < m_lines.at(b).code;
     });
+    QVector<Line> sorted;
+    sorted.reserve(m_lines.size() + 1);
+    for (int i : order)
+        sorted.append(std::move(m_lines[i]));
+    m_lines = std::move(sorted);
     Line totals;
     totals.name = QStringLiteral("合  计");
     totals.totals = true;
