@@ -141,6 +141,28 @@ QString detailStatement(const Database &db, const char *header, const char *line
         .arg(QLatin1String(header), QLatin1String(lines), db.insertionOrder());
 }
 
+// The day of a stored "yyyy-MM-dd ..." date, read from its digits: a month of lines repeats a few
+// dozen days, and the general date parser takes far longer than the rest of a line.
+QDate dayOf(QByteArrayView utf8)
+{
+    auto digits = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char c = utf8.at(i);
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if (utf8.size() >= 10 && utf8.at(4) == '-' && utf8.at(7) == '-') {
+        const QDate d(digits(0, 4), digits(5, 2), digits(8, 2));
+        if (d.isValid())
+            return d;
+    }
+    return Database::toDate(QString::fromUtf8(utf8));
+}
+
 Figure unlessZero(const Figure &f)
 {
     return f && !Decimal::isZero(*f) ? f : std::nullopt;
@@ -231,7 +253,7 @@ Detail detail(Database &db, const QString &handler, const QDate &from, const QDa
         return [&result, sort](const RowReader::Cell *c) {
             DetailRow row;
             row.sort = sort;
-            row.date = Database::toDate(text(c[1]));
+            row.date = c[1].kind == Kind::Text ? dayOf(c[1].utf8) : QDate();
             row.kind = sort == 1 ? QStringLiteral("销售出库单") : QStringLiteral("销售退货单");
             row.number = text(c[0]);
             row.code = text(c[2]);
