@@ -34,6 +34,13 @@ Figure figure(const RowReader::Cell &cell)
     return std::nullopt;
 }
 
+double raw(const RowReader::Cell &cell)
+{
+    if (cell.kind == Kind::Number)
+        return cell.number;
+    return cell.kind == Kind::Text ? Database::toNumber(QString::fromUtf8(cell.utf8)) : 0.0;
+}
+
 double orZero(const Figure &f)
 {
     return f.value_or(0.0);
@@ -59,7 +66,7 @@ QVariantList bounds(const QDate &from, const QDate &to)
     return {Database::dateText(from), Database::dateText(to.addDays(1))};
 }
 
-// Quantity and amount per handler and goods code; the commission is added per goods after.
+// Each line's handler, goods code, quantity and amount.
 QString summaryStatement(const char *header, const char *lines)
 {
     return QStringLiteral("select coalesce(Z.JBR,''), M.SPBM, M.SL, M.JE from %1 Z join %2 M on M.ID=Z.ID "
@@ -100,33 +107,41 @@ struct HandlerSums
 QVector<HandlerSums> handlerSums(const Database &db, const char *header, const char *lines, const QDate &from,
                                  const QDate &to, const QHash<QByteArray, Rates> &rates)
 {
-    // Summed in memory: the database would sort a year of lines by handler first.
-    GroupedSums groups(2, 2);
-    groups.read(db, summaryStatement(header, lines), bounds(from, to));
+    // Added up in memory line by line: the database would sort a year of lines by handler first.
     QVector<HandlerSums> out;
     QHash<QByteArray, int> rowOf;
-    for (int g = 0; g < groups.size(); ++g) {
-        const QString handler = groups.key(g, 0);
-        const QByteArray key = GroupedSums::folded(handler.toUtf8());
-        int i = rowOf.value(key, -1);
-        if (i < 0) {
-            i = int(out.size());
-            rowOf.insert(key, i);
-            out.append(HandlerSums{handler, {0, 0, 0, 0}});
-        }
-        const double quantity = groups.sum(g, 0);
-        const double amount = groups.sum(g, 1);
-        double *v = out[i].values;
-        v[0] += quantity;
-        v[1] += amount;
-        if (!rates.isEmpty()) {
-            const auto r = rates.constFind(GroupedSums::folded(groups.key(g, 1).toUtf8()));
-            if (r != rates.constEnd()) {
-                v[2] += quantity * r->unit;
-                v[3] += amount * r->amount;
-            }
-        }
-    }
+    QByteArray last;  // the previous line's handler as stored: a document's lines share it
+    int current = -1;
+    QByteArray code;
+    RowReader::read(db, summaryStatement(header, lines), bounds(from, to), [](const QVector<RowReader::Column> &) {},
+                    [&](const RowReader::Cell *c) {
+                        if (current < 0 || c[0].utf8 != QByteArrayView(last)) {
+                            last = c[0].utf8.toByteArray();
+                            const QByteArray key = GroupedSums::folded(c[0].utf8);
+                            current = rowOf.value(key, -1);
+                            if (current < 0) {
+                                current = int(out.size());
+                                rowOf.insert(key, current);
+                                out.append(HandlerSums{text(c[0]), {0, 0, 0, 0}});
+                            }
+                        }
+                        // Stored values are quantised; the sums are quantised once at the end.
+                        const double quantity = raw(c[2]);
+                        const double amount = raw(c[3]);
+                        double *v = out[current].values;
+                        v[0] += quantity;
+                        v[1] += amount;
+                        if (rates.isEmpty() || c[1].kind != Kind::Text)
+                            return;
+                        code.clear();
+                        for (char ch : c[1].utf8)
+                            code.append(ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch);
+                        const auto r = rates.constFind(code);
+                        if (r != rates.constEnd()) {
+                            v[2] += quantity * r->unit;
+                            v[3] += amount * r->amount;
+                        }
+                    });
     for (HandlerSums &h : out)
         for (double &v : h.values)
             v = Decimal::quantize(v);

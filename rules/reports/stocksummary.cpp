@@ -65,17 +65,25 @@ StockSummary::StockSummary(QString category)
 {
 }
 
-StockSummary::Line &StockSummary::lineFor(const QString &code)
+int StockSummary::lineFor(const RowReader::Cell &code)
 {
-    int i = m_lineOf.value(code, -1);
+    // Codes compare as the goods table compares them; the line keeps the first one's text.
+    m_key.clear();
+    if (code.kind == Kind::Text)
+        for (char c : code.utf8)
+            m_key.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+    else if (code.kind == Kind::Number)
+        m_key = Decimal::toText(code.number).toUtf8();
+    int i = m_lineOf.value(m_key, -1);
     if (i < 0) {
         i = int(m_lines.size());
-        m_lineOf.insert(code, i);
+        m_lineOf.insert(m_key, i);
+        m_folded.append(m_key);
         Line line;
-        line.code = code;
+        line.code = text(code);
         m_lines.append(line);
     }
-    return m_lines[i];
+    return i;
 }
 
 void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
@@ -97,11 +105,28 @@ void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, c
                                            "where Z.SH='T' and Z.RQ>=? and Z.RQ<?%4")
                                 .arg(QLatin1String(m.header), QLatin1String(m.lines), QLatin1String(m.quantity),
                                      category);
-        GroupedSums groups(1, 1);
-        groups.read(db, sql, params);
-        for (int g = 0; g < groups.size(); ++g) {
-            Line &line = lineFor(groups.key(g, 0));
-            const double quantity = groups.sum(g, 0);
+        QVector<double> sums(m_lines.size(), 0.0);
+        QVector<int> touched;
+        QVector<bool> seen(m_lines.size(), false);
+        RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
+            const int i = lineFor(c[0]);
+            if (i >= sums.size()) {
+                sums.resize(i + 1);
+                seen.resize(i + 1);
+            }
+            if (!seen.at(i)) {
+                seen[i] = true;
+                touched.append(i);
+            }
+            // Stored values are quantised; each goods' sum is quantised once below.
+            if (c[1].kind == Kind::Number)
+                sums[i] += c[1].number;
+            else if (c[1].kind == Kind::Text)
+                sums[i] += Database::toNumber(QString::fromUtf8(c[1].utf8));
+        });
+        for (int i : std::as_const(touched)) {
+            Line &line = m_lines[i];
+            const double quantity = Decimal::quantize(sums.at(i));
             if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
                 add(line.in, quantity);
             else if (m.into == Into::Out)
@@ -118,6 +143,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
 {
     m_lines.clear();
     m_lineOf.clear();
+    m_folded.clear();
     m_error.clear();
     try {
         ReadSnapshot snapshot(db);
@@ -129,14 +155,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         }
         calculate(db, from, to, step);
 
-        // The goods' details in one read; codes compare as the goods table compares them.
-        QVector<QByteArray> folded(m_lines.size());
-        QHash<QByteArray, int> byFolded;
-        byFolded.reserve(m_lines.size());
-        for (int i = 0; i < m_lines.size(); ++i) {
-            folded[i] = GroupedSums::folded(m_lines.at(i).code.toUtf8());
-            byFolded.insert(folded.at(i), i);
-        }
+        // The goods' details in one read.
         QVector<bool> found(m_lines.size(), false);
         QString goods = QStringLiteral("select BM, MC, SCCJ, XH, BZ from BM_SP");
         QVariantList params;
@@ -148,7 +167,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         RowReader::read(db, goods, params, [](const QVector<RowReader::Column> &) {},
                         [&](const RowReader::Cell *c) {
                             key = GroupedSums::folded(c[0].utf8);
-                            const int i = byFolded.value(key, -1);
+                            const int i = m_lineOf.value(key, -1);
                             if (i < 0)
                                 return;
                             Line &line = m_lines[i];
@@ -169,17 +188,16 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         m_error = e.text();
         m_lines.clear();
         m_lineOf.clear();
+        m_folded.clear();
         return false;
     }
     // In goods-code order, as the goods table orders its codes.
     QVector<int> order(m_lines.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    QVector<QByteArray> folded(m_lines.size());
-    for (int i = 0; i < m_lines.size(); ++i)
-        folded[i] = GroupedSums::folded(m_lines.at(i).code.toUtf8());
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return folded.at(a) != folded.at(b) ? folded.at(a) < folded.at(b) : m_lines.at(a).code < m_lines.at(b).code;
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_folded.at(a) != m_folded.at(b) ? m_folded.at(a) < m_folded.at(b)
+                                                : m_lines.at(a).code < m_lines.at(b).code;
     });
     QVector<Line> sorted;
     sorted.reserve(m_lines.size() + 1);
@@ -192,6 +210,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     // Its code is empty, so it sorts first.
     m_lines.prepend(totals);
     m_lineOf.clear();
+    m_folded.clear();
     return true;
 }
 

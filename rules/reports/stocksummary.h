@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/rowreader.h"
+
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -60,10 +63,12 @@ public:
     static QVariant value(const Line &line, int column);
 
 private:
-    Line &lineFor(const QString &code);
+    int lineFor(const RowReader::Cell &code);
 
     QString m_category;
     QVector<Line> m_lines;
-    QHash<QString, int> m_lineOf;
+    QHash<QByteArray, int> m_lineOf; // by the code as the goods table compares it
+    QVector<QByteArray> m_folded;    // of each line
+    QByteArray m_key;
     QString m_error;
 };
