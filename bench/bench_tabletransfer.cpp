@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -42,10 +43,13 @@ BENCHMARK(BM_ExportAllDat)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_ExportAllXlsx(benchmark::State &state) { exportAll(state, TableTransfer::Format::Excel); }
 BENCHMARK(BM_ExportAllXlsx)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Runs after the exports, which wrote the files it reads.
 void replaceGoods(benchmark::State &state, TableTransfer::Format format)
 {
     const QString goods = QStringLiteral("BM_SP");
+    // The exports wrote the file, unless they were filtered out.
+    const QString file = TableTransfer::filePath(folder->path(), goods, format);
+    if (!QFile::exists(file))
+        TableTransfer::exportTable(dm->db(), goods, file, format);
     for (auto _ : state) {
         try {
             if (!TableTransfer::importTable(dm->db(), goods, folder->path(), format, TableTransfer::Mode::Replace))

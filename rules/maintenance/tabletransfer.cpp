@@ -1,6 +1,7 @@
 #include "rules/maintenance/tabletransfer.h"
 
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/paths.h"
 #include "core/rowreader.h"
 #include "core/schema.h"
@@ -437,6 +438,33 @@ void exportTable(const Database &db, const QString &table, const QString &path, 
         exportXlsx(db, table, path);
 }
 
+namespace {
+
+// The goods' lookup index follows each goods row by trigger; for a whole catalogue it is made
+// again once, inside the import's transaction, which is several times faster.
+class GoodsIndexPause
+{
+public:
+    GoodsIndexPause(const Database &db, const QString &table)
+        : m_db(db)
+        , m_paused(table.compare(QStringLiteral("BM_SP"), Qt::CaseInsensitive) == 0 && GoodsLookup::hasIndex(db))
+    {
+        if (m_paused)
+            GoodsLookup::dropIndex(db);
+    }
+    void resume()
+    {
+        if (m_paused)
+            GoodsLookup::createIndex(m_db);
+    }
+
+private:
+    const Database &m_db;
+    bool m_paused;
+};
+
+} // namespace
+
 bool importTable(Database &db, const QString &table, const QString &folder, Format format, Mode mode)
 {
     checkedName(table);
@@ -451,9 +479,11 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
             return false;
         Attachment attached(db, file);
         Transaction transaction(db);
+        GoodsIndexPause index(db, table);
         if (mode == Mode::Replace)
             db.execute(QStringLiteral("delete from %1").arg(table));
         importRowsFromDat(db, table, file);
+        index.resume();
         transaction.commit();
         return true;
     }
@@ -464,9 +494,11 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
     if (file.isEmpty())
         return false;
     Transaction transaction(db);
+    GoodsIndexPause index(db, table);
     if (mode == Mode::Replace)
         db.execute(QStringLiteral("delete from %1").arg(table));
     importRowsFromSheet(db, table, file, oldFormat);
+    index.resume();
     transaction.commit();
     return true;
 }

@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "core/goodslookup.h"
 #include "core/xlsxexport.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "tests/support/testenv.h"
@@ -125,6 +126,9 @@ private slots:
         // Replacing imports the same rows once more, not twice.
         QVERIFY2(TableTransfer::importAll(d, folder(), format, Mode::Replace, {}, &error), qPrintable(error));
         QCOMPARE(snapshot(d, QStringLiteral("XSD_MX")), before.value(QStringLiteral("XSD_MX")));
+        // The goods lookup, made again after the goods went in, finds them.
+        QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("234567")).size(), 1);
+        QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("004")).size(), 1);
         // Adding them again meets the unique codes.
         QVERIFY(!TableTransfer::importAll(d, folder(), format, Mode::Add, {}, &error));
         QVERIFY(!error.isEmpty());
@@ -161,6 +165,22 @@ private slots:
         }
         QCOMPARE(snapshot(d, QStringLiteral("BM_SPLB")), before);
         QCOMPARE(d.transactionDepth(), 0);
+    }
+
+    // A refused goods import keeps the goods and their lookup index as they were.
+    void failedGoodsImportKeepsLookup()
+    {
+        Database &d = db();
+        TableTransfer::exportTable(d, QStringLiteral("BM_SP"), TableTransfer::filePath(folder(), QStringLiteral("BM_SP"), Format::Dat),
+                                   Format::Dat);
+        d.execute(QStringLiteral("create trigger refuse before insert on BM_SP when new.BM='0002' "
+                                 "begin select raise(abort, '拒绝'); end"));
+        QVERIFY_THROWS_EXCEPTION(DbError, TableTransfer::importTable(d, QStringLiteral("BM_SP"), folder(), Format::Dat,
+                                                                     Mode::Replace));
+        QVERIFY(GoodsLookup::hasIndex(d));
+        QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("234567")).size(), 1);
+        d.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM) values ('0009', '新', '777888')"));
+        QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("777888")).size(), 1);
     }
 
     void missingFilesAreSkipped()
