@@ -1,5 +1,7 @@
 #include "backoffice/documents/documentwindows.h"
 
+#include "backoffice/documents/tkc_kcdtb.h"
+#include "backoffice/documents/tpdd.h"
 #include "backoffice/documents/trkd.h"
 #include "backoffice/documents/tsrd.h"
 #include "backoffice/documents/txsd.h"
@@ -15,6 +17,10 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new Trkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_THD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Tthd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_PDD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Tpdd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_KCMX"),
+                                [](MainMenuHost &host) -> QWidget * { return new TKC_KCDTB(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SRD"),
                                 [](MainMenuHost &host) -> QWidget * { return new TSRD(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_ZCD"),

@@ -143,7 +143,7 @@ void GoodsDocumentForm::runQuickEntry()
         emptyQuickEntry();
         return;
     }
-    runEntry(text, true);
+    runEntry(text, entryTakesQuantity());
 }
 
 void GoodsDocumentForm::enterHandedOverCode(const QString &code)
