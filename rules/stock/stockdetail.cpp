@@ -45,7 +45,7 @@ ReportQuery query(const QString &categoryKey, Range range)
 {
     ReportQuery q(QStringLiteral(
         "select S.BM, S.MC, S.TXM, S.XH, S.SCCJ, S.BZ, K.SCPH, K.CBJJ, K.KCSL, K.KCJE, S.LSJ, S.SJ1, S.SJ2, S.SJ3, "
-        "S.SJ4, S.SJ5, S.JP, S.LB from KC_KCDTB K join BM_SP S on K.SPBM = S.BM"));
+        "S.SJ4, S.SJ5, S.JP, S.LB, K.YXQZ, S.DW from KC_KCDTB K join BM_SP S on K.SPBM = S.BM"));
     if (range == Range::NonZero)
         q.where(QStringLiteral("K.KCSL <> 0"));
     else if (range == Range::ZeroOnly)

@@ -26,7 +26,8 @@ QVector<GridColumn> columns();
 QStringList filterFields();
 
 // The statement of category `categoryKey` (GoodsChooserTree::RootKey for every category; a code
-// lists the categories it begins) and `range`: the shown columns only, values bound.
+// lists the categories it begins) and `range`: the shown columns, and the expiry and unit that
+// print templates use; values bound.
 ReportQuery query(const QString &categoryKey, Range range);
 ReportResult run(Database &db, const QString &categoryKey, Range range);
 
