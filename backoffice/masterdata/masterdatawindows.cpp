@@ -3,6 +3,8 @@
 #include "backoffice/masterdata/tbm_ghs.h"
 #include "backoffice/masterdata/tbm_gsxx.h"
 #include "backoffice/masterdata/tbm_kh.h"
+#include "backoffice/masterdata/tjfsp.h"
+#include "backoffice/masterdata/tjfxg.h"
 #include "backoffice/masterdata/tbm_khjb.h"
 #include "backoffice/masterdata/tbm_splb.h"
 #include "backoffice/masterdata/tbm_yg.h"
@@ -48,6 +50,9 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TBM_KH(host.dataModule()); });
     MenuWindows::registerAction(QStringLiteral("CD_SRTX"), [](MainMenuHost &) { bringUp(SRTX); });
     MenuWindows::registerAction(QStringLiteral("CD_KHLS"), [](MainMenuHost &) { bringUp(XFTX); });
+    MenuWindows::registerWindow(QStringLiteral("CD_JFSP"),
+                                [](MainMenuHost &host) -> QWidget * { return new TJFSP(host.dataModule()); });
+    MenuWindows::registerAction(MenuWindows::PointsCorrectionId, &TJFXG::showFor);
 }
 
 } // namespace MasterDataWindows
