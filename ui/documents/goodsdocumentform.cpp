@@ -359,3 +359,12 @@ void GoodsDocumentForm::finishEditing()
 {
     m_grid->commitEdit();
 }
+
+GoodsDocumentForm::~GoodsDocumentForm()
+{
+    // A cell still being typed when the window goes is dropped: closing the window commits it,
+    // and its line rules would reach a window already half destroyed.
+    record().lines().setReadOnly(true);
+    disconnect(&record(), nullptr, this, nullptr);
+    disconnect(&record().lines(), nullptr, this, nullptr);
+}

@@ -28,6 +28,7 @@ class GoodsDocumentForm : public DocumentForm, public GoodsLineTarget
     Q_OBJECT
 public:
     GoodsDocumentForm(DocumentRecord *record, const QVector<GridColumn> &columns, QWidget *parent = nullptr);
+    ~GoodsDocumentForm() override;
 
     QLineEdit *quickEntryBox() const { return m_entry; }
     QPushButton *chooseGoodsButton() const { return m_chooseGoods; }
