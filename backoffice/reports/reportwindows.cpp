@@ -3,6 +3,9 @@
 #include "core/ui/menuwindows.h"
 #include "rules/reports/documentqueries.h"
 #include "ui/reports/reportform.h"
+#include "ui/reports/tbbkchz.h"
+#include "ui/reports/tbbxsdhz.h"
+#include "ui/reports/tbbxsdmxtj.h"
 
 namespace ReportWindows {
 
@@ -16,6 +19,15 @@ void registerAll()
             });
         }
     }
+    MenuWindows::registerWindow(QStringLiteral("CD_XSPH"), [](MainMenuHost &host) -> QWidget * {
+        return new Tbbxsdmxtj(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("CD_XSDYJCX"), [](MainMenuHost &host) -> QWidget * {
+        return new Tbbxsdhz(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("N4"), [](MainMenuHost &host) -> QWidget * {
+        return new TBBKCHZ(host.dataModule());
+    });
 }
 
 } // namespace ReportWindows
