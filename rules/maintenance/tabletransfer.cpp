@@ -254,7 +254,7 @@ void exportXlsx(const Database &db, const QString &table, const QString &path)
                 // The writer takes texts ending in a 0.
                 buffer.resize(cell.utf8.size());
                 std::memcpy(buffer.data(), cell.utf8.data(), size_t(cell.utf8.size()));
-                    writer.utf8(row, c, buffer.constData());
+                writer.utf8(row, c, buffer.constData());
             }
         });
     if (!writer.cellsOk())
