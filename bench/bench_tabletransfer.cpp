@@ -5,6 +5,7 @@
 #include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/sheetreader.h"
 #include "rules/maintenance/tabletransfer.h"
 
 #include <benchmark/benchmark.h>
@@ -67,6 +68,23 @@ BENCHMARK(BM_ReplaceGoodsDat)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_ReplaceGoodsXlsx(benchmark::State &state) { replaceGoods(state, TableTransfer::Format::Excel); }
 BENCHMARK(BM_ReplaceGoodsXlsx)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The workbook's rows alone, without the database: what reading costs of the import above.
+void BM_ReadGoodsWorkbook(benchmark::State &state)
+{
+    const QString file = TableTransfer::filePath(folder->path(), QStringLiteral("BM_SP"), TableTransfer::Format::Excel);
+    if (!QFile::exists(file))
+        TableTransfer::exportTable(dm->db(), QStringLiteral("BM_SP"), file, TableTransfer::Format::Excel);
+    for (auto _ : state) {
+        qint64 cells = 0;
+        QString error;
+        if (!SheetReader::readXlsx(file, TableTransfer::SheetName,
+                                   [&](int, const QVector<SheetReader::Cell> &row) { cells += row.size(); }, &error))
+            state.SkipWithError(error.toUtf8().constData());
+        state.counters["cells"] = double(cells);
+    }
+}
+BENCHMARK(BM_ReadGoodsWorkbook)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
