@@ -39,6 +39,19 @@ const QVector<Step> &steps()
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
          }},
+        // The cash sums read the approval, the date and the money of each header from the index
+        // alone: the journal's balances add up years of documents without a row lookup each.
+        {QStringLiteral("建立现金汇总索引"),
+         [](const Database &db) {
+             const struct { const char *table; const char *columns; } covering[] = {
+                 {"XSD_ZB", "SH, RQ, SS, ZL"}, {"XTD_ZB", "SH, RQ, SF"}, {"RKD_ZB", "SH, RQ, SF"},
+                 {"THD_ZB", "SH, RQ, SS"},     {"SKD_ZB", "SH, RQ, SS"}, {"FKD_ZB", "SH, RQ, SS"},
+                 {"CZD_ZB", "SH, RQ, JE"},     {"SRD_ZB", "RQ, JE"},     {"ZCD_ZB", "RQ, JE"},
+             };
+             for (const auto &c : covering)
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_cash ON %1 (%2)")
+                                .arg(QLatin1String(c.table), QLatin1String(c.columns)));
+         }},
     };
     return list;
 }
