@@ -114,6 +114,23 @@ private slots:
         QCOMPARE(form->box(QStringLiteral("xsd.other"))->text(), QStringLiteral("0"));
     }
 
+    // A failed run reports why and leaves every box as the last run filled it.
+    void failedRunKeepsTheFigures()
+    {
+        ScriptedResponder responder;
+        ProfitCashForm form(m_home->dm());
+        form.show();
+        form.startDateBox()->setDate(Day1);
+        form.endDateBox()->setDate(Day2);
+        QVERIFY(form.runReport());
+        db().execute(QStringLiteral("drop table SKD_ZB"));
+        form.startDateBox()->setDate(Day2);
+        QVERIFY(!form.runReport());
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(form.box(QStringLiteral("xsd.cash"))->text(), QStringLiteral("98.00"));
+        QCOMPARE(form.box(QStringLiteral("sum.cash"))->text(), QStringLiteral("330.50"));
+    }
+
     void dayBookRunsAndPrints()
     {
         copyTemplate(QStringLiteral("现金报表打印格式.frf"));
