@@ -4,7 +4,6 @@
 #include "core/gbk.h"
 #include "rules/reports/reportrun.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSqlQuery>
 
@@ -99,17 +98,20 @@ QString cutToBytes(const QString &text, int bytes)
     return text;
 }
 
-// The short date, with the time only when the stored value carries one.
+// The short date, with the time only when the stored value carries one: "2024-05-01 09:05:00"
+// gives "2024/5/1 9:05:00". Read by position, as the stored form is fixed; a list of a month
+// makes tens of thousands of them.
 QString dateText(const QVariant &stored)
 {
     const QString text = stored.toString();
-    const QDateTime moment = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (moment.isValid()) {
-        const QString day = moment.date().toString(QStringLiteral("yyyy/M/d"));
-        return moment.time() == QTime(0, 0) ? day : day + QLatin1Char(' ') + moment.time().toString(QStringLiteral("H:mm:ss"));
-    }
-    const QDate day = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    return day.isValid() ? day.toString(QStringLiteral("yyyy/M/d")) : text;
+    const QStringView v(text);
+    if (v.size() < 10 || v[4] != u'-' || v[7] != u'-')
+        return text;
+    QString out = QString::number(v.mid(0, 4).toInt()) + QLatin1Char('/') + QString::number(v.mid(5, 2).toInt())
+                  + QLatin1Char('/') + QString::number(v.mid(8, 2).toInt());
+    if (v.size() >= 19 && v.mid(11, 8) != u"00:00:00")
+        out += QLatin1Char(' ') + QString::number(v.mid(11, 2).toInt()) + text.mid(13, 6);
+    return out;
 }
 
 // One kind of the journal: which table, its label, how the detail is made and what it moves.
