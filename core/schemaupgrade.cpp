@@ -39,18 +39,22 @@ const QVector<Step> &steps()
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
          }},
-        // The cash sums read the approval, the date and the money of each header from the index
-        // alone: the journal's balances add up years of documents without a row lookup each.
+        // The cash sums read the date and the money of each approved header from the index
+        // alone (SH is there only so the planner needs no row for it): the journal's balances add up
+        // years of documents without a row lookup each.
+        // Partial, so only statements asking for approved headers use them. Payments and receipts
+        // are few and keep to the date index, which their line queries' plans rely on.
         {QStringLiteral("建立现金汇总索引"),
          [](const Database &db) {
-             const struct { const char *table; const char *columns; } covering[] = {
-                 {"XSD_ZB", "SH, RQ, SS, ZL"}, {"XTD_ZB", "SH, RQ, SF"}, {"RKD_ZB", "SH, RQ, SF"},
-                 {"THD_ZB", "SH, RQ, SS"},     {"SKD_ZB", "SH, RQ, SS"}, {"FKD_ZB", "SH, RQ, SS"},
-                 {"CZD_ZB", "SH, RQ, JE"},     {"SRD_ZB", "RQ, JE"},     {"ZCD_ZB", "RQ, JE"},
+             const struct { const char *table; const char *columns; bool approved; } covering[] = {
+                 {"XSD_ZB", "RQ, SH, SS, ZL", true}, {"XTD_ZB", "RQ, SH, SF", true}, {"RKD_ZB", "RQ, SH, SF", true},
+                 {"THD_ZB", "RQ, SH, SS", true},     {"CZD_ZB", "RQ, SH, JE", true}, {"SRD_ZB", "RQ, JE", false},
+                 {"ZCD_ZB", "RQ, JE", false},
              };
              for (const auto &c : covering)
-                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_cash ON %1 (%2)")
-                                .arg(QLatin1String(c.table), QLatin1String(c.columns)));
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_cash ON %1 (%2)%3")
+                                .arg(QLatin1String(c.table), QLatin1String(c.columns),
+                                     c.approved ? QStringLiteral(" WHERE SH='T'") : QString()));
          }},
     };
     return list;

@@ -16,7 +16,8 @@ namespace {
 
 using Micros = qint64;
 
-const QString Approved = QStringLiteral("T");
+// Approved documents only; the covering cash indexes hold the approved headers alone.
+const QString Approved = QStringLiteral("SH=?");
 
 double money(Micros micros)
 {
@@ -43,7 +44,7 @@ QVector<Micros> sums(const Database &db, const char *table, std::initializer_lis
         parts << exactSum(c);
     ReportQuery query(QStringLiteral("select %1 from %2").arg(parts.join(QLatin1Char(',')), QLatin1String(table)));
     if (!everySaved)
-        query.where(QStringLiteral("SH=?"), {Approved});
+        query.where(Approved, {QStringLiteral("T")});
     query.dateRange(QStringLiteral("RQ"), from, to);
     QSqlQuery q = db.exec(query.sql(), query.values());
     QVector<Micros> out(int(columns.size()), 0);
@@ -147,7 +148,7 @@ void readKind(const Database &db, const JournalKind &kind, const QDate &from, co
                           .arg(column(kind.code), column(kind.name), column(kind.income), column(kind.expense),
                                column(kind.change), QLatin1String(kind.table)));
     if (!kind.everySaved)
-        query.where(QStringLiteral("SH=?"), {Approved});
+        query.where(Approved, {QStringLiteral("T")});
     query.dateRange(QStringLiteral("RQ"), from, to);
     query.orderBy(QStringLiteral("RQ, ID"));
     QSqlQuery q = db.exec(query.sql(), query.values());
