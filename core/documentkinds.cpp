@@ -44,8 +44,9 @@ const QVector<DocumentKind> &all()
          .refreshesBeforeApprovalMessage = true},
         {.typeCode = "SRD", .headerTable = "SRD_ZB", .printCode = "srd", .caption = "其它收入单", .hasApproval = false},
         {.typeCode = "ZCD", .headerTable = "ZCD_ZB", .printCode = "zcd", .caption = "费用支出单", .hasApproval = false},
-        // The recharge form checks its member box with a text of its own.
-        {.typeCode = "CZD", .headerTable = "CZD_ZB", .printCode = "czd", .caption = "客户充值单"},
+        // The recharge form checks its member box with a text of its own; anyone may cancel.
+        {.typeCode = "CZD", .headerTable = "CZD_ZB", .printCode = "czd", .caption = "客户充值单",
+         .cancelSavesFirst = false, .approveWord = "审核", .approvalCaption = "提示", .cancelNeedsRight = false},
         {.typeCode = "DJFD", .headerTable = "DJF_ZB", .lineTable = "DJF_MX", .printCode = "djf",
          .caption = "兑换积分单", .partnerCodeField = Customer, .partnerNameField = QStringLiteral("KH"),
          .storedLineField = Goods, .noLinesText = NoGoods, .refreshesBeforeApprovalMessage = true},

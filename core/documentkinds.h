@@ -30,6 +30,12 @@ struct DocumentKind
     bool cancelSavesFirst = true;
     // Whether the approval state is refreshed before the success message instead of after it.
     bool refreshesBeforeApprovalMessage = false;
+    // The approval's word in its messages ("审核通过成功！", "审核通过失败！").
+    QString approveWord = QStringLiteral("审核通过");
+    // Caption of the approval's and the cancellation's messages.
+    QString approvalCaption = QStringLiteral("提示：");
+    // Whether cancelling an approval needs the cancel right.
+    bool cancelNeedsRight = true;
 };
 
 // The eleven document forms of both programs.

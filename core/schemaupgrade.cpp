@@ -39,6 +39,11 @@ const QVector<Step> &steps()
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_RKD_MX_SPBM ON RKD_MX (SPBM)"));
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_PDD_MX_SPBM ON PDD_MX (SPBM)"));
          }},
+        // The points correction draws its next number among today's of one employee.
+        {QStringLiteral("建立积分修改单号索引"),
+         [](const Database &db) {
+             db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_JF_XG_ID ON JF_XG (ID)"));
+         }},
         // The cash sums read the date and the money of each approved header from the index
         // alone (SH is there only so the planner needs no row for it): the journal's balances add up
         // years of documents without a row lookup each.

@@ -13,7 +13,8 @@ QList<Key> allKeys()
             DrawerPort, DrawerBaud, DrawerCommand, ForbidNegativeStock, FocusCustomerOnNew,
             ShortBillNumbers, IntroducerPoints, PriceDecimals, PoleDisplayModel, PoleDisplayPort,
             BirthdayDaysAhead, ScalePrefix, ScaleGoodsCode, ScaleWeight, ScaleUnitPrice,
-            ScaleAmount, ExportFolder, SmsUser, SmsPassword, SmsBirthdayDays, SmsSignature};
+            ScaleAmount, ExportFolder, SmsUser, SmsPassword, SmsBirthdayDays, SmsSignature,
+            SmsGatewayAddress};
 }
 
 QString file()

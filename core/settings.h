@@ -68,6 +68,8 @@ inline constexpr Key SmsUser{"dxqf", "UserNameEdt", "qelvun"};
 inline constexpr Key SmsPassword{"dxqf", "PwdMsk", ""};
 inline constexpr Key SmsBirthdayDays{"dxqf", "ts", "1"};
 inline constexpr Key SmsSignature{"dxqf", "GSMM", ""};
+// "host[:port]" of the SMS gateway (port 8180 when missing); the shop fills it in.
+inline constexpr Key SmsGatewayAddress{"dxqf", "Gateway", ""};
 
 // [ports] the device behind a port name of the settings, one key per name, e.g.
 //   [ports]

@@ -1,5 +1,6 @@
 #include "pos/tposxsd.h"
 
+
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
@@ -8,6 +9,7 @@
 #include "ui/documents/gridnavigator.h"
 #include "ui/printformats/tgg_dj.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -141,7 +143,10 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
         f->insertWidget(at++, w);
 
     addApprovalLocked(m_addCustomer);
-    // Suspend, recall and the day's queries come with their own windows; until then they do nothing.
+    connect(m_suspend, &QPushButton::clicked, this, &TPOSxsd::suspendBill);
+    connect(m_recall, &QPushButton::clicked, this, &TPOSxsd::recallBill);
+    connect(m_daySales, &QPushButton::clicked, this, &TPOSxsd::showDaySales);
+    connect(m_dayLines, &QPushButton::clicked, this, &TPOSxsd::showDayLines);
 
     GridNavigator *nav = finishSaleWindow();
     for (GridNavigator::Button b : {GridNavigator::Prior, GridNavigator::Next})
@@ -192,6 +197,52 @@ void TPOSxsd::saveDocument()
         document().loadCustomerInfo();
     }
     showRecord();
+}
+
+void TPOSxsd::suspendBill()
+{
+    if (!billComplete() || !document().save()) {
+        showRecord();
+        return;
+    }
+    Messages::plain(QStringLiteral("挂单成功！"), Caption);
+    newDocument();
+}
+
+void TPOSxsd::recallBill()
+{
+    if (!m_daySalesWindow)
+        m_daySalesWindow = PosDayQuery::daySales(m_dm, this);
+    m_daySalesWindow->showRecall();
+}
+
+// A window already open only comes forward, in the mode it is in.
+void TPOSxsd::showDaySales()
+{
+    if (!m_daySalesWindow)
+        m_daySalesWindow = PosDayQuery::daySales(m_dm, this);
+    m_daySalesWindow->show();
+    m_daySalesWindow->raise();
+    m_daySalesWindow->activateWindow();
+}
+
+void TPOSxsd::showDayLines()
+{
+    if (!m_dayLinesWindow)
+        m_dayLinesWindow = PosDayQuery::dayLines(m_dm, this);
+    m_dayLinesWindow->show();
+    m_dayLinesWindow->raise();
+    m_dayLinesWindow->activateWindow();
+}
+
+void TPOSxsd::closeEvent(QCloseEvent *event)
+{
+    SaleWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    for (PosDayQuery *w : {m_daySalesWindow.data(), m_dayLinesWindow.data()})
+        if (w)
+            w->close();
 }
 
 void TPOSxsd::designDocument()

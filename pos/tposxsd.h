@@ -1,7 +1,10 @@
 #pragma once
 
+#include "pos/tbbposxsd.h"
 #include "rules/sales/countersale.h"
 #include "ui/documents/salewindow.h"
+
+#include <QPointer>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -24,6 +27,9 @@ public:
     QPushButton *recallButton() const { return m_recall; }
     QPushButton *daySalesButton() const { return m_daySales; }
     QPushButton *dayLinesButton() const { return m_dayLines; }
+    // The day's queries while open, else null.
+    PosDayQuery *daySalesWindow() const { return m_daySalesWindow; }
+    PosDayQuery *dayLinesWindow() const { return m_dayLinesWindow; }
 
     // The launcher's one-shot timer: "新增" once, right after the screen is shown.
     void startNewBillTimer();
@@ -31,12 +37,21 @@ public:
     void saveDocument() override;
     void designDocument() override;
 
+    // "挂    单   [&G]": the bill saved as it is, unapproved, and a new bill started.
+    void suspendBill();
+    // "提    单   [&T]": today's unapproved bills of every till, one double-click loads.
+    void recallBill();
+    // "本日销售单查询" and "本日销售明细查询".
+    void showDaySales();
+    void showDayLines();
+
 protected:
     bool pickCustomer(const QString &typed, QString &picked) override;
     bool openCustomerChooser() override;
     bool readyForCheckout() override;
     void emptyQuickEntry() override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool billComplete();
@@ -47,4 +62,6 @@ private:
     QPlainTextEdit *m_remark;
     QPushButton *m_suspend;
     QPushButton *m_recall;
+    QPointer<PosDayQuery> m_daySalesWindow;
+    QPointer<PosDayQuery> m_dayLinesWindow;
 };

@@ -1,5 +1,7 @@
 #include "backoffice/documents/documentwindows.h"
 
+#include "backoffice/documents/tczd.h"
+#include "backoffice/documents/tdxjfd.h"
 #include "backoffice/documents/trkd.h"
 #include "backoffice/documents/tsrd.h"
 #include "backoffice/documents/txsd.h"
@@ -19,6 +21,10 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TSRD(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_ZCD"),
                                 [](MainMenuHost &host) -> QWidget * { return new TZCD(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_CZD"),
+                                [](MainMenuHost &host) -> QWidget * { return new TCZD(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_DXJF"),
+                                [](MainMenuHost &host) -> QWidget * { return new TDXJFD(host.dataModule()); });
 }
 
 } // namespace DocumentWindows

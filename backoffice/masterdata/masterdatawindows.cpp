@@ -3,10 +3,13 @@
 #include "backoffice/masterdata/tbm_ghs.h"
 #include "backoffice/masterdata/tbm_gsxx.h"
 #include "backoffice/masterdata/tbm_kh.h"
+#include "backoffice/masterdata/tjfsp.h"
+#include "backoffice/masterdata/tjfxg.h"
 #include "backoffice/masterdata/tbm_khjb.h"
 #include "backoffice/masterdata/tbm_splb.h"
 #include "backoffice/masterdata/tbm_yg.h"
 #include "backoffice/masterdata/tbmxm.h"
+#include "backoffice/masterdata/tdx_qf.h"
 #include "backoffice/masterdata/tformsp.h"
 #include "backoffice/masterdata/tsrtx.h"
 #include "backoffice/masterdata/txftx.h"
@@ -46,8 +49,13 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new TFormSP(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_KH"),
                                 [](MainMenuHost &host) -> QWidget * { return new TBM_KH(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_DXQF"),
+                                [](MainMenuHost &host) -> QWidget * { return new TDX_QF(host.dataModule()); });
     MenuWindows::registerAction(QStringLiteral("CD_SRTX"), [](MainMenuHost &) { bringUp(SRTX); });
     MenuWindows::registerAction(QStringLiteral("CD_KHLS"), [](MainMenuHost &) { bringUp(XFTX); });
+    MenuWindows::registerWindow(QStringLiteral("CD_JFSP"),
+                                [](MainMenuHost &host) -> QWidget * { return new TJFSP(host.dataModule()); });
+    MenuWindows::registerAction(MenuWindows::PointsCorrectionId, &TJFXG::showFor);
 }
 
 } // namespace MasterDataWindows

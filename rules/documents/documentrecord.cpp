@@ -15,7 +15,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("提示");
-const QString ApprovalCaption = QStringLiteral("提示：");
 
 QStringList tableColumns(const QString &table)
 {
@@ -340,13 +339,13 @@ bool DocumentRecord::setApproved(bool approve)
     if (!m_open || !m_kind.hasApproval)
         return false;
     // The right is read from the employee row at this moment, not from the login.
-    if (!approve && !Rights::granted(m_dm, Rights::CancelApproval, Rights::Copy::Now)) {
+    if (!approve && m_kind.cancelNeedsRight && !Rights::granted(m_dm, Rights::CancelApproval, Rights::Copy::Now)) {
         Messages::information(QStringLiteral("您没有权限取消审核，请联系管理员！"), Caption);
         return false;
     }
     if ((approve || m_kind.cancelSavesFirst) && !save())
         return false;
-    const QString operation = approve ? QStringLiteral("审核通过") : QStringLiteral("取消审核");
+    const QString operation = approve ? m_kind.approveWord : QStringLiteral("取消审核");
     const QString flag = approve ? QStringLiteral("T") : QStringLiteral("F");
     QString refusal;
     try {
@@ -363,7 +362,7 @@ bool DocumentRecord::setApproved(bool approve)
             tx.commit();
         }
     } catch (const DbError &e) {
-        Messages::warning(operation + QStringLiteral("失败！") + e.text(), ApprovalCaption);
+        Messages::warning(operation + QStringLiteral("失败！") + e.text(), m_kind.approvalCaption);
         return false;
     }
     if (!refusal.isEmpty()) {
@@ -390,7 +389,7 @@ void DocumentRecord::showApprovalSuccess(const QString &operation, bool approved
 {
     if (m_kind.refreshesBeforeApprovalMessage)
         emit approvalStateChanged(approved);
-    Messages::plain(operation + QStringLiteral("成功！"), ApprovalCaption);
+    Messages::plain(operation + QStringLiteral("成功！"), m_kind.approvalCaption);
     if (!m_kind.refreshesBeforeApprovalMessage)
         emit approvalStateChanged(approved);
 }

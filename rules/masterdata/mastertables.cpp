@@ -58,6 +58,12 @@ MasterTable *items(Database &db, QObject *parent)
     return new MasterTable(db, d, parent);
 }
 
+MasterTable *pointsGoods(Database &db, QObject *parent)
+{
+    return new MasterTable(db, definition("BM_JFSP", "select * from BM_JFSP  order by bm asc", MasterTable::Mode::Direct),
+                           parent);
+}
+
 MasterTable *memberLevels(Database &db, QObject *parent)
 {
     return new MemberLevelTable(

@@ -17,6 +17,8 @@ MasterTable *employees(Database &db, QObject *parent = nullptr);
 MasterTable *items(Database &db, QObject *parent = nullptr);
 // Member levels BM_KHJB: cached mode; a changed code sets the discount ZK to 1.
 MasterTable *memberLevels(Database &db, QObject *parent = nullptr);
+// Points goods BM_JFSP: direct mode, rows written when posted.
+MasterTable *pointsGoods(Database &db, QObject *parent = nullptr);
 
 // The number of suppliers ("客户数量："). Throws DbError.
 int supplierCount(const Database &db);

@@ -69,4 +69,37 @@ void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, dou
     tx.commit();
 }
 
+void RedeemPoints(Database &db, const QString &memberCode, bool post, double points)
+{
+    const double moved = Decimal::quantize(post ? points : -points);
+    Transaction tx(db);
+    const Points p = StoredPoints(db, memberCode);
+    db.execute(QStringLiteral("update BM_KH set DXJF = ?, SYJF = ? where BM = ?"),
+               {Decimal::quantize(p.redeemed + moved), Decimal::quantize(p.remaining - moved), memberCode});
+    tx.commit();
+}
+
+Points StoredPoints(const Database &db, const QString &memberCode)
+{
+    const auto rows = db.rows(QStringLiteral("select ZJF, DXJF, SYJF from BM_KH where BM = ?"), {memberCode});
+    if (rows.isEmpty())
+        throw DbError(unknownMemberText(memberCode));
+    const QSqlRecord &r = rows.first();
+    return {Database::toNumber(r.value(0)), Database::toNumber(r.value(1)), Database::toNumber(r.value(2))};
+}
+
+bool SetPoints(Database &db, const QString &memberCode, const Points &before, const Points &after)
+{
+    Transaction tx(db);
+    const Points stored = StoredPoints(db, memberCode);
+    if (!Decimal::equal(stored.total, before.total) || !Decimal::equal(stored.redeemed, before.redeemed)
+        || !Decimal::equal(stored.remaining, before.remaining))
+        return false;
+    db.execute(QStringLiteral("update BM_KH set ZJF = ?, DXJF = ?, SYJF = ? where BM = ?"),
+               {Decimal::quantize(after.total), Decimal::quantize(after.redeemed), Decimal::quantize(after.remaining),
+                memberCode});
+    tx.commit();
+    return true;
+}
+
 } // namespace MemberAccount

@@ -16,6 +16,22 @@ namespace MemberAccount {
 void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
                          double debt, double storedValueUsed, double points);
 
+// Moves points from remaining SYJF to redeemed DXJF (post true) or back; total ZJF and level stay.
+// Nested like UpdateMemberAccount; throws DbError for a code without a member row.
+void RedeemPoints(Database &db, const QString &memberCode, bool post, double points);
+
+struct Points
+{
+    double total = 0;    // ZJF
+    double redeemed = 0; // DXJF
+    double remaining = 0; // SYJF
+};
+// The member's points as stored; throws DbError for a code without a member row.
+Points StoredPoints(const Database &db, const QString &memberCode);
+// Overwrites the three points of a member whose stored points are still `before`; false, with
+// nothing written, when they changed. Spending, level and discount stay.
+bool SetPoints(Database &db, const QString &memberCode, const Points &before, const Points &after);
+
 // The refusal for a member code that has no row.
 QString unknownMemberText(const QString &memberCode);
 

@@ -307,3 +307,55 @@ const ReportDefinition *find(const QString &name)
 }
 
 } // namespace LineQueries
+
+namespace {
+
+// Without the fields in `dropped`, and with `hidden` never shown.
+void trimColumns(ReportDefinition &d, const QStringList &dropped, const QStringList &hidden)
+{
+    QVector<GridColumn> kept;
+    for (GridColumn c : std::as_const(d.columns)) {
+        if (dropped.contains(c.field))
+            continue;
+        if (hidden.contains(c.field))
+            c.hidden();
+        kept << c;
+    }
+    d.columns = kept;
+}
+
+// The counter's cut of a back-office query: today only, nothing printed or exported.
+ReportDefinition counterCut(const ReportDefinition &base, const char *name)
+{
+    ReportDefinition d = base;
+    d.name = QString::fromLatin1(name);
+    d.menuId.clear();
+    d.printCode.clear();
+    d.designCode.clear();
+    d.documentMenuId.clear();
+    d.costColumns.clear(); // hidden for every user, no right asked
+    d.todayOnly = true;
+    d.offersOutput = false;
+    return d;
+}
+
+} // namespace
+
+namespace CounterQueries {
+
+ReportDefinition daySales()
+{
+    ReportDefinition d = counterCut(*DocumentQueries::find(QStringLiteral("bbxsd")), "bbposxsd");
+    trimColumns(d, {QStringLiteral("SJ")}, {QStringLiteral("ZML")});
+    return d;
+}
+
+ReportDefinition dayLines()
+{
+    ReportDefinition d = counterCut(*LineQueries::find(QStringLiteral("bbxsdmx")), "bbposxsdmx");
+    d.select = QStringLiteral("select z.RQ as rq, z.KHMC as khmc, x.* from XSD_ZB z join XSD_MX x on x.ID=z.ID");
+    trimColumns(d, {QStringLiteral("khbm"), QStringLiteral("MXJF")}, {QStringLiteral("JJ"), QStringLiteral("ML")});
+    return d;
+}
+
+} // namespace CounterQueries

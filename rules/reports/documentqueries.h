@@ -21,3 +21,12 @@ const QVector<ReportDefinition> &all();
 const ReportDefinition *find(const QString &name);
 
 } // namespace LineQueries
+
+// The front counter's day queries: today's sales of every till and user, and the lines of
+// today's approved sales; no output, no cost or margin for anyone, no document menu.
+namespace CounterQueries {
+
+ReportDefinition daySales();
+ReportDefinition dayLines();
+
+} // namespace CounterQueries

@@ -57,6 +57,10 @@ struct ReportDefinition
     QStringList costColumns; // hidden without the cost right
     Rights::Copy costRights = Rights::Copy::AtLogin;
     QStringList priceColumns; // shown in the configured price format
+    // The dates are today's, taken at each run, and not shown.
+    bool todayOnly = false;
+    // Export, design and print are offered.
+    bool offersOutput = true;
 
     bool hasFieldChoice() const { return filterChoices.size() > 1; }
     // The statement for the whole days `from` to `to` with choice `choices[i]` of criterion i

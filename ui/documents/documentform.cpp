@@ -51,7 +51,10 @@ QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*s
     shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
     auto *a = m_toolBar->addAction(shown);
     m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, slot);
+    connect(a, &QAction::triggered, this, [this, slot] {
+        finishEditing();
+        (this->*slot)();
+    });
     return a;
 }
 
@@ -62,7 +65,8 @@ QAction *DocumentForm::addFormKey(const QList<QKeySequence> &keys, std::function
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(a);
-    connect(a, &QAction::triggered, this, [run = std::move(run), available] {
+    connect(a, &QAction::triggered, this, [this, run = std::move(run), available] {
+        finishEditing();
         if (!available || available())
             run();
     });

@@ -60,6 +60,8 @@ protected:
     virtual bool handlesEnter(QWidget *w) const;
     // Whether Ctrl+Numpad0 opens the stock detail table from this window.
     virtual bool opensStockDetail() const { return false; }
+    // Tool buttons and form keys take no focus, so a cell still being typed is committed first.
+    virtual void finishEditing() {}
     void watchKeys(QWidget *w);
     // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes.
     static bool askCloseUnsaved();

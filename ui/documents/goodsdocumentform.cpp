@@ -354,3 +354,8 @@ void GoodsDocumentForm::useGridLayout(const QString &name)
     connect(m_layoutButton, &QPushButton::clicked, this,
             [this] { ShowGridColumnSettings(record().dm().db(), m_grid, m_layoutName); });
 }
+
+void GoodsDocumentForm::finishEditing()
+{
+    m_grid->commitEdit();
+}

@@ -79,6 +79,7 @@ public:
     void resetQuickEntry() override;
 
 protected:
+    void finishEditing() override;
     // What approval locks of the navigator.
     enum class NavigatorLock {
         Whole,          // the whole navigator, with the grid

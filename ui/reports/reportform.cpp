@@ -43,8 +43,9 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     , m_dm(dm)
     , m_definition(std::move(definition))
     , m_toolBar(new QToolBar(this))
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_criteriaPanel(new QWidget(this))
+    , m_start(new QDateEdit(m_criteriaPanel))
+    , m_end(new QDateEdit(m_criteriaPanel))
     , m_filter(new QLineEdit(this))
     , m_rows(new ReportModel(this))
     , m_grid(new DataGrid(this))
@@ -59,9 +60,17 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     addToolButton(QStringLiteral("设计[&J]"), [this] { designReport(); });
     addToolButton(QStringLiteral("打印[&P]"), [this] { printReport(); });
     addToolButton(QStringLiteral("退出[&E]"), [this] { closeWindow(); });
+    if (!m_definition.offersOutput) {
+        for (const char *text : {"导出[&O]", "设计[&J]", "打印[&P]"}) {
+            QAction *a = m_actions.value(QString::fromUtf8(text));
+            a->setVisible(false);
+            a->setEnabled(false); // nor by its Alt key
+        }
+    }
 
-    auto *criteria = new QHBoxLayout;
-    auto *dateLabel = new QLabel(QStringLiteral("开单日期："), this);
+    auto *criteria = new QHBoxLayout(m_criteriaPanel);
+    criteria->setContentsMargins(0, 0, 0, 0);
+    auto *dateLabel = new QLabel(QStringLiteral("开单日期："), m_criteriaPanel);
     dateLabel->setObjectName(QStringLiteral("dateLabel"));
     criteria->addWidget(dateLabel);
     for (QDateEdit *box : {m_start, m_end}) {
@@ -72,16 +81,20 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     m_start->setObjectName(QStringLiteral("DateTimePicker1"));
     m_end->setObjectName(QStringLiteral("DateTimePicker2"));
     criteria->addWidget(m_start);
-    auto *toLabel = new QLabel(QStringLiteral("至"), this);
+    auto *toLabel = new QLabel(QStringLiteral("至"), m_criteriaPanel);
     toLabel->setObjectName(QStringLiteral("toLabel"));
     criteria->addWidget(toLabel);
     criteria->addWidget(m_end);
+    if (m_definition.todayOnly) {
+        for (QWidget *w : std::initializer_list<QWidget *>{dateLabel, m_start, toLabel, m_end})
+            w->hide();
+    }
     for (const ReportCriterion &c : std::as_const(m_definition.criteria)) {
-        auto *box = new QComboBox(this);
+        auto *box = new QComboBox(m_criteriaPanel);
         for (const ReportChoice &choice : c.choices)
             box->addItem(choice.text);
         criteria->addSpacing(12);
-        criteria->addWidget(new QLabel(c.label, this));
+        criteria->addWidget(new QLabel(c.label, m_criteriaPanel));
         criteria->addWidget(box);
         m_criteria << box;
     }
@@ -117,7 +130,7 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 4);
     layout->addWidget(m_toolBar);
-    layout->addLayout(criteria);
+    layout->addWidget(m_criteriaPanel);
     layout->addLayout(filterRow);
     layout->addWidget(m_grid, 1);
 
@@ -160,6 +173,10 @@ QAction *ReportForm::addToolButton(const QString &text, const std::function<void
 
 bool ReportForm::runReport()
 {
+    if (m_definition.todayOnly) {
+        m_start->setDate(Clock::today());
+        m_end->setDate(Clock::today());
+    }
     const QDate from = m_start->date();
     const QDate to = m_end->date();
     m_startText = shortDate(from);

@@ -39,6 +39,8 @@ public:
     QDateEdit *startDateBox() const { return m_start; }
     QDateEdit *endDateBox() const { return m_end; }
     QComboBox *criterionBox(int i) const { return m_criteria.value(i); }
+    // The dates and the combos in one row.
+    QWidget *criteriaPanel() const { return m_criteriaPanel; }
     QComboBox *fieldChoiceBox() const { return m_fieldChoice; } // null without a field choice
     QLineEdit *filterBox() const { return m_filter; }
     DataGrid *grid() const { return m_grid; }
@@ -48,7 +50,8 @@ public:
     QString endDateText() const { return m_endText; }
 
     // "汇总[&H]": runs the statement and shows its rows. A failure shows its reason and an empty
-    // grid counting 0 rows; answers whether the run succeeded.
+    // grid counting 0 rows; answers whether the run succeeded. A today-only definition takes
+    // today's date at each run, so a window left open past midnight lists the new day.
     bool runReport();
     // "导出[&O]", "设计[&J]", "打印[&P]", "退出[&E]".
     void exportRows();
@@ -76,6 +79,7 @@ private:
     ReportDefinition m_definition;
     QToolBar *m_toolBar;
     QHash<QString, QAction *> m_actions;
+    QWidget *m_criteriaPanel;
     QDateEdit *m_start;
     QDateEdit *m_end;
     QList<QComboBox *> m_criteria;

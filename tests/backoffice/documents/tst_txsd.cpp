@@ -230,6 +230,35 @@ private slots:
         QVERIFY(responder.messages().isEmpty());
     }
 
+    // The tool bar and the form keys take no focus from the grid: a quantity still being typed counts.
+    void cellBeingTypedCounts_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("保存") << false;
+        QTest::newRow("F5") << true;
+    }
+    void cellBeingTypedCounts()
+    {
+        QFETCH(bool, byKey);
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        DataGrid *grid = form->grid();
+        const int quantity = grid->columnIndex(QStringLiteral("SL"));
+        grid->setCurrentCell(0, quantity);
+        grid->view()->edit(grid->gridModel()->index(0, grid->column(quantity).sourceColumn));
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        editor->setText(QStringLiteral("4"));
+        if (byKey)
+            QTest::keyClick(editor, Qt::Key_F5);
+        else
+            form->action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(db().scalar(QStringLiteral("select SL from XSD_MX")).toDouble(), 4.0);
+        QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB")).toDouble(), 40.0);
+    }
+
     // A name fragment that several customers share opens the chooser with it; the pick's price
     // level applies. An unknown code empties both boxes.
     void customerLookup()

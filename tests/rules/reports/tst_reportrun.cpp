@@ -199,6 +199,47 @@ private slots:
         QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), (QStringList{"X6", "X6"}));
     }
 
+    void counterDayQueries_data()
+    {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("day's sales") << false
+                                     << QStringList{"ID", "RQ", "KHBM", "KHMC", "JBR", "ZDR", "ZSL", "ZJE", "SK", "ZL",
+                                                    "SS", "SS_CZ", "SS_SK", "SS_DJQ", "QK", "HK", "ZML", "JF", "BZ", "SH"}
+                                     << QStringList{"ZML"} << QStringList{"X5", "X6"};
+        QTest::newRow("day's lines") << true
+                                     << QStringList{"ID", "rq", "khmc", "SPBM", "SPMC", "TXM", "XH", "DW", "SCCJ", "YXQZ",
+                                                    "ZQDJ", "SL", "ZK", "DJ", "JE", "JJ", "ML", "BZ"}
+                                     << QStringList{"JJ", "ML"} << QStringList{"X6"};
+    }
+    // The counter's cut: its columns, margin and cost hidden for everyone, nothing to print, and
+    // one day's sales (the lines of approved ones only).
+    void counterDayQueries()
+    {
+        QFETCH(bool, lines);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, listed);
+        insertHeaders(db(), QStringLiteral("XSD_ZB"), true);
+        for (const char *id : {"X4", "X5", "X6", "X7"})
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM) values (?, 'A')"), {QString::fromLatin1(id)});
+        const ReportDefinition d = lines ? CounterQueries::dayLines() : CounterQueries::daySales();
+        QStringList fields, hiddenFields;
+        for (const GridColumn &c : d.columns) {
+            fields << c.field;
+            if (!c.visible)
+                hiddenFields << c.field;
+        }
+        QCOMPARE(fields, columns);
+        QCOMPARE(hiddenFields, hidden);
+        QVERIFY(d.todayOnly && !d.offersOutput && d.costColumns.isEmpty() && d.documentMenuId.isEmpty());
+        const ReportResult r = d.run(db(), Last, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(ids(*r.table), listed);
+    }
+
     void lineDebtCountsNegativeDebt()
     {
         for (const auto &[id, qk] : {std::pair{"N", QVariant(-2)}, std::pair{"Z", QVariant(0)},

@@ -117,8 +117,9 @@ private slots:
         form.show();
         QCOMPARE(form.windowTitle(), caption);
         QStringList shown;
-        for (QLabel *l : form.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
-            shown << l->text();
+        for (QWidget *panel : {static_cast<QWidget *>(form.criteriaPanel()), static_cast<QWidget *>(&form)})
+            for (QLabel *l : panel->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+                shown << l->text();
         QCOMPARE(shown, labels);
         QStringList buttons;
         for (QAction *a : form.toolBar()->actions())

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "rules/documents/documentrecord.h"
+
+#include <QHash>
+
+// The stored-value recharge (CZD_ZB): a member pays in an amount JE and gets a gift ZS and gift
+// points ZSJF. Approval credits ZJE = JE + ZS to the balance and the gift points through the
+// member posting, inside the approval's transaction; cancelling takes back what the stored
+// approved recharge credited. No lines.
+class RechargeDocument : public DocumentRecord
+{
+    Q_OBJECT
+public:
+    explicit RechargeDocument(TDM_CS &dm, QObject *parent = nullptr);
+
+    static DocumentKind rechargeKind();
+
+    // The member code box (KH).
+    void setMemberCode(const QString &code);
+    // A typed 金额 (JE), 赠送 (ZS) or 赠送积分 (ZSJF): a number sets the field, an empty box
+    // clears it, anything else clears it and makes save and approval refuse with the reason
+    // until the text or the document changes. 总金额 follows 金额 and 赠送.
+    bool setNumberText(const QString &field, const QString &text);
+
+    struct Member
+    {
+        QString name;
+        double balance = 0; // ZHYE
+        double points = 0;  // SYJF
+    };
+    // The member of that code; false when there is none (or it cannot be read).
+    bool findMember(const QString &code, Member *member) const;
+
+    // "审核通过": empty amounts become 0, then the approval.
+    bool approve();
+
+protected:
+    QString validate() const override;
+    bool loadsAsNew() const override;
+    void initNewHeader() override;
+    bool loadingMarksModified() const override { return false; }
+    void applyEffects(Database &db, bool approve) override;
+
+private:
+    void updateTotal();
+
+    QHash<QString, QString> m_problems;
+};

@@ -1,0 +1,136 @@
+#include "rules/members/redemptiondocument.h"
+
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/decimal.h"
+#include "core/messages.h"
+#include "rules/members/memberaccount.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+const QString Goods = QStringLiteral("SPBM");
+const QString Quantity = QStringLiteral("SL");
+const QString Points = QStringLiteral("JF");
+
+} // namespace
+
+RedemptionDocument::RedemptionDocument(TDM_CS &dm, QObject *parent)
+    : DocumentRecord(dm, redemptionKind(), parent)
+{
+}
+
+DocumentKind RedemptionDocument::redemptionKind()
+{
+    return *DocumentKinds::find(QStringLiteral("DJFD"));
+}
+
+void RedemptionDocument::applyDefaults()
+{
+    try {
+        const auto rows = dm().db().rows(QStringLiteral("select MR_KH, MR_KHMC from BM_GSXX"));
+        if (!rows.isEmpty()) {
+            setHeaderQuietly(QStringLiteral("KHBM"), rows.first().value(0).toString());
+            setHeaderQuietly(QStringLiteral("KH"), rows.first().value(1).toString());
+        }
+    } catch (const DbError &) {
+        // No default customer: the boxes stay empty.
+    }
+}
+
+void RedemptionDocument::lineFieldChanged(int row, const QString &field)
+{
+    if (m_filling)
+        return;
+    if (field == Goods) {
+        fillLineFromGoods(row);
+    } else if (field == Quantity) {
+        const QVariant code = lines().value(row, Goods);
+        try {
+            const double each = Database::toNumber(
+                dm().db().scalar(QStringLiteral("select JF from BM_JFSP where BM=?"), {code}));
+            m_filling = true;
+            lines().setValue(row, Points,
+                             Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
+            m_filling = false;
+        } catch (const std::exception &) {
+            m_filling = false;
+        }
+    }
+    recomputeTotals();
+}
+
+void RedemptionDocument::fillLineFromGoods(int row)
+{
+    const QString code = lines().value(row, Goods).toString();
+    QVector<QSqlRecord> found;
+    try {
+        found = dm().db().rows(QStringLiteral("select MC, JF, DW from BM_JFSP where BM=?"), {code});
+    } catch (const DbError &) {
+    }
+    if (found.isEmpty()) {
+        Messages::information(QStringLiteral("您输入的编码不存！"), QStringLiteral("提示"));
+        lines().removeLine(row);
+        return;
+    }
+    const QSqlRecord &g = found.first();
+    m_filling = true;
+    lines().setValueQuietly(row, QStringLiteral("ID"), number());
+    lines().setValueQuietly(row, QStringLiteral("SPMC"), g.value(0));
+    lines().setValueQuietly(row, Points, Database::toNumber(g.value(1)));
+    lines().setValueQuietly(row, QStringLiteral("DW"), g.value(2));
+    lines().setValue(row, Quantity, 1.0);
+    m_filling = false;
+}
+
+void RedemptionDocument::recomputeTotals()
+{
+    if (!isOpen() || isLoading())
+        return;
+    DocumentRecord::recomputeTotals(); // ZSL
+    try {
+        setHeaderQuietly(QStringLiteral("BCJF"), lines().sum(Points));
+    } catch (const Decimal::RangeError &) {
+        setHeaderQuietly(QStringLiteral("BCJF"), QVariant());
+    }
+    emit totalsChanged();
+}
+
+QString RedemptionDocument::approvalRefusal(const Database &db, bool approve) const
+{
+    if (!approve)
+        return {};
+    // The member's points as they stand now, not as a box showed them.
+    const auto rows = db.rows(QStringLiteral("select k.SYJF, z.BCJF from DJF_ZB z join BM_KH k on k.BM = z.KHBM "
+                                             "where z.ID = ?"),
+                              {number()});
+    const double remaining = rows.isEmpty() ? 0 : Database::toNumber(rows.first().value(0));
+    const double needed = rows.isEmpty() ? Database::toNumber(header(QStringLiteral("BCJF")))
+                                         : Database::toNumber(rows.first().value(1));
+    if (Decimal::compare(needed, remaining) > 0)
+        return QStringLiteral("可兑换积分不足以兑换本单商品！");
+    return {};
+}
+
+void RedemptionDocument::applyEffects(Database &db, bool approve)
+{
+    // The stored lines, once per goods: a goods on two lines moves by both quantities.
+    try {
+        const auto goods = db.rows(QStringLiteral("select SPBM, sum(SL) from DJF_MX where ID = ? group by SPBM"), {number()});
+        for (const QSqlRecord &g : goods) {
+            const QVariant stock = db.scalar(QStringLiteral("select KCSL from BM_JFSP where BM = ?"), {g.value(0)});
+            const double moved = Database::toNumber(g.value(1));
+            db.execute(QStringLiteral("update BM_JFSP set KCSL = ? where BM = ?"),
+                       {Decimal::quantize(Database::toNumber(stock) + (approve ? -moved : moved)), g.value(0)});
+        }
+    } catch (const std::exception &) {
+        throw DbError(QStringLiteral("1"));
+    }
+    try {
+        const QSqlRecord h = db.rows(QStringLiteral("select KHBM, BCJF from DJF_ZB where ID = ?"), {number()}).value(0);
+        MemberAccount::RedeemPoints(db, h.value(0).toString(), approve, Database::toNumber(h.value(1)));
+    } catch (const std::exception &) {
+        throw DbError(QStringLiteral("4"));
+    }
+}

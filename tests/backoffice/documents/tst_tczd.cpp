@@ -1,0 +1,134 @@
+#include "backoffice/documents/tczd.h"
+#include "backoffice/shell/tform1.h"
+#include "backoffice/shell/windows.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTest>
+
+class TestTCZD : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    Database &db() { return m_home->dm().db(); }
+
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+    // Typing, then Enter: the focus moves on, which runs the box's leave step.
+    static void typeAndLeave(QLineEdit *box, const QString &text)
+    {
+        type(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!box->hasFocus());
+    }
+    double balance() { return db().scalar(QStringLiteral("select ZHYE from BM_KH where BM='0001'")).toDouble(); }
+    double points() { return db().scalar(QStringLiteral("select SYJF from BM_KH where BM='0001'")).toDouble(); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+        m_home->loginAs(QStringLiteral("853"));
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, ZJF, DXJF, SYJF, ZHYE) values ('0001', '张三', 10, 0, 10, 5)"));
+    }
+    void cleanup()
+    {
+        Clock::set({});
+        m_home.reset();
+    }
+
+    void approveThenCancel()
+    {
+        ScriptedResponder responder;
+        TCZD form(m_home->dm());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.windowTitle(), QStringLiteral("客户充值单"));
+        QVERIFY(!form.approveButton()->isEnabled());
+        QVERIFY(!form.action(QStringLiteral("保存[&S]"))->isEnabled());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        const QString number = form.numberBox()->text();
+        QVERIFY(!number.isEmpty());
+        QVERIFY(form.approveButton()->isEnabled());
+        QVERIFY(!form.cancelApprovalButton()->isEnabled());
+
+        typeAndLeave(form.memberCodeBox(), QStringLiteral("0001"));
+        QCOMPARE(form.memberNameBox()->text(), QStringLiteral("张三"));
+        QCOMPARE(form.balanceBox()->text(), QStringLiteral("5"));
+        QCOMPARE(form.pointsBox()->text(), QStringLiteral("10"));
+        type(form.amountBox(), QStringLiteral("100"));
+        type(form.giftBox(), QStringLiteral("20"));
+        QCOMPARE(form.totalBox()->text(), QStringLiteral("120"));
+        type(form.giftPointsBox(), QStringLiteral("50"));
+
+        form.approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核成功！")});
+        QCOMPARE(balance(), 125.0);
+        QCOMPARE(points(), 60.0);
+        // On to an empty, unnumbered recharge with nothing to approve.
+        QVERIFY(form.numberBox()->text().isEmpty());
+        QVERIFY(form.memberCodeBox()->text().isEmpty());
+        QVERIFY(!form.approveButton()->isEnabled());
+        QVERIFY(!form.cancelApprovalButton()->isEnabled());
+
+        // Opened again: approved, its member and amounts locked.
+        form.numberBox()->setText(number);
+        QCOMPARE(form.memberCodeBox()->text(), QStringLiteral("0001"));
+        QVERIFY(!form.approveButton()->isEnabled());
+        QVERIFY(form.cancelApprovalButton()->isEnabled());
+        QVERIFY(!form.amountBox()->isEnabled());
+        responder.clear();
+        form.cancelApprovalButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("取消审核成功！")});
+        QCOMPARE(balance(), 5.0);
+        QCOMPARE(points(), 10.0);
+        QCOMPARE(form.numberBox()->text(), number);
+        QVERIFY(form.approveButton()->isEnabled());
+        QVERIFY(!form.cancelApprovalButton()->isEnabled());
+    }
+
+    void unknownMemberIsCleared()
+    {
+        ScriptedResponder responder;
+        TCZD form(m_home->dm());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        type(form.memberCodeBox(), QStringLiteral("9999"));
+        QTest::keyClick(form.memberCodeBox(), Qt::Key_Return);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您所输入的编码不存在！")});
+        QVERIFY(form.memberCodeBox()->text().isEmpty());
+        QTRY_VERIFY(form.memberCodeBox()->hasFocus());
+        responder.clear();
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入姓名!")});
+    }
+
+    void menuOpensIt()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.show();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_CZD")));
+        QVERIFY(qobject_cast<TCZD *>(w.openWindow(QStringLiteral("CD_CZD"))));
+    }
+};
+
+QTEST_MAIN(TestTCZD)
+#include "tst_tczd.moc"

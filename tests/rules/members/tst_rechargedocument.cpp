@@ -1,0 +1,208 @@
+#include "core/database.h"
+#include "core/messages.h"
+#include "rules/members/rechargedocument.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+const QString Member = QStringLiteral("0001");
+const QString Number = QStringLiteral("CZ202401010001");
+
+struct Figures
+{
+    double balance, total, remaining;
+    QString level;
+};
+
+Figures figures(const Database &db)
+{
+    const QSqlRecord r = db.rows(QStringLiteral("select ZHYE, ZJF, SYJF, JB from BM_KH where BM=?"), {Member}).value(0);
+    return {r.value(0).toDouble(), r.value(1).toDouble(), r.value(2).toDouble(), r.value(3).toString()};
+}
+
+QString storedFlag(const Database &db)
+{
+    return db.scalar(QStringLiteral("select SH from CZD_ZB where ID=?"), {Number}).toString();
+}
+
+} // namespace
+
+class TestRechargeDocument : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<ScriptedResponder> m_responder;
+    Database &db() { return m_home->dm().db(); }
+
+    // A new recharge of the member with the three boxes as typed.
+    std::unique_ptr<RechargeDocument> typed(const QString &amount, const QString &gift, const QString &points)
+    {
+        auto doc = std::make_unique<RechargeDocument>(m_home->dm());
+        doc->load(Number);
+        doc->setMemberCode(Member);
+        doc->setNumberText(QStringLiteral("JE"), amount);
+        doc->setNumberText(QStringLiteral("ZS"), gift);
+        doc->setNumberText(QStringLiteral("ZSJF"), points);
+        return doc;
+    }
+    std::unique_ptr<RechargeDocument> opened()
+    {
+        auto doc = std::make_unique<RechargeDocument>(m_home->dm());
+        doc->load(Number);
+        return doc;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_responder = std::make_unique<ScriptedResponder>();
+        db().execute(QStringLiteral("insert into BM_KHJB (BM, MC, ZK, QJF, ZJF) values ('01', '铜卡', 1, 0, 100), "
+                                    "('02', '银卡', 0.95, 100, 0)"));
+        // No user is logged in: a cancel that asked for the cancel right would be refused.
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, JB, ZK, TSJ, ZJF, DXJF, SYJF, ZHYE) "
+                                    "values (?, '张三', '铜卡', 1, 1, 80, 10, 70, 100.3)"),
+                     {Member});
+    }
+    void cleanup()
+    {
+        m_responder.reset();
+        m_home.reset();
+    }
+
+    void approvalAndCancel_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("gift");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<double>("totalPoints");
+        QTest::addColumn<double>("remaining");
+        QTest::addColumn<QString>("level");
+
+        QTest::newRow("amount, gift and points") << "100" << "20" << "50" << 120.0 << 220.3 << 130.0 << 120.0 << "银卡";
+        QTest::newRow("gift only") << "" << "20" << "" << 20.0 << 120.3 << 80.0 << 70.0 << "铜卡";
+        QTest::newRow("whole points only") << "0.1" << "0.2" << "10.9" << 0.3 << 100.6 << 90.0 << 80.0 << "铜卡";
+        QTest::newRow("full-width digits") << "５０" << "" << "" << 50.0 << 150.3 << 80.0 << 70.0 << "铜卡";
+    }
+    void approvalAndCancel()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, gift);
+        QFETCH(QString, points);
+        QFETCH(double, total);
+        auto doc = typed(amount, gift, points);
+        QVERIFY(doc->approve());
+        QCOMPARE(m_responder->lastText(), QStringLiteral("审核成功！"));
+        QCOMPARE(m_responder->messages().last().caption, QStringLiteral("提示"));
+        QCOMPARE(storedFlag(db()), QStringLiteral("T"));
+        QCOMPARE(db().scalar(QStringLiteral("select ZJE from CZD_ZB where ID=?"), {Number}).toDouble(), total);
+        const Figures after = figures(db());
+        QTEST(after.balance, "balance");
+        QTEST(after.total, "totalPoints");
+        QTEST(after.remaining, "remaining");
+        QTEST(after.level, "level");
+
+        // The cancel reverses what is stored, whatever another window shows.
+        auto other = opened();
+        QVERIFY(!other->setNumberText(QStringLiteral("JE"), QStringLiteral("999")));
+        QVERIFY(other->setApproved(false));
+        QCOMPARE(m_responder->lastText(), QStringLiteral("取消审核成功！"));
+        QCOMPARE(storedFlag(db()), QStringLiteral("F"));
+        const Figures back = figures(db());
+        QCOMPARE(back.balance, 100.3);
+        QCOMPARE(back.total, 80.0);
+        QCOMPARE(back.remaining, 70.0);
+        QCOMPARE(back.level, QStringLiteral("铜卡"));
+
+        // A cancelled recharge is approvable again and credits again.
+        QVERIFY(other->setApproved(true));
+        QCOMPARE(figures(db()).balance, after.balance);
+    }
+
+    void totalFollowsBothBoxes()
+    {
+        auto doc = typed(QStringLiteral("100"), QString(), QString());
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 100.0);
+        doc->setNumberText(QStringLiteral("ZS"), QStringLiteral("20"));
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 120.0);
+        // Emptying 金额 leaves only the gift, never the old sum.
+        doc->setNumberText(QStringLiteral("JE"), QString());
+        QCOMPARE(doc->header(QStringLiteral("ZJE")).toDouble(), 20.0);
+        QVERIFY(doc->approve());
+        QCOMPARE(figures(db()).balance, 120.3);
+        QCOMPARE(db().scalar(QStringLiteral("select JE from CZD_ZB where ID=?"), {Number}).toDouble(), 0.0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no member") << "" << "100" << "" << "请输入姓名!";
+        QTest::newRow("amount not a number") << Member << "0,zjf=9999" << "" << "请输入正确的金额！";
+        QTest::newRow("points not a number") << Member << "100" << "5abc" << "";
+        QTest::newRow("unknown member") << "9999" << "100" << "" << "审核失败！会员编码“9999”不存在！";
+    }
+    void refusals()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, amount);
+        QFETCH(QString, points);
+        QFETCH(QString, message);
+        auto doc = typed(amount, QString(), points);
+        doc->setMemberCode(member);
+        QVERIFY(!doc->approve());
+        if (!message.isEmpty())
+            QCOMPARE(m_responder->lastText(), message);
+        QVERIFY(storedFlag(db()) != QLatin1String("T"));
+        const Figures f = figures(db());
+        QCOMPARE(f.balance, 100.3);
+        QCOMPARE(f.total, 80.0);
+        QCOMPARE(f.remaining, 70.0);
+        // A bad text is never stored as text.
+        const QVariant je = db().scalar(QStringLiteral("select JE from CZD_ZB where ID=?"), {Number});
+        QVERIFY(je.isNull() || je.toDouble() == 100.0);
+    }
+
+    void staleWindowsChangeNothing()
+    {
+        QVERIFY(typed(QStringLiteral("100"), QStringLiteral("20"), QStringLiteral("50"))->approve());
+        auto first = opened();
+        auto second = opened();
+        QVERIFY(first->setApproved(false));
+        m_responder->clear();
+        // The second window still shows it approved: its cancel must not take back twice.
+        QVERIFY(!second->setApproved(false));
+        QVERIFY(m_responder->lastText().startsWith(QStringLiteral("取消审核失败！")));
+        QCOMPARE(figures(db()).balance, 100.3);
+        QCOMPARE(figures(db()).total, 80.0);
+
+        // Two windows on the saved, unapproved recharge: only one approval credits.
+        auto third = opened();
+        QVERIFY(first->setApproved(true));
+        QVERIFY(!third->approve());
+        QCOMPARE(figures(db()).balance, 220.3);
+        QCOMPARE(figures(db()).total, 130.0);
+    }
+
+    void approvedRecordIsKept()
+    {
+        QVERIFY(typed(QStringLiteral("100"), QString(), QString())->approve());
+        auto doc = opened();
+        QVERIFY(!doc->remove());
+        QCOMPARE(m_responder->lastText(), QStringLiteral("当前单据已“审核”不能删除！"));
+        QCOMPARE(storedFlag(db()), QStringLiteral("T"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRechargeDocument)
+#include "tst_rechargedocument.moc"
