@@ -3,7 +3,7 @@
 // the goods lookup, the batch, the line's pricing and points and the header totals. One
 // iteration is one scan; besides the mean, the counters give each scan's median and 99th
 // percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
-// The approval of a 50-line sale, below.
+// The approval of a 50-line sale and of a 50-line return, and a return copied from a sale, below.
 #include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -11,6 +11,7 @@
 #include "core/goodslookup.h"
 #include "core/settings.h"
 #include "rules/sales/salesdocument.h"
+#include "rules/sales/salesreturn.h"
 #include "tests/support/scriptedresponder.h"
 
 #include <benchmark/benchmark.h>
@@ -127,6 +128,101 @@ void BM_ApproveSale(benchmark::State &state)
     state.counters["cancel_median_ms"] = cancel[cancel.size() / 2];
 }
 BENCHMARK(BM_ApproveSale)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// A return of 50 goods to a member, each line from the goods master: one iteration copies the
+// lines of an approved 50-line sale into an empty return (the load before it untimed).
+void BM_CopySaleIntoReturn(benchmark::State &state)
+{
+    const QString sale = QStringLiteral("2026063085399997");
+    ScriptedResponder responder;
+    {
+        SalesDocument doc(*dm);
+        doc.load(sale);
+        doc.takeCustomer(member);
+        for (int i = 0; i < LinesPerSale; ++i)
+            doc.quickEntry(barcodes.at(i), -1);
+        if (doc.lines().count() != LinesPerSale || !doc.save()) {
+            state.SkipWithError("the sale to copy was not made");
+            return;
+        }
+        dm->db().execute(QStringLiteral("update XSD_ZB set SH='T' where ID=?"), {sale});
+    }
+    SalesReturn doc(*dm, SalesReturnPolicy::backOffice(2));
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.load(QStringLiteral("2026063085399996"));
+        doc.takeCustomer(member);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const int copied = doc.copyFromSale(sale);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (copied != LinesPerSale) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 lines copied: %2").arg(copied).arg(responder.lastText())));
+            break;
+        }
+    }
+    dm->db().execute(QStringLiteral("delete from XSD_MX where ID=?"), {sale});
+    dm->db().execute(QStringLiteral("delete from XSD_ZB where ID=?"), {sale});
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_CopySaleIntoReturn)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// Approving a 50-line return of a member: stock back under batch "0" and the member account
+// reversed, then (untimed) the cancellation that puts both back for the next iteration.
+void BM_ApproveReturn(benchmark::State &state)
+{
+    const QString number = QStringLiteral("2026063085399995");
+    ScriptedResponder responder;
+    SalesReturn doc(*dm, SalesReturnPolicy::backOffice(2));
+    doc.load(number);
+    doc.takeCustomer(member);
+    for (int i = 0; i < LinesPerSale; ++i) {
+        if (doc.quickEntry(barcodes.at(i), -1).outcome != DocumentRecord::EntryOutcome::LineAdded) {
+            state.SkipWithError(qPrintable(QStringLiteral("no line for %1: %2").arg(barcodes.at(i), responder.lastText())));
+            return;
+        }
+    }
+    // Batch "0" rows that stood before the return: those stay.
+    QStringList standing;
+    for (const QSqlRecord &r : dm->db().rows(QStringLiteral("select SPBM from KC_KCDTB where SCPH='0'")))
+        standing << r.value(0).toString();
+    std::vector<double> approve;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool approved = doc.setApproved(true);
+        approve.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const bool cancelled = approved && doc.setApproved(false);
+        state.ResumeTiming();
+        if (!cancelled) {
+            state.SkipWithError(qPrintable(responder.lastText()));
+            break;
+        }
+    }
+    {
+        Transaction tx(dm->db());
+        // The rows the return made hold 0 again after the last cancellation.
+        for (int row = 0; row < doc.lines().count(); ++row) {
+            const QString goods = doc.lines().value(row, QStringLiteral("SPBM")).toString();
+            if (!standing.contains(goods))
+                dm->db().execute(QStringLiteral("delete from KC_KCDTB where SPBM=? and SCPH='0'"), {goods});
+        }
+        dm->db().execute(QStringLiteral("delete from XTD_MX where ID=?"), {number});
+        dm->db().execute(QStringLiteral("delete from XTD_ZB where ID=?"), {number});
+        tx.commit();
+    }
+    if (approve.empty())
+        return;
+    std::sort(approve.begin(), approve.end());
+    state.counters["median_ms"] = approve[approve.size() / 2];
+    state.counters["p99_ms"] = approve[std::min(approve.size() - 1, approve.size() * 99 / 100)];
+}
+BENCHMARK(BM_ApproveReturn)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,7 +35,8 @@ struct GridColumn
     QVariant uncheckedValue = 0;
     FooterKind footer = FooterKind::None;
     QString footerText;         // FooterKind::Text
-    QVariant foreground;        // colour of the cells' text (a QColor); invalid: the style's
+    QVariant foreground;        // colour of the cells' and the footer's text (a QColor); invalid: the style's
+    bool bold = false;          // cells and footer in bold
 
     int sourceColumn = -1;      // resolved by the model
 
@@ -54,6 +55,7 @@ struct GridColumn
     GridColumn &footerLabel(const QString &t) { footer = FooterKind::Text; footerText = t; return *this; }
     GridColumn &hidden() { visible = false; return *this; }
     GridColumn &readOnlyColumn() { readOnly = true; return *this; }
+    GridColumn &boldText() { bold = true; return *this; }
     GridColumn &checkBox(const QVariant &on, const QVariant &off)
     {
         editor = ColumnEditor::CheckBox;

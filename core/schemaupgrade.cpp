@@ -44,6 +44,14 @@ const QVector<Step> &steps()
          [](const Database &db) {
              db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_JF_XG_ID ON JF_XG (ID)"));
          }},
+        // Receipts and payments list a customer's or supplier's approved documents.
+        {QStringLiteral("建立往来单位单据索引"),
+         [](const Database &db) {
+             for (const auto &[table, partner] : {std::pair{"XSD_ZB", "KHBM"}, std::pair{"XTD_ZB", "KHBM"},
+                                                   std::pair{"RKD_ZB", "GHSBM"}, std::pair{"THD_ZB", "GHSBM"}})
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2_SH ON %1 (%2, SH)")
+                                .arg(QLatin1String(table), QLatin1String(partner)));
+         }},
         // The cash sums read the date and the money of each approved header from the index
         // alone (SH is there only so the planner needs no row for it): the journal's balances add up
         // years of documents without a row lookup each.

@@ -129,6 +129,25 @@ QString PadField(const QString &value, int width, const QString &align)
     return Gbk::decode(PadFieldBytes(Gbk::encode(value), width, align));
 }
 
+QString CutToBytes(const QString &text, int width)
+{
+    // No GBK character takes more than two bytes.
+    if (width <= 0 || text.size() * 2 <= width)
+        return text;
+    // Counted here rather than converted: lists cut a whole year of names.
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isLowSurrogate())
+            continue;
+        const int n = c.unicode() < 0x80 ? 1 : 2;
+        if (bytes + n > width)
+            return text.left(i);
+        bytes += n;
+    }
+    return text;
+}
+
 QString FormatAmountText(int, int decimals, bool force, double value)
 {
     if (Decimal::isZero(value) && !force)

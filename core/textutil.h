@@ -32,6 +32,10 @@ bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString
 // the value. A cut never splits a two-byte character: a blank takes the half that is left.
 QString PadField(const QString &value, int width, const QString &align);
 QByteArray PadFieldBytes(const QByteArray &gbkValue, int width, const QString &align);
+// The text cut to `width` GBK bytes, as an in-memory list column of that size holds it: ASCII
+// takes one byte, any other character two (as a Chinese one does), and a character that does not
+// fit whole is left out. Width 0 keeps the text.
+QString CutToBytes(const QString &text, int width);
 
 // printf("%<width>.<decimals>f") without the leading blanks; empty for 0 unless forced. The
 // decimal value is rounded half up (2.675 -> "2.68"), and a value that rounds to 0 has no sign.

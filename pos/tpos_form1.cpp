@@ -156,13 +156,23 @@ void TPOS_Form1::openSale()
 
 void TPOS_Form1::openReturn()
 {
+    if (!posxtd) {
+        posxtd = new Tposxtd(m_dm, this);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            posxtd->setGeometry(screen->availableGeometry());
+    }
+    posxtd->showMaximized();
+    posxtd->raise();
+    posxtd->activateWindow();
 }
 
 void TPOS_Form1::closeEvent(QCloseEvent *event)
 {
-    if (POSxsd && POSxsd->isVisible() && !POSxsd->close()) {
-        event->ignore();
-        return;
+    for (QWidget *screen : std::initializer_list<QWidget *>{POSxsd, posxtd}) {
+        if (screen && screen->isVisible() && !screen->close()) {
+            event->ignore();
+            return;
+        }
     }
     QWidget::closeEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/tposxsd.h"
+#include "pos/tposxtd.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,10 +21,11 @@ public:
 
     // Creates the sale screen when missing, shows it and starts a new bill on it.
     void openSale();
-    // The return screen comes with its own window; until then nothing opens.
+    // Creates the return screen when missing and shows it; no new return is started.
     void openReturn();
 
     TPOSxsd *saleScreen() const { return POSxsd; }
+    Tposxtd *returnScreen() const { return posxtd; }
     QLabel *titleLabel() const { return m_title; }
     // The hot areas: 0 sale, 1 return, 2 close.
     QWidget *hotArea(int index) const { return m_hot.value(index); }
@@ -37,6 +39,7 @@ protected:
 private:
     TDM_CS &m_dm;
     QPointer<TPOSxsd> POSxsd;
+    QPointer<Tposxtd> posxtd;
     QLabel *m_title;
     QList<QWidget *> m_hot;
 };

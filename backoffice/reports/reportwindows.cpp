@@ -6,6 +6,9 @@
 #include "ui/reports/journalform.h"
 #include "ui/reports/profitcashform.h"
 #include "ui/reports/reportform.h"
+#include "ui/reports/tbbkchz.h"
+#include "ui/reports/tbbxsdhz.h"
+#include "ui/reports/tbbxsdmxtj.h"
 
 namespace ReportWindows {
 
@@ -19,6 +22,15 @@ void registerAll()
             });
         }
     }
+    MenuWindows::registerWindow(QStringLiteral("CD_XSPH"), [](MainMenuHost &host) -> QWidget * {
+        return new Tbbxsdmxtj(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("CD_XSDYJCX"), [](MainMenuHost &host) -> QWidget * {
+        return new Tbbxsdhz(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("N4"), [](MainMenuHost &host) -> QWidget * {
+        return new TBBKCHZ(host.dataModule());
+    });
     // The cash reports have windows of their own.
     MenuWindows::registerWindow(QStringLiteral("CD_LR"), [](MainMenuHost &host) -> QWidget * {
         return new ProfitCashForm(host.dataModule());

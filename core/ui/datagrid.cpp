@@ -301,6 +301,8 @@ protected:
         const int gi = m_model->gridColumnOfSection(index.column());
         if (gi >= 0 && m_model->column(gi).shaded)
             option->backgroundBrush = option->palette.brush(QPalette::Button);
+        if (gi >= 0 && m_model->column(gi).bold)
+            option->font.setBold(true);
     }
 
 private:
@@ -350,7 +352,11 @@ protected:
             const Qt::Alignment a = m_model->column(gi).footer == FooterKind::Text
                                         ? Qt::AlignLeft | Qt::AlignVCenter
                                         : m_model->alignmentOf(gi);
-            p.setPen(palette().color(QPalette::WindowText));
+            const GridColumn &column = m_model->column(gi);
+            p.setPen(column.foreground.isValid() ? column.foreground.value<QColor>() : palette().color(QPalette::WindowText));
+            QFont font = this->font();
+            font.setBold(column.bold);
+            p.setFont(font);
             p.drawText(cell.adjusted(3, 0, -3, 0), int((a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), text);
         }
     }

@@ -197,7 +197,8 @@ void SalesDocument::initNewHeader()
 
 void SalesDocument::applyDefaults()
 {
-    stepPastUsedNumbers();
+    if (stepsPastUsedNumbers())
+        stepPastUsedNumbers();
     readAmountPerPoint();
     QString code;
     QString name;
@@ -379,14 +380,17 @@ void SalesDocument::recomputeTotals()
         try {
             const SalesRules::Totals t = SalesRules::totals(
                 Database::toNumber(header(QStringLiteral("ZJE"))), lines().sum(QStringLiteral("MXJF")),
-                header(QStringLiteral("KHBM")).toString(), header(QStringLiteral("SS")));
+                header(QStringLiteral("KHBM")).toString(), header(paidField()));
             setHeaderQuietly(QStringLiteral("JF"), t.points);
             setHeaderQuietly(QStringLiteral("QK"), t.debt);
-            setHeaderQuietly(QStringLiteral("ZL"), t.change);
+            if (hasHeaderField(QStringLiteral("ZL")))
+                setHeaderQuietly(QStringLiteral("ZL"), t.change);
         } catch (const Decimal::RangeError &) {
             // Sums beyond the range: the save refuses the document with its own message.
-            for (const char *field : {"JF", "QK", "ZL"})
-                setHeaderQuietly(QLatin1String(field), QVariant());
+            for (const char *field : {"JF", "QK", "ZL"}) {
+                if (hasHeaderField(QLatin1String(field)))
+                    setHeaderQuietly(QLatin1String(field), QVariant());
+            }
         }
     }
     emit totalsChanged();
@@ -469,23 +473,23 @@ QString SalesDocument::approvalRefusal(const Database &db, bool approve) const
     return Decimal::isZero(Database::toNumber(settled)) ? QString() : DocumentTexts::SettledCancelRefused;
 }
 
-void SalesDocument::applyEffects(Database &db, bool approve)
+SalesDocument::PostedDocument SalesDocument::postedDocument(const Database &db, bool approve,
+                                                            const QStringList &headerFields) const
 {
-    // An approval posts what its nested save writes: the shown header and lines. A cancellation
-    // takes back what the approval posted: the stored ones.
-    QVariantMap head;
+    PostedDocument out;
     QVector<QVariantMap> posted;
     if (approve) {
-        head = headerValues();
+        for (const QString &field : headerFields)
+            out.header.insert(field, header(field));
         for (int row = 0; row < lines().count(); ++row)
             posted.append(lines().line(row));
     } else {
-        const QSqlRecord stored = db.rows(QStringLiteral("select KHBM, RQ, ZJE, QK, SS_CZ, JF from %1 where ID=?")
-                                              .arg(kind().headerTable),
+        const QSqlRecord stored = db.rows(QStringLiteral("select %1 from %2 where ID=?")
+                                              .arg(headerFields.join(QLatin1String(", ")), kind().headerTable),
                                           {number()})
                                       .value(0);
         for (int i = 0; i < stored.count(); ++i)
-            head.insert(stored.fieldName(i).toUpper(), stored.value(i));
+            out.header.insert(stored.fieldName(i).toUpper(), stored.value(i));
         for (const QSqlRecord &r : db.rows(QStringLiteral("select SPBM, SCPH, YXQZ, SL, JJ from %1 where ID=? order by %2")
                                                .arg(kind().lineTable, db.insertionOrder()),
                                            {number()})) {
@@ -495,32 +499,43 @@ void SalesDocument::applyEffects(Database &db, bool approve)
             posted.append(line);
         }
     }
-    const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
-    const QString customer = head.value(QStringLiteral("KHBM")).toString();
-    // The balance the window showed may have been spent at another till since.
-    if (approve)
-        SalePayment::checkStoredValue(db, customer, figure("SS_CZ"));
+    out.moves.reserve(posted.size());
+    for (const QVariantMap &line : posted) {
+        StockLine move;
+        move.goodsCode = line.value(QStringLiteral("SPBM")).toString();
+        // A blank line the navigator inserted holds no goods and moves no stock.
+        if (move.goodsCode.isEmpty())
+            continue;
+        move.batch = line.value(QStringLiteral("SCPH")).toString();
+        move.expiry = line.value(QStringLiteral("YXQZ"));
+        move.quantity = Database::toNumber(line.value(QStringLiteral("SL")));
+        move.value = Decimal::quantize(Database::toNumber(line.value(QStringLiteral("JJ"))) * move.quantity);
+        out.moves.append(move);
+    }
+    return out;
+}
+
+void SalesDocument::applyEffects(Database &db, bool approve)
+{
     try {
-        QVector<StockLine> moves;
-        moves.reserve(posted.size());
-        for (const QVariantMap &line : posted) {
-            StockLine move;
-            move.goodsCode = line.value(QStringLiteral("SPBM")).toString();
-            // A blank line the navigator inserted holds no goods and moves no stock.
-            if (move.goodsCode.isEmpty())
-                continue;
-            move.batch = line.value(QStringLiteral("SCPH")).toString();
-            move.expiry = line.value(QStringLiteral("YXQZ"));
-            move.quantity = Database::toNumber(line.value(QStringLiteral("SL")));
-            move.value = Decimal::quantize(Database::toNumber(line.value(QStringLiteral("JJ"))) * move.quantity);
-            moves.append(move);
-        }
+        // An approval posts what its nested save writes: the shown header and lines. A
+        // cancellation takes back what the approval posted: the stored ones.
+        const PostedDocument posted = postedDocument(
+            db, approve,
+            {QStringLiteral("KHBM"), QStringLiteral("RQ"), QStringLiteral("ZJE"), QStringLiteral("QK"),
+             QStringLiteral("SS_CZ"), QStringLiteral("JF")});
+        const QVariantMap &head = posted.header;
+        const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
+        const QString customer = head.value(QStringLiteral("KHBM")).toString();
+        // The balance the window showed may have been spent at another till since.
+        if (approve)
+            SalePayment::checkStoredValue(db, customer, figure("SS_CZ"));
         const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
         StockPosting posting(db, {approve ? StockPosting::Direction::Out : StockPosting::Direction::In,
                                   m_pricing.policy().costPlaces,
                                   stop ? StockPosting::Negative::Stop : StockPosting::Negative::Accept,
                                   negativeStockText()});
-        posting.post(moves);
+        posting.post(posted.moves);
         // The last purchase date is the document's date, on a cancellation too.
         db.execute(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {head.value(QStringLiteral("RQ")), customer});
         MemberAccount::UpdateMemberAccount(db, customer, approve, figure("ZJE"), figure("QK"), figure("SS_CZ"),

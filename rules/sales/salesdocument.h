@@ -3,6 +3,7 @@
 #include "core/rawreceipt.h"
 #include "rules/documents/documentrecord.h"
 #include "rules/sales/salespricing.h"
+#include "rules/stock/stockposting.h"
 
 #include <optional>
 
@@ -73,6 +74,24 @@ protected:
     // Why a line was refused while it filled: its goods have no stock row (`noStock`), or its
     // figures cannot be counted.
     virtual QString lineRefusedText(bool noStock) const;
+    // Whether "新增" steps past numbers that already hold lines.
+    virtual bool stepsPastUsedNumbers() const { return true; }
+    // The header field of the amount paid that debt and change are counted against.
+    virtual QString paidField() const { return QStringLiteral("SS"); }
+
+    // What an approval posts (the shown header and lines) or its cancellation takes back (the
+    // stored ones): the header's `headerFields` and one stock move per line with goods, valued
+    // at JJ × SL. Throws DbError.
+    struct PostedDocument
+    {
+        QVariantMap header;
+        QVector<StockLine> moves;
+    };
+    PostedDocument postedDocument(const Database &db, bool approve, const QStringList &headerFields) const;
+
+    void writeFigures(int row, const SalesLineFigures &f);
+    // The message, then the line goes.
+    void refuseLine(int row, const QString &text);
 
 private:
     void takeOwnCustomer();
@@ -84,8 +103,6 @@ private:
     void recalculate(int row, const QString &field);
     bool scaleEntry(const QString &text, int currentRow, EntryResult &result);
     SalesLineFigures figures(int row) const;
-    void writeFigures(int row, const SalesLineFigures &f);
-    void refuseLine(int row, const QString &text);
 
     SalesPricing m_pricing;
     double m_customerDiscount = 1;

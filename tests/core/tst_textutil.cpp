@@ -71,6 +71,26 @@ private slots:
             QCOMPARE(Gbk::encode(out).size(), width);
     }
 
+    // A list column of n bytes keeps what fits whole and adds no blanks.
+    void cutToBytes_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fits") << "可乐" << 4 << "可乐";
+        QTest::newRow("ascii cut") << "6901234567892" << 10 << "6901234567";
+        QTest::newRow("ten of twelve characters") << "一二三四五六七八九十十一" << 20 << "一二三四五六七八九十";
+        QTest::newRow("half a character left out") << "ab牛奶" << 5 << "ab牛";
+        QTest::newRow("width 0") << "abcdef" << 0 << "abcdef";
+    }
+    void cutToBytes()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QCOMPARE(CutToBytes(value, width), expected);
+    }
+
     void leadByteAtTheEnd()
     {
         // A text cut after the first byte of a character must not be read past its end.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ui/documents/returnwindow.h"
+
+// The front counter's return screen "销售退货单" (Tposxtd, instance posxtd): a top-level window of
+// the launcher. Goods are taken back at the customer's price with the counter's rounding; the
+// refund is typed into "实付：" and "审核通过" is the only way to approve (no key, no
+// cancellation here). No return is started when it opens.
+class Tposxtd : public ReturnWindow
+{
+    Q_OBJECT
+public:
+    explicit Tposxtd(TDM_CS &dm, QWidget *parent = nullptr);
+
+    void designDocument() override;
+
+protected:
+    bool showCustomerChooser(const QString &typed) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool isCellEditor(const QObject *object) const;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+class Database;
+
+// Adds up a statement's rows per key in memory, as "group by" over the shop's text columns
+// (which compare without regard to ASCII case) would, without the database sorting a year of
+// lines first. The statement's first `keys` columns are the key, the next `sums` columns are
+// added up; a missing value adds nothing. Each group shows the key texts of its first row.
+class GroupedSums
+{
+public:
+    GroupedSums(int keys, int sums);
+
+    // Reads every row of `sql` into the groups (more calls add to them). Throws DbError.
+    void read(const Database &db, const QString &sql, const QVariantList &params);
+
+    int size() const { return int(m_folded.size()); }
+    QString key(int group, int column) const { return m_texts.at(group * m_keys + column); }
+    // The sum quantised to six decimals; `filled` tells whether any row had a value.
+    double sum(int group, int column) const;
+    bool filled(int group, int column) const { return m_filled.at(group * m_sums + column); }
+    // The groups in the order of their keys, as "order by" over those columns gives it.
+    QVector<int> ordered() const;
+
+    // A code compared as the shop's text columns compare it (ASCII case folded), for lookups.
+    static QByteArray folded(QByteArrayView utf8);
+
+private:
+    int m_keys;
+    int m_sums;
+    QHash<QByteArray, int> m_groupOf;
+    QVector<QByteArray> m_folded;
+    QVector<QString> m_texts;
+    QVector<double> m_values;
+    QVector<bool> m_filled;
+};

@@ -1,0 +1,133 @@
+#include "backoffice/documents/txtd.h"
+#include "backoffice/masterdata/choosers.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/settings.h"
+#include "core/ui/datagrid.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "ui/documents/gridnavigator.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString First = QStringLiteral("2026031485300001");
+const QString Sale = QStringLiteral("2026031385300007");
+
+void type(QWidget *w, const QString &text)
+{
+    QTest::keyClicks(w, text);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestTxtd : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<QWidget> m_owner;
+
+    TDM_CS &dm() { return m_home->dm(); }
+    const Database &db() { return m_home->dm().db(); }
+
+    std::unique_ptr<Txtd> shownForm()
+    {
+        auto form = std::make_unique<Txtd>(dm());
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("the window is not active");
+        return form;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+        m_home->loginAs(QStringLiteral("853"));
+        dm().PriceDecimals = 2;
+        for (const char *code : {"0001", "0002"})
+            db().execute(QStringLiteral("insert into BM_SP (BM, MC, JP, DW, JJ, LSJ, TJF, JFGZ) "
+                                        "values (?, ?, ?, '个', 6, 10, 1, '')"),
+                         {QLatin1String(code), QStringLiteral("商品") + QLatin1String(code),
+                          QStringLiteral("SP") + QLatin1String(code)});
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, KHBM, KHMC, SH) values (?, '999', '零售客户', 'T')"), {Sale});
+        db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SCPH, SL, DJ, JJ, ML) values "
+                                    "(?, '0001', 'A', 2, 9.5, 6.2, 6.6), (?, '0002', 'B', 1, 8, 5, 3)"),
+                     {Sale, Sale});
+        m_owner = std::make_unique<QWidget>();
+        createChoosers(dm(), m_owner.get());
+    }
+    void cleanup()
+    {
+        m_owner.reset();
+        m_home.reset();
+    }
+
+    // The whole sale copied by its number, approved with F5: every line back in stock under
+    // batch "0" at the sale's cost, average cost to 3 decimals. The approved return's lines
+    // cannot be deleted, not even by the navigator; a cancellation takes the stock back.
+    void copyApproveCancel()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QCOMPARE(form->numberBox()->text(), First);
+        type(form->saleNumberBox(), Sale);
+        form->copyButton()->click();
+        QCOMPARE(form->document().lines().count(), 2);
+        QCOMPARE(form->amountDueBox()->text(), QStringLiteral("27.00"));
+        QCOMPARE(form->document().lines().value(0, QStringLiteral("JJ")).toDouble(), 6.2);
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL, KCJE, CBJJ) values ('0001', '0', 1, 6, 6)"));
+
+        form->setCurrentLine(0);
+        QTest::keyClick(form->grid(), Qt::Key_F5);
+        QCOMPARE(responder.lastText(), QStringLiteral("审核通过成功！"));
+        QVERIFY(form->document().isApproved());
+        // 6 + 2 × 6.2 = 18.4 over 3: 6.133.
+        QCOMPARE(db().scalar(QStringLiteral("select CBJJ from KC_KCDTB where SPBM='0001' and SCPH='0'")).toDouble(), 6.133);
+        QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0002' and SCPH='0'")).toDouble(), 1.0);
+
+        QVERIFY(!form->navigator()->isEnabled());
+        QVERIFY(!form->copyButton()->isEnabled());
+        form->deleteCurrentLine();
+        form->saveDocument();
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XTD_MX where ID=?"), {First}).toInt(), 2);
+
+        form->cancelApprovalButton()->click();
+        QCOMPARE(responder.lastText(), QStringLiteral("取消审核成功！"));
+        QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0001' and SCPH='0'")).toDouble(), 1.0);
+        QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0002' and SCPH='0'")).toDouble(), 0.0);
+        QVERIFY(form->navigator()->isEnabled());
+    }
+
+    // The drawer is the administrator's; Home takes the entry box, End the grid.
+    void keysOfTheForm()
+    {
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        form->numberBox()->setFocus();
+        QTest::keyClick(form.get(), Qt::Key_Home);
+        QVERIFY(form->quickEntryBox()->hasFocus());
+        QTest::keyClick(form.get(), Qt::Key_End);
+        QVERIFY(form->grid()->hasFocus() || form->grid()->isAncestorOf(QApplication::focusWidget()));
+        dm().CurrentUserCode = QStringLiteral("001");
+        QTest::keyClick(form.get(), Qt::Key_F6);
+        QCOMPARE(responder.lastText(), QStringLiteral("本功能仅管理员可用！"));
+    }
+};
+
+QTEST_MAIN(TestTxtd)
+#include "tst_txtd.moc"
