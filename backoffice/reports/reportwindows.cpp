@@ -2,6 +2,9 @@
 
 #include "core/ui/menuwindows.h"
 #include "rules/reports/documentqueries.h"
+#include "ui/reports/cashdaybookform.h"
+#include "ui/reports/journalform.h"
+#include "ui/reports/profitcashform.h"
 #include "ui/reports/reportform.h"
 #include "ui/reports/tbbkchz.h"
 #include "ui/reports/tbbxsdhz.h"
@@ -27,6 +30,16 @@ void registerAll()
     });
     MenuWindows::registerWindow(QStringLiteral("N4"), [](MainMenuHost &host) -> QWidget * {
         return new TBBKCHZ(host.dataModule());
+    });
+    // The cash reports have windows of their own.
+    MenuWindows::registerWindow(QStringLiteral("CD_LR"), [](MainMenuHost &host) -> QWidget * {
+        return new ProfitCashForm(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("CD_RB"), [](MainMenuHost &host) -> QWidget * {
+        return new CashDayBookForm(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("N1"), [](MainMenuHost &host) -> QWidget * {
+        return new JournalForm(host.dataModule());
     });
 }
 
