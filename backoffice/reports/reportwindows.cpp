@@ -2,7 +2,10 @@
 
 #include "core/ui/menuwindows.h"
 #include "rules/reports/documentqueries.h"
+
+#include <QPointer>
 #include "ui/reports/reportform.h"
+#include "ui/reports/stockalarmwindows.h"
 #include "ui/reports/tbbkchz.h"
 #include "ui/reports/tbbxsdhz.h"
 #include "ui/reports/tbbxsdmxtj.h"
@@ -27,6 +30,24 @@ void registerAll()
     });
     MenuWindows::registerWindow(QStringLiteral("N4"), [](MainMenuHost &host) -> QWidget * {
         return new TBBKCHZ(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("N2"), [](MainMenuHost &host) -> QWidget * {
+        return new TBBKCBJ(host.dataModule());
+    });
+    MenuWindows::registerAction(QStringLiteral("CD_XQBJ"), [](MainMenuHost &host) {
+        TYXQ::showFor(host.dataModule(), host.mainWindow());
+    });
+    MenuWindows::registerWindow(MenuWindows::StockDetailSummaryId, [](MainMenuHost &host) -> QWidget * {
+        auto *summary = new TBBKCDTBHZ(host.dataModule());
+        // Owned by the stock detail table: it goes when that window goes.
+        if (QWidget *owner = host.openWindow(QStringLiteral("CD_KCMX"))) {
+            QPointer<TBBKCDTBHZ> guard(summary);
+            QObject::connect(owner, &QObject::destroyed, summary, [guard] {
+                if (guard)
+                    guard->closeWindow();
+            });
+        }
+        return summary;
     });
 }
 
