@@ -6,6 +6,7 @@
 #include <QPointer>
 #include "ui/reports/reportform.h"
 #include "ui/reports/stockalarmwindows.h"
+#include "ui/reports/tbb_txm.h"
 #include "ui/reports/tbbkchz.h"
 #include "ui/reports/tbbxsdhz.h"
 #include "ui/reports/tbbxsdmxtj.h"
@@ -33,6 +34,9 @@ void registerAll()
     });
     MenuWindows::registerWindow(QStringLiteral("N2"), [](MainMenuHost &host) -> QWidget * {
         return new TBBKCBJ(host.dataModule());
+    });
+    MenuWindows::registerWindow(QStringLiteral("CD_TMDY"), [](MainMenuHost &host) -> QWidget * {
+        return new TBB_TXM(host.dataModule());
     });
     MenuWindows::registerAction(QStringLiteral("CD_XQBJ"), [](MainMenuHost &host) {
         TYXQ::showFor(host.dataModule(), host.mainWindow());
