@@ -292,7 +292,10 @@ void TBBKCDTBHZ::setCaptions(const QString &groupCaption)
         column("ZSL", QStringLiteral("库存数量"), 100, ColumnKind::Number),
         column("ZJE", QStringLiteral("库存金额"), 100, ColumnKind::Number),
     };
-    grid()->setModel(m_model, columns);
+    if (grid()->sourceModel() == m_model)
+        grid()->setColumns(columns);
+    else
+        grid()->setModel(m_model, columns);
 }
 
 void TBBKCDTBHZ::groupingChanged(const QString &text)

@@ -55,6 +55,7 @@ private slots:
         QCOMPARE(w.grid()->columnTitle(0), QStringLiteral("按类别"));
         w.groupingBox()->setCurrentIndex(2);
         QCOMPARE(groups(w), (QStringList{"", "促销"}));
+        QCOMPARE(w.grid()->view()->model()->rowCount(), 2);
         w.groupingBox()->setEditText(QStringLiteral("按厂家"));
         QCOMPARE(w.grouping(), StockDetailSummary::Grouping::Remark);
         QCOMPARE(groups(w), (QStringList{"", "促销"}));
