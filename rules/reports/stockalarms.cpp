@@ -35,6 +35,15 @@ QString dayText(const QDate &day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// Stored as "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd": the day is the first ten characters.
+QVariant expiry(const RowReader::Cell &cell)
+{
+    if (cell.kind != Kind::Text)
+        return {};
+    const QDate day = QDate::fromString(QString::fromLatin1(cell.utf8.first(qMin<qsizetype>(10, cell.utf8.size()))), Qt::ISODate);
+    return day.isValid() ? QVariant(day) : QVariant(Database::toDate(QString::fromUtf8(cell.utf8)));
+}
+
 } // namespace
 
 namespace StockAlarm {
@@ -134,7 +143,7 @@ Result run(const Database &db, const QDate &today, int days, bool expired)
                 QVariantList row;
                 for (int i = 0; i < columns.size(); ++i) {
                     if (i == 6)
-                        row << (c[i].kind == Kind::Null ? QVariant() : QVariant(Database::toDate(text(c[i]))));
+                        row << expiry(c[i]);
                     else if (i == 7 || i == 8)
                         row << (c[i].kind == Kind::Null ? QVariant() : QVariant(Decimal::quantize(number(c[i]))));
                     else
