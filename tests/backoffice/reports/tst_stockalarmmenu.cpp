@@ -8,6 +8,7 @@
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "ui/reports/stockalarmwindows.h"
+#include "ui/reports/tbb_txm.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -100,6 +101,23 @@ private slots:
         alarm->dayBox()->setText(QStringLiteral("三"));
         alarm->action(QStringLiteral("查询[&H]"))->trigger();
         QCOMPARE(responder.lastText(), QStringLiteral("“三”不是有效的整数！"));
+    }
+
+    // "条码打印" opens the logged-in user's own label list.
+    void labelsFromTheMenu()
+    {
+        ScriptedResponder responder;
+        Database &db = m_home->dm().db();
+        db.execute(QStringLiteral("insert into BM_TXM (ID, XH, SPBM, SL) values ('853', 1, '001', 2), "
+                                  "('85', 1, '002', 1)"));
+        Tform1 w(m_home->dm());
+        w.show();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_TMDY")));
+        auto *labels = qobject_cast<TBB_TXM *>(w.openWindow(QStringLiteral("CD_TMDY")));
+        QVERIFY(labels);
+        QCOMPARE(labels->windowTitle(), QStringLiteral("条型码打印"));
+        QCOMPARE(labels->lines().size(), 1);
+        QCOMPARE(labels->lines().first().code, QStringLiteral("001"));
     }
 
     // "汇总统计" of the stock detail table opens the summary once; it goes with the table.

@@ -107,6 +107,31 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_TXM")).toInt(), 0);
     }
 
+    // Saving says so; "删除" asks and clears the saved list; a failing save keeps the lines.
+    void saveAndClear()
+    {
+        ScriptedResponder responder;
+        TBB_TXM w(m_home->dm());
+        w.enterGoodsCode(QStringLiteral("001"));
+        w.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.lastText(), QStringLiteral("保存成功！"));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_TXM where ID='853'")).toInt(), 1);
+        responder.enqueue(Messages::Answer::No);
+        w.action(QStringLiteral("删除[&D]"))->trigger();
+        QCOMPARE(responder.lastText(), QStringLiteral("您确信要删除全部商品吗?"));
+        QCOMPARE(w.lines().size(), 1);
+        responder.enqueue(Messages::Answer::Yes);
+        w.action(QStringLiteral("删除[&D]"))->trigger();
+        QCOMPARE(responder.lastText(), QStringLiteral("删除成功！"));
+        QVERIFY(w.lines().isEmpty());
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_TXM")).toInt(), 0);
+        w.enterGoodsCode(QStringLiteral("001"));
+        db().execute(QStringLiteral("drop table BM_TXM"));
+        QVERIFY(!w.Save(true));
+        QVERIFY(responder.lastText().startsWith(QStringLiteral("保存失败！")));
+        QCOMPARE(w.lines().size(), 1);
+    }
+
     // "提取库存" appends; printing saves the list numbered 1, 2, … and prints each line's copies
     // with barcodes a scanner reads.
     void printedLabelsDecode()
