@@ -8,6 +8,8 @@
 #include <unzip.h>
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +96,13 @@ bool fail(QString *error, const QString &why)
 // building a string for every name, attribute and piece of text. The scanner reads the
 // entry's UTF-8 as it is inflated, checks that the tags nest, and makes a string only for the
 // texts of the cells.
+// Equality with a literal, inlined: these comparisons run several times for every cell.
+template<qsizetype N>
+bool is(QByteArrayView text, const char (&literal)[N])
+{
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
 class XmlScanner
 {
 public:
@@ -178,7 +187,9 @@ public:
             const qsizetype valueEnd = rest.indexOf(quote, i + 1);
             if (valueEnd < 0)
                 return {};
-            if (localName(attr) == local && !attr.startsWith("xmlns"))
+            const QByteArrayView attrLocal = localName(attr);
+            if (attrLocal.size() == local.size() && std::memcmp(attrLocal.data(), local.data(), size_t(local.size())) == 0
+                && !attr.startsWith("xmlns"))
                 return rest.sliced(i + 1, valueEnd - i - 1);
             rest = rest.sliced(valueEnd + 1);
         }
@@ -234,8 +245,11 @@ private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static QByteArrayView localName(QByteArrayView name)
     {
-        const qsizetype colon = name.lastIndexOf(':');
-        return colon < 0 ? name : name.sliced(colon + 1);
+        for (qsizetype i = name.size() - 1; i >= 0; --i) {
+            if (name.data()[i] == ':')
+                return name.sliced(i + 1);
+        }
+        return name;
     }
     static void appendLines(QByteArray &out, QByteArrayView text)
     {
@@ -334,18 +348,12 @@ private:
         }
     }
 
-    // The markup at m_pos: a tag, CDATA text, or something to pass over (comments, the
-    // declaration, processing instructions, a document type).
-    bool scanMarkup()
+    // Comments, the declaration, processing instructions and a document type are passed over;
+    // CDATA is text.
+    bool scanSpecial()
     {
-        auto ensure = [&](qsizetype n) {
-            while (m_buffer.size() - m_pos < n) {
-                if (!fill())
-                    return false;
-            }
-            return true;
-        };
-        ensure(9);
+        while (m_buffer.size() - m_pos < 9 && fill()) {
+        }
         const QByteArrayView head = QByteArrayView(m_buffer).sliced(m_pos);
         auto skipTo = [&](QByteArrayView terminator, qsizetype from) {
             const qsizetype at = find(terminator, from);
@@ -369,11 +377,21 @@ private:
             m_markup = Markup::CData;
             return true;
         }
-        if (head.startsWith("<!")) {
-            if (m_depth > 0)
+        if (m_depth > 0)
+            return failText();
+        return skipTo(">", 2); // a document type without an internal subset
+    }
+
+    // The markup at m_pos.
+    bool scanMarkup()
+    {
+        while (m_buffer.size() - m_pos < 2) {
+            if (!fill())
                 return failText();
-            return skipTo(">", 2); // a document type without an internal subset
         }
+        const char second = m_buffer.at(m_pos + 1);
+        if (second == '!' || second == '?')
+            return scanSpecial();
         // A tag: its end is the first '>' outside quotes.
         qsizetype i = 1;
         char quote = 0;
@@ -410,7 +428,7 @@ private:
         m_name = localName(qualified);
         m_attributes = body.sliced(n);
         if (end) {
-            if (m_depth == 0 || QByteArrayView(m_openNames[m_depth - 1]) != qualified)
+            if (m_depth == 0 || std::string_view(qualified.data(), size_t(qualified.size())) != m_openNames[m_depth - 1])
                 return failText();
             m_markup = Markup::End;
             return true;
@@ -465,17 +483,17 @@ bool elementText(XmlScanner &scan, QByteArray &out, bool runsOnly)
         switch (scan.next()) {
         case XmlScanner::Token::Start:
             ++depth;
-            if (scan.name() == "t")
+            if (is(scan.name(), "t"))
                 ++runs;
-            else if (scan.name() == "rPh")
+            else if (is(scan.name(), "rPh"))
                 ++phonetic;
             break;
         case XmlScanner::Token::End:
             if (--depth == 0)
                 return true;
-            if (scan.name() == "t")
+            if (is(scan.name(), "t"))
                 --runs;
-            else if (scan.name() == "rPh")
+            else if (is(scan.name(), "rPh"))
                 --phonetic;
             break;
         case XmlScanner::Token::Text:
@@ -557,9 +575,9 @@ QString sheetEntry(unzFile zip, const QString &wanted, QString *why)
     return {};
 }
 
-QVector<QString> sharedStrings(unzFile zip, QString *why)
+QVector<QByteArray> sharedStrings(unzFile zip, QString *why)
 {
-    QVector<QString> strings;
+    QVector<QByteArray> strings;
     XmlScanner scan(zip);
     if (!scan.open(QStringLiteral("xl/sharedStrings.xml")))
         return strings; // a workbook of inline strings has none
@@ -572,13 +590,13 @@ QVector<QString> sharedStrings(unzFile zip, QString *why)
             *why = scan.error();
             break;
         }
-        if (token == XmlScanner::Token::Start && scan.name() == "si") {
-            text.clear();
+        if (token == XmlScanner::Token::Start && is(scan.name(), "si")) {
+            text.resize(0);
             if (!elementText(scan, text, true)) {
                 *why = scan.error();
                 break;
             }
-            strings.append(QString::fromUtf8(text));
+            strings.append(text);
         }
     }
     return strings;
@@ -609,7 +627,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     const QString entry = sheetEntry(zip.get(), sheet, &why);
     if (entry.isEmpty())
         return fail(error, why);
-    const QVector<QString> strings = sharedStrings(zip.get(), &why);
+    const QVector<QByteArray> strings = sharedStrings(zip.get(), &why);
     if (!why.isEmpty())
         return fail(error, why);
 
@@ -619,6 +637,14 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
 
     enum class Type { Number, Shared, Text, String };
     QVector<Cell> cells;
+    // The row's own texts, one after another; the cells point into them once the row is read.
+    QByteArray texts;
+    struct Span
+    {
+        qsizetype start = -1; // -1: not in `texts`
+        qsizetype size = 0;
+    };
+    QVector<Span> spans;
     QByteArray value;
     int rowIndex = -1;
     auto broken = [&] { return fail(error, scan.error().isEmpty() ? QStringLiteral("文件已损坏") : scan.error()); };
@@ -628,9 +654,11 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
             break;
         if (token == XmlScanner::Token::Error)
             return broken();
-        if (token != XmlScanner::Token::Start || scan.name() != "row")
+        if (token != XmlScanner::Token::Start || !is(scan.name(), "row"))
             continue;
         cells.clear();
+        texts.resize(0); // keeps its room, unlike clear();
+        spans.clear();
         const QByteArrayView r = scan.attribute("r");
         rowIndex = r.isEmpty() ? rowIndex + 1 : plainInt(r) - 1;
         // The row's cells until its end.
@@ -639,33 +667,33 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
             token = scan.next();
             if (token == XmlScanner::Token::Done || token == XmlScanner::Token::Error)
                 return broken();
-            if (token == XmlScanner::Token::End && scan.name() == "row")
+            if (token == XmlScanner::Token::End && is(scan.name(), "row"))
                 break;
-            if (token != XmlScanner::Token::Start || scan.name() != "c")
+            if (token != XmlScanner::Token::Start || !is(scan.name(), "c"))
                 continue;
             const int ref = columnOfReference(scan.attribute("r"));
             const int column = ref < 0 ? position : ref;
             position = column + 1;
             const QByteArrayView t = scan.attribute("t");
             // A text cell may be empty: still a text, not a missing value.
-            const Type type = t.isEmpty() || t == "n" || t == "b" ? Type::Number
-                              : t == "s"                          ? Type::Shared
-                              : t == "str" || t == "inlineStr"    ? Type::String
+            const Type type = t.isEmpty() || is(t, "n") || is(t, "b") ? Type::Number
+                              : is(t, "s")                          ? Type::Shared
+                              : is(t, "str") || is(t, "inlineStr")    ? Type::String
                                                                   : Type::Text;
             bool hasValue = type == Type::String;
-            value.clear();
+            value.resize(0);
             if (!scan.selfClosing()) {
                 for (;;) {
                     token = scan.next();
                     if (token == XmlScanner::Token::Done || token == XmlScanner::Token::Error)
                         return broken();
-                    if (token == XmlScanner::Token::End && scan.name() == "c")
+                    if (token == XmlScanner::Token::End && is(scan.name(), "c"))
                         break;
                     if (token != XmlScanner::Token::Start)
                         continue;
-                    const bool v = scan.name() == "v";
-                    if (v || scan.name() == "is") {
-                        value.clear();
+                    const bool v = is(scan.name(), "v");
+                    if (v || is(scan.name(), "is")) {
+                        value.resize(0);
                         if (!elementText(scan, value, !v))
                             return broken();
                         hasValue = true;
@@ -674,17 +702,26 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
             } else if (scan.next() != XmlScanner::Token::End) {
                 return broken();
             }
-            if (cells.size() <= column)
+            if (cells.size() <= column) {
                 cells.resize(column + 1);
+                spans.resize(column + 1);
+            }
             Cell &cell = cells[column];
+            spans[column] = {};
             if (!hasValue) {
                 cell = {};
             } else if (type == Type::Shared) {
                 const int i = plainInt(value.trimmed());
-                cell = {Cell::Kind::Text, i >= 0 && i < strings.size() ? strings.at(i) : QString()};
+                cell = {Cell::Kind::Text, i >= 0 && i < strings.size() ? QByteArrayView(strings.at(i)) : QByteArrayView("")};
             } else {
-                cell = {type == Type::Number ? Cell::Kind::Number : Cell::Kind::Text, QString::fromUtf8(value)};
+                spans[column] = {texts.size(), value.size()};
+                texts += value;
+                cell = {type == Type::Number ? Cell::Kind::Number : Cell::Kind::Text, {}};
             }
+        }
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (spans.at(c).start >= 0)
+                cells[c].utf8 = QByteArrayView(texts.constData() + spans.at(c).start, spans.at(c).size);
         }
         row(rowIndex, cells);
     }
@@ -718,25 +755,30 @@ bool readXls(const QString &path, const QString &sheet, const Row &row, QString 
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
     QVector<Cell> cells(columns);
+    QVector<QByteArray> texts(columns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value{};
             if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
                 return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
             Cell &cell = cells[c];
+            QByteArray &text = texts[c];
             switch (value.type) {
             case FREEXL_CELL_INT:
-                cell = {Cell::Kind::Number, QString::number(value.value.int_value)};
+                text.setNum(value.value.int_value);
+                cell = {Cell::Kind::Number, text};
                 break;
             case FREEXL_CELL_DOUBLE:
-                cell = {Cell::Kind::Number, QString::number(value.value.double_value, 'g', 15)};
+                text.setNum(value.value.double_value, 'g', 15);
+                cell = {Cell::Kind::Number, text};
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                cell = {Cell::Kind::Text, QString::fromUtf8(value.value.text_value)};
+                text = value.value.text_value;
+                cell = {Cell::Kind::Text, text};
                 break;
             default:
                 cell = {};

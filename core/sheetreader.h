@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 
@@ -14,8 +15,10 @@ struct Cell
 {
     enum class Kind { Empty, Number, Text };
     Kind kind = Kind::Empty;
-    // Numbers as the file holds them ("1", "2.5"); texts, and dates of `.xls` files, as text.
-    QString text;
+    // UTF-8, valid only during the call: numbers as the file holds them ("1", "2.5"); texts,
+    // and dates of `.xls` files, as text.
+    QByteArrayView utf8;
+    QString text() const { return QString::fromUtf8(utf8); }
 };
 
 // One call per row that holds a cell; `row` counts from 0, `cells` are indexed by column (cells
