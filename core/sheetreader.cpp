@@ -92,10 +92,6 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
-// Sheet rows are read by a scanner of their own: QXmlStreamReader spent most of a large import
-// building a string for every name, attribute and piece of text. The scanner reads the
-// entry's UTF-8 as it is inflated, checks that the tags nest, and makes a string only for the
-// texts of the cells.
 // Equality with a literal, inlined: these comparisons run several times for every cell.
 template<qsizetype N>
 bool is(QByteArrayView text, const char (&literal)[N])
@@ -103,6 +99,10 @@ bool is(QByteArrayView text, const char (&literal)[N])
     return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
 }
 
+// Sheet rows are read by a scanner of their own: QXmlStreamReader spent most of a large import
+// building a string for every name, attribute and piece of text. The scanner reads the
+// entry's UTF-8 as it is inflated, checks that the tags nest, and makes a string only for the
+// texts of the cells.
 class XmlScanner
 {
 public:

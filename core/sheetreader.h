@@ -7,7 +7,8 @@
 #include <functional>
 
 // Reads the rows of one worksheet of a workbook, one row at a time, so a sheet of a million rows
-// never sits in memory whole. `.xlsx` is read with minizip and QXmlStreamReader, the old `.xls`
+// never sits in memory whole. `.xlsx` is read with minizip (the workbook's sheet list with
+// QXmlStreamReader, the sheet and its shared strings with a scanner of its own), the old `.xls`
 // with FreeXL.
 namespace SheetReader {
 
