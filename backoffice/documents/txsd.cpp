@@ -46,20 +46,6 @@ QVector<GridColumn> salesColumns()
             G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 70).sum()};
 }
 
-void showText(QLineEdit *box, const QString &text)
-{
-    // Setting the same text again would move the cursor of a box being typed in.
-    if (box->text() != text)
-        box->setText(text);
-}
-
-QLabel *hint(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #000080;"));
-    return l;
-}
-
 } // namespace
 
 Txsd::Txsd(TDM_CS &dm, QWidget *parent)
@@ -114,7 +100,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
 
     // Goods panel.
     goodsBarLayout()->insertWidget(goodsBarLayout()->indexOf(chooseGoodsButton()) + 1,
-                                   hint(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"), this));
+                                   hintLabel(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"), this));
 
     // Footer.
     m_amountDue->setFixedWidth(110);
@@ -136,16 +122,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     addApprovalLocked(m_points);
     watchKeys(m_remark);
 
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        document().setHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { document().setHeader(QStringLiteral("BZ"), t); });
     // The button opens the settings whatever the menu rights say.
     connect(m_printSettings, &QPushButton::clicked, this, [this] { SettingsWindows::showSystemSettings(m_dm); });
     // A double-click on a line shows the picture of its goods.
