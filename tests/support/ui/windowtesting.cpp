@@ -12,7 +12,8 @@ void whenShown(QWidget *dialog, std::function<void()> answer)
     auto *timer = new QTimer(dialog);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, answer = std::move(answer)] {
-        if (!dialog->isVisible())
+        // Keys typed by `answer` go to the focus widget, which is the dialog's only once it is active.
+        if (!dialog->isVisible() || !dialog->isActiveWindow())
             return;
         timer->stop();
         timer->deleteLater();

@@ -7,7 +7,7 @@ class QWidget;
 // Windows and their modal dialogs driven offscreen.
 namespace WindowTesting {
 
-// Runs `answer` once `dialog` is on screen (it is shown modally after this call).
+// Runs `answer` once `dialog` is on screen and active (it is shown modally after this call).
 void whenShown(QWidget *dialog, std::function<void()> answer);
 // Makes `w` the active window: the offscreen platform gives none back when a dialog closes.
 // Says `notActive` when `w` does not become active.
