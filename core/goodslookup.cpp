@@ -122,4 +122,13 @@ void createIndex(const Database &db)
     db.execute(QStringLiteral("insert into %1 (%1) values ('optimize')").arg(IndexTable));
 }
 
+void dropIndex(const Database &db)
+{
+    if (!isSqlite(db))
+        return;
+    for (const char *trigger : {"tr_BM_SP_lookup_insert", "tr_BM_SP_lookup_delete", "tr_BM_SP_lookup_update"})
+        db.execute(QStringLiteral("drop trigger if exists %1").arg(QLatin1String(trigger)));
+    db.execute(QStringLiteral("drop table if exists %1").arg(IndexTable));
+}
+
 } // namespace GoodsLookup

@@ -42,5 +42,8 @@ bool hasIndex(const Database &db);
 // Creates the index, its triggers and its rows from BM_SP, where missing; nothing on an engine
 // other than SQLite. A schema step. Throws DbError.
 void createIndex(const Database &db);
+// Removes the index and its triggers, so a whole catalogue can be written and the index made
+// again at once by createIndex() (in the same transaction) instead of row by row. Throws DbError.
+void dropIndex(const Database &db);
 
 } // namespace GoodsLookup

@@ -212,6 +212,14 @@ const Table *table(const QString &name)
     return nullptr;
 }
 
+QString columnDefinition(const Column &column)
+{
+    QString def = column.name + QLatin1Char(' ') + sqlType(column.type);
+    if (column.notNull)
+        def += QStringLiteral(" NOT NULL");
+    return def;
+}
+
 bool isShopDatabase(const Database &db)
 {
     return db.hasTable(QStringLiteral("BM_YG")) && db.hasTable(QStringLiteral("BM_GSXX"));
@@ -221,12 +229,8 @@ void create(const Database &db)
 {
     for (const Table &t : tables()) {
         QStringList defs;
-        for (const Column &c : t.columns) {
-            QString def = c.name + QLatin1Char(' ') + sqlType(c.type);
-            if (c.notNull)
-                def += QStringLiteral(" NOT NULL");
-            defs << def;
-        }
+        for (const Column &c : t.columns)
+            defs << columnDefinition(c);
         db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, defs.join(QStringLiteral(", "))));
         if (!t.uniqueKey.isEmpty()) {
             db.execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS ux_%1 ON %1 (%2)")

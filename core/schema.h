@@ -29,6 +29,8 @@ struct Table
 
 const QVector<Table> &tables();
 const Table *table(const QString &name); // found without regard to case
+// "NAME TYPE [NOT NULL]" as CREATE TABLE and ADD COLUMN take it.
+QString columnDefinition(const Column &column);
 
 // Whether an open file holds the tables every database of ours has (employees and company), so
 // an empty SQLite file or somebody else's is told apart. Throws DbError.

@@ -52,6 +52,23 @@ const QVector<Step> &steps()
                  db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_%2_SH ON %1 (%2, SH)")
                                 .arg(QLatin1String(table), QLatin1String(partner)));
          }},
+        // The cash sums read the date and the money of each approved header from the index
+        // alone (SH is there only so the planner needs no row for it): the journal's balances add up
+        // years of documents without a row lookup each.
+        // Partial, so only statements asking for approved headers use them. Payments and receipts
+        // are few and keep to the date index, which their line queries' plans rely on.
+        {QStringLiteral("建立现金汇总索引"),
+         [](const Database &db) {
+             const struct { const char *table; const char *columns; bool approved; } covering[] = {
+                 {"XSD_ZB", "RQ, SH, SS, ZL", true}, {"XTD_ZB", "RQ, SH, SF", true}, {"RKD_ZB", "RQ, SH, SF", true},
+                 {"THD_ZB", "RQ, SH, SS", true},     {"CZD_ZB", "RQ, SH, JE", true}, {"SRD_ZB", "RQ, JE", false},
+                 {"ZCD_ZB", "RQ, JE", false},
+             };
+             for (const auto &c : covering)
+                 db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_%1_cash ON %1 (%2)%3")
+                                .arg(QLatin1String(c.table), QLatin1String(c.columns),
+                                     c.approved ? QStringLiteral(" WHERE SH='T'") : QString()));
+         }},
     };
     return list;
 }

@@ -99,7 +99,7 @@ struct Writer::Private
     }
 };
 
-Writer::Writer(const QString &path)
+Writer::Writer(const QString &path, const WriterOptions &writerOptions)
     : d(std::make_unique<Private>())
 {
     const QFileInfo target(path);
@@ -116,12 +116,14 @@ Writer::Writer(const QString &path)
     lxw_workbook_options options{};
     d->tmpdir = QDir::tempPath().toLocal8Bit();
     options.tmpdir = d->tmpdir.data();
+    options.constant_memory = writerOptions.constantMemory ? LXW_TRUE : LXW_FALSE;
     d->book = workbook_new_opt(QFile::encodeName(d->scratch).constData(), &options);
     if (!d->book) {
         d->error = QStringLiteral("cannot create %1").arg(d->scratch);
         return;
     }
-    d->sheet = workbook_add_worksheet(d->book, nullptr);
+    const QByteArray sheetName = writerOptions.sheetName.toUtf8();
+    d->sheet = workbook_add_worksheet(d->book, sheetName.isEmpty() ? nullptr : sheetName.constData());
 }
 
 Writer::~Writer()
@@ -158,6 +160,15 @@ bool Writer::text(int row, int column, const QString &text, lxw_format *format)
 {
     return d->note(worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), format),
                    row, column);
+}
+
+bool Writer::utf8(int row, int column, const char *text, lxw_format *format)
+{
+    // The writer leaves an empty string out; a formula giving "" keeps the cell a text.
+    if (*text == 0)
+        return d->note(worksheet_write_formula_str(d->sheet, lxw_row_t(row), lxw_col_t(column), "\"\"", format, ""),
+                       row, column);
+    return d->note(worksheet_write_string(d->sheet, lxw_row_t(row), lxw_col_t(column), text, format), row, column);
 }
 
 bool Writer::number(int row, int column, double value, lxw_format *format)

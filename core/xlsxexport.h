@@ -45,10 +45,18 @@ struct Style
 // scratch file beside `path` and put in place only by finish(); until then (cancelled, failed,
 // destroyed) the scratch file goes and an existing file stays untouched. Rows and columns count
 // from 0.
+struct WriterOptions
+{
+    // Rows are flushed as they are written (row by row, in order), so a sheet of a million rows
+    // takes no more memory than one row.
+    bool constantMemory = false;
+    QString sheetName; // empty: "Sheet1"
+};
+
 class Writer
 {
 public:
-    explicit Writer(const QString &path);
+    explicit Writer(const QString &path, const WriterOptions &options = {});
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -63,6 +71,9 @@ public:
     // past the sheet's last); the first such reason, with its cell, stays in cellError(). A
     // layout must not finish() a workbook that lost cells.
     bool text(int row, int column, const QString &text, lxw_format *format = nullptr);
+    // The same from UTF-8 bytes ending in a 0, with no conversion (large exports). An empty
+    // text is still written as a text cell, so it reads back as "" and not as a blank.
+    bool utf8(int row, int column, const char *text, lxw_format *format = nullptr);
     bool number(int row, int column, double value, lxw_format *format = nullptr);
     // Without the date only the time of day goes in.
     bool dateTime(int row, int column, const QDateTime &at, lxw_format *format, bool withDate = true);

@@ -2,6 +2,8 @@
 
 #include "backoffice/documents/tczd.h"
 #include "backoffice/documents/tdxjfd.h"
+#include "backoffice/documents/tkc_kcdtb.h"
+#include "backoffice/documents/tpdd.h"
 #include "backoffice/documents/trkd.h"
 #include "backoffice/documents/tskd.h"
 #include "backoffice/documents/tsrd.h"
@@ -21,6 +23,10 @@ void registerAll()
                                 [](MainMenuHost &host) -> QWidget * { return new Trkd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_THD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Tthd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_PDD"),
+                                [](MainMenuHost &host) -> QWidget * { return new Tpdd(host.dataModule()); });
+    MenuWindows::registerWindow(QStringLiteral("CD_KCMX"),
+                                [](MainMenuHost &host) -> QWidget * { return new TKC_KCDTB(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_SKD"),
                                 [](MainMenuHost &host) -> QWidget * { return new Tskd(host.dataModule()); });
     MenuWindows::registerWindow(QStringLiteral("CD_FKD"),

@@ -70,4 +70,8 @@ inline const QString SqlConsoleId = QStringLiteral("SQL_YJ");
 // what is registered under this name, and nothing while nothing is.
 inline const QString PointsCorrectionId = QStringLiteral("JFXG");
 
+// Nor has the stock detail summary: the stock detail table's "汇总统计" shows what is registered
+// under this name (showWindow), and does nothing while nothing is.
+inline const QString StockDetailSummaryId = QStringLiteral("TBBKCDTBHZ");
+
 } // namespace MenuWindows

@@ -65,8 +65,10 @@ void StockPosting::post(const StockLine &line)
         found = m_add.numRowsAffected() > 0;
     }
 
+    // A missing row holds 0: the counted value is set only when 0 was the book quantity.
     double kcsl = quantity;
-    double kcje = line.bookQuantity ? Decimal::quantize(line.bookValue + value) : value;
+    double kcje = line.bookQuantity && Decimal::isZero(*line.bookQuantity) ? Decimal::quantize(line.bookValue + value)
+                                                                          : value;
     double cbjj = 0;
     QVariant storedKcsl, storedKcje, storedCbjj;
     if (found) {

@@ -143,7 +143,7 @@ void GoodsDocumentForm::runQuickEntry()
         emptyQuickEntry();
         return;
     }
-    runEntry(text, true);
+    runEntry(text, entryTakesQuantity());
 }
 
 void GoodsDocumentForm::enterHandedOverCode(const QString &code)
@@ -358,4 +358,13 @@ void GoodsDocumentForm::useGridLayout(const QString &name)
 void GoodsDocumentForm::finishEditing()
 {
     m_grid->commitEdit();
+}
+
+GoodsDocumentForm::~GoodsDocumentForm()
+{
+    // A cell still being typed when the window goes is dropped: closing the window commits it,
+    // and its line rules would reach a window already half destroyed.
+    record().lines().setReadOnly(true);
+    disconnect(&record(), nullptr, this, nullptr);
+    disconnect(&record().lines(), nullptr, this, nullptr);
 }

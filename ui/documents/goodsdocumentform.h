@@ -28,6 +28,7 @@ class GoodsDocumentForm : public DocumentForm, public GoodsLineTarget
     Q_OBJECT
 public:
     GoodsDocumentForm(DocumentRecord *record, const QVector<GridColumn> &columns, QWidget *parent = nullptr);
+    ~GoodsDocumentForm() override;
 
     QLineEdit *quickEntryBox() const { return m_entry; }
     QPushButton *chooseGoodsButton() const { return m_chooseGoods; }
@@ -113,6 +114,8 @@ protected:
     void addApprovalLocked(QWidget *w) { m_locked.append(w); }
     // Whether Ctrl+Up / Ctrl+Down step the number on this window.
     virtual bool stepsNumber() const { return true; }
+    // Whether a small number typed into the entry box is the current line's quantity.
+    virtual bool entryTakesQuantity() const { return true; }
     // The empty entry box: the document's own behaviour.
     virtual void emptyQuickEntry() {}
     // Several goods matched: the document's quick chooser.

@@ -312,7 +312,7 @@ private slots:
         QLineEdit *name = form->box(QStringLiteral("GSMC"));
         name->setFocus();
         QTRY_VERIFY(name->hasFocus());
-        QTest::keyClick(name, Qt::Key_F12, Qt::ControlModifier); // nothing registered: nothing opens
+        QTest::keyClick(name, Qt::Key_F12, Qt::ControlModifier); // opens the console and shows the import menu item
         QVERIFY(w.menuAction(QStringLiteral("CD_DRDC"))->isVisible());
 
         int opened = 0;

@@ -215,6 +215,8 @@ private slots:
         home.loginAs(user);
         registerStandIn(QStringLiteral("CD_XSD"));
         Tform1 w(home.dm());
+        // "初始化" stands for a window that is not built: nothing registered under its name.
+        MenuWindows::unregister(QStringLiteral("CD_CSH"));
         w.SetupQX();
         // Windows that do not exist yet stay disabled whatever the rights say.
         QVERIFY(!w.menuAction(QStringLiteral("CD_CSH"))->isEnabled());

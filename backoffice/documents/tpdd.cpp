@@ -1,0 +1,206 @@
+#include "backoffice/documents/tpdd.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/datamodule.h"
+#include "core/gridcolumn.h"
+#include "core/messages.h"
+#include "core/ui/datagrid.h"
+#include "ui/choosers/txspxxs.h"
+#include "ui/choosers/txzsp_xs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QColor>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+
+namespace {
+
+constexpr int RemarkLength = 100;
+const QString Tag = QStringLiteral("tpdd");
+
+QVector<GridColumn> columns()
+{
+    using C = GridColumn;
+    // What the user counts and prices with stands out: red on grey.
+    const auto counted = [](GridColumn c) {
+        c.foreground = QColor(Qt::red);
+        c.shaded = true;
+        return c;
+    };
+    return {
+        C::text(QStringLiteral("ID"), QStringLiteral("单号")).hidden(),
+        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
+        C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
+        C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 110).readOnlyColumn(),
+        C::text(QStringLiteral("XH"), QStringLiteral("型号"), 70).readOnlyColumn(),
+        C::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
+        C::text(QStringLiteral("SCCJ"), QStringLiteral("生产厂家"), 90).readOnlyColumn(),
+        C::text(QStringLiteral("JX"), QStringLiteral("剂型"), 60).hidden(),
+        C::text(QStringLiteral("SCPH"), QStringLiteral("生产批号"), 80),
+        C::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
+        C::text(QStringLiteral("SL"), QStringLiteral("账面数量"), 70).readOnlyColumn().sum(),
+        counted(C::text(QStringLiteral("XSL"), QStringLiteral("实际数量"), 70)),
+        C::text(QStringLiteral("YKSL"), QStringLiteral("盈亏数量"), 70).readOnlyColumn(),
+        counted(C::text(QStringLiteral("XJE"), QStringLiteral("单价"), 70).format(QStringLiteral("#0.00"))),
+        counted(C::text(QStringLiteral("YKJE"), QStringLiteral("盈亏金额"), 80).format(QStringLiteral("#0.00"))),
+        C::text(QStringLiteral("JE"), QStringLiteral("库存金额"), 80).format(QStringLiteral("#0.00")).sum(),
+        C::text(QStringLiteral("BZ"), QStringLiteral("备注"), 120),
+    };
+}
+
+} // namespace
+
+Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
+    : GoodsDocumentForm(new StocktakeDocument(dm), columns(), parent)
+    , m_document(static_cast<StocktakeDocument *>(&record()))
+    , m_date(new QDateEdit(this))
+    , m_maker(new QLineEdit(this))
+    , m_remark(new QPlainTextEdit(this))
+    , m_generate(new QPushButton(QStringLiteral("生 成"), this))
+    , m_zeroStock(new QCheckBox(QStringLiteral("含库存为零商品"), this))
+{
+    setObjectName(QStringLiteral("pdd"));
+    setWindowTitle(QStringLiteral("盘点单"));
+    resize(1000, 600);
+    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
+    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
+    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
+    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
+    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
+    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_maker->setEnabled(false);
+    m_remark->setFixedHeight(m_maker->sizeHint().height() * 2);
+    m_generate->setAutoDefault(false);
+    quickEntryLabel()->setText(QStringLiteral("快捷选择："));
+    quickEntryBox()->setPlaceholderText(QStringLiteral("可直接输入编码、条码、简拼进行方便选择！"));
+    chooseGoodsButton()->setText(QStringLiteral("选 择"));
+    for (QTableView *view : {grid()->view(), grid()->frozenView()})
+        view->setAlternatingRowColors(true);
+
+    QGridLayout *h = headerLayout();
+    if (QLayoutItem *numberLabel = h->itemAtPosition(0, 0))
+        if (auto *l = qobject_cast<QLabel *>(numberLabel->widget()))
+            l->setText(QStringLiteral("单    号："));
+    h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);
+    h->addWidget(m_date, 0, 3);
+    h->addWidget(new QLabel(QStringLiteral("经办人："), this), 0, 4);
+    h->addWidget(useHandlerBox(), 0, 5);
+    h->addWidget(new QLabel(QStringLiteral("制单人："), this), 0, 6);
+    h->addWidget(m_maker, 0, 7);
+    h->addWidget(m_generate, 1, 0);
+    h->addWidget(m_zeroStock, 1, 1);
+    h->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 4, Qt::AlignTop);
+    h->addWidget(m_remark, 1, 5, 1, 3);
+    h->setColumnStretch(1, 1);
+    h->setColumnStretch(3, 1);
+    h->setColumnStretch(7, 1);
+
+    useGridNavigator(NavigatorLock::InsertAndDelete);
+    addApprovalLocked(m_generate);
+    for (QWidget *w : {static_cast<QWidget *>(m_date), static_cast<QWidget *>(m_remark),
+                       static_cast<QWidget *>(m_generate), static_cast<QWidget *>(m_zeroStock)})
+        watchKeys(w);
+
+    connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { record().setHeader(QStringLiteral("RQ"), d); });
+    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
+        QString t = m_remark->toPlainText();
+        if (t.size() > RemarkLength) {
+            t.truncate(RemarkLength);
+            const QSignalBlocker block(m_remark);
+            m_remark->setPlainText(t);
+            m_remark->moveCursor(QTextCursor::End);
+        }
+        record().setHeader(QStringLiteral("BZ"), t);
+    });
+    connect(m_generate, &QPushButton::clicked, this, &Tpdd::generate);
+    connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
+        setCurrentLine(row);
+        if (XZSP_XS)
+            XZSP_XS->choose(Tag);
+    });
+    connect(m_document, &DocumentRecord::headerChanged, this, [this] { showHeader(); });
+
+    m_goodsTarget = ChooserTargets::goodsLines().add(Tag, this);
+    showRecord();
+}
+
+void Tpdd::showEvent(QShowEvent *event)
+{
+    // As the purchase documents: at the top left, as large as the client area less 6 and 4.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        if (QMdiArea *area = sub->mdiArea())
+            setMdiPlacement(area->viewport()->size() - QSize(6, 4), true);
+    }
+    GoodsDocumentForm::showEvent(event);
+}
+
+void Tpdd::showHeader()
+{
+    const DocumentRecord &d = record();
+    const QSignalBlocker b1(m_date), b2(m_remark);
+    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
+    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_maker->setText(d.header(QStringLiteral("ZDR")).toString());
+    const QString remark = d.header(QStringLiteral("BZ")).toString();
+    if (m_remark->toPlainText() != remark)
+        m_remark->setPlainText(remark);
+}
+
+void Tpdd::showApprovalState(bool approved)
+{
+    GoodsDocumentForm::showApprovalState(approved);
+    m_generate->setEnabled(record().isOpen() && !approved);
+}
+
+void Tpdd::generate()
+{
+    grid()->commitEdit();
+    setCursor(Qt::WaitCursor);
+    m_document->generate(m_zeroStock->isChecked());
+    unsetCursor();
+}
+
+void Tpdd::saveDocument()
+{
+    grid()->commitEdit();
+    if (record().isOpen()) {
+        const QString problem = m_document->saveProblem();
+        if (!problem.isEmpty()) {
+            Messages::information(problem, QStringLiteral("提示"));
+            return;
+        }
+    }
+    GoodsDocumentForm::saveDocument();
+}
+
+void Tpdd::printDocument()
+{
+    grid()->commitEdit();
+    GoodsDocumentForm::printDocument();
+}
+
+void Tpdd::showQuickChooser(const QString &text, const QVector<QSqlRecord> &)
+{
+    if (xspxxs)
+        xspxxs->showFor(Tag, text);
+}
+
+void Tpdd::emptyQuickEntry()
+{
+    // An empty box lists every stock row.
+    runEntry(QString(), false);
+}

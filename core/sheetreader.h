@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+// Reads the rows of one worksheet of a workbook, one row at a time, so a sheet of a million rows
+// never sits in memory whole. `.xlsx` is read with minizip and QXmlStreamReader, the old `.xls`
+// with FreeXL.
+namespace SheetReader {
+
+struct Cell
+{
+    enum class Kind { Empty, Number, Text };
+    Kind kind = Kind::Empty;
+    // Numbers as the file holds them ("1", "2.5"); texts, and dates of `.xls` files, as text.
+    QString text;
+};
+
+// One call per row that holds a cell; `row` counts from 0, `cells` are indexed by column (cells
+// missing in the file are Empty). The callback may throw: reading stops and the file is closed.
+using Row = std::function<void(int row, const QVector<Cell> &cells)>;
+
+// The sheet named `sheet` (without regard to case), else the first sheet. False with the reason.
+bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
+bool readXls(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
+
+// "A" -> 0, "AB" -> 27: the column of a cell reference such as "AB12"; -1 when it has no letters.
+int columnOfReference(QStringView reference);
+
+} // namespace SheetReader

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Database;
+
+// The upgrade script of "账套升级", kept line for line as the window lists it. Each line runs as
+// its own statements and fails on its own: a line whose change is in the file already (a column
+// that exists, a print code that is there) is refused, and the script goes on. The schema steps
+// that open a database stay the way an older file is brought up to date; this script is the
+// window's own.
+namespace UpgradeScript {
+
+struct Line
+{
+    QString text;           // as listed; empty for a blank line
+    QStringList statements; // what runs on this database (one ADD COLUMN per column)
+};
+
+const QVector<Line> &lines();
+
+// Runs every line in order; the answer holds one tick per line: true when every statement of
+// the line ran (blank lines included), false when the database refused one.
+QVector<bool> run(const Database &db);
+
+} // namespace UpgradeScript

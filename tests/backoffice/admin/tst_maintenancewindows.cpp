@@ -1,0 +1,262 @@
+#include "backoffice/admin/tcsh.h"
+#include "backoffice/admin/tggdc.h"
+#include "backoffice/admin/tggmm.h"
+#include "backoffice/admin/tgy.h"
+#include "backoffice/admin/tsql_yj.h"
+#include "backoffice/admin/tup.h"
+#include "backoffice/shell/tform1.h"
+#include "core/database.h"
+#include "core/paths.h"
+#include "core/product.h"
+#include "core/settings.h"
+#include "core/ui/menuwindows.h"
+#include "rules/maintenance/tabletransfer.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QPushButton *button(QWidget *window, const QString &caption)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>()) {
+        if (b->text() == caption)
+            return b;
+    }
+    return nullptr;
+}
+
+// A screenshot beside the test's temporary files, for a look by eye.
+void grab(QWidget *w, const QString &name)
+{
+    w->grab().save(QDir::temp().filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TestMaintenanceWindows : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    Database &db() { return m_home->dm().db(); }
+
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_home->loginAs(QStringLiteral("853"));
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, ZHYE, LJXF) values ('0001', '张三', 50, 800)"));
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, KHBM) values ('XSD0001', '999')"));
+    }
+    void cleanup() { m_home.reset(); }
+
+    void initialisation_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("members");
+        QTest::newRow("documents") << "初 始 化 业 务 单 据" << "帐套初始化成功！" << 2;
+        QTest::newRow("everything") << "初始化所有数据（包括业务单据和基础资料）" << "帐套初始化！" << 1;
+    }
+    void initialisation()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, message);
+        QFETCH(int, members);
+        TCSH w(m_home->dm());
+        QCOMPARE(w.windowTitle(), QStringLiteral("帐套初始化"));
+        QVERIFY(w.findChild<QLabel *>()->text() == QStringLiteral("初始化前请先备份好，以免数据丢失！"));
+        w.show();
+        grab(&w, QStringLiteral("tcsh"));
+        ScriptedResponder responder;
+        QTest::mouseClick(button(&w, caption), Qt::LeftButton);
+        QCOMPARE(responder.texts(), QStringList{message});
+        QCOMPARE(responder.messages().last().caption, QStringLiteral("提示："));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_KH")).toInt(), members);
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_KH where BM='999'")));
+    }
+
+    void initialisationFailure()
+    {
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, KCSL) values ('0001', 3)"));
+        db().execute(QStringLiteral("create trigger refuse before delete on KC_KCDTB "
+                                    "begin select raise(abort, '库存被锁定'); end"));
+        TCSH w(m_home->dm());
+        w.show();
+        ScriptedResponder responder;
+        QTest::mouseClick(w.documentsButton(), Qt::LeftButton);
+        QCOMPARE(responder.messages().size(), 1);
+        QVERIFY(responder.lastText().startsWith(QStringLiteral("帐套初始化失败！原因：")));
+        QVERIFY(responder.lastText().contains(QStringLiteral("库存被锁定")));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select LJXF from BM_KH where BM='0001'")).toDouble(), 800.0);
+    }
+
+    void importExport()
+    {
+        QTemporaryDir files;
+        db().execute(QStringLiteral("update GG_XTB set XZ='T'"));
+        TGGDC w(m_home->dm());
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("数据导入导出"));
+        QCOMPARE(QDir(w.folderBox()->text()).absolutePath(), QDir(Paths::resolve(QStringLiteral("Backup"))).absolutePath());
+        QVERIFY(w.exportChoice()->isChecked());
+        QVERIFY(w.datChoice()->isChecked());
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from GG_XTB where XZ='T'")).toInt(), 0);
+        grab(&w, QStringLiteral("tggdc"));
+
+        ScriptedResponder responder;
+        w.folderBox()->setText(files.path());
+        w.excelChoice()->setChecked(true);
+        QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("导出成功！")});
+        QCOMPARE(w.progressBar()->value(), 0);
+        QVERIFY(QFile::exists(QDir(files.path()).filePath(QStringLiteral("XSD_ZB.xlsx"))));
+
+        db().execute(QStringLiteral("delete from XSD_ZB"));
+        w.replaceChoice()->setChecked(true);
+        QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
+        QCOMPARE(responder.lastText(), QStringLiteral("导入成功！"));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
+
+        // Adding the same rows again meets the unique codes: the reason is shown.
+        w.addChoice()->setChecked(true);
+        QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
+        QVERIFY(responder.lastText().startsWith(QStringLiteral("导入失败！原因：")));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
+
+        QTest::mouseClick(button(&w, QStringLiteral("退出")), Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(Settings::value(Settings::ExportFolder), files.path());
+    }
+
+    void exportFailure()
+    {
+        TGGDC w(m_home->dm());
+        w.show();
+        w.folderBox()->setText(m_home->file(QStringLiteral("no/such/folder")));
+        ScriptedResponder responder;
+        QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
+        QVERIFY(responder.lastText().startsWith(QStringLiteral("导出失败！原因：")));
+        QCOMPARE(w.progressBar()->value(), 0);
+    }
+
+    void password()
+    {
+        m_home->dm().CurrentUserName = QStringLiteral("系统管理员");
+        Tggmm w(m_home->dm());
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("修改密码 :系统管理员"));
+        QCOMPARE(w.oldBox()->echoMode(), QLineEdit::Password);
+        QCOMPARE(w.newBox()->maxLength(), 12);
+        grab(&w, QStringLiteral("tggmm"));
+        ScriptedResponder responder;
+        QTest::keyClicks(w.oldBox(), QStringLiteral("735"));
+        QTest::keyClicks(w.newBox(), QStringLiteral("x1"));
+        QTest::keyClicks(w.repeatBox(), QStringLiteral("x2"));
+        QTest::mouseClick(button(&w, QStringLiteral("确 定")), Qt::LeftButton);
+        QCOMPARE(responder.lastText(), QStringLiteral("新密码与验证密码不一致！"));
+        w.repeatBox()->setText(QStringLiteral("x1"));
+        QTest::mouseClick(button(&w, QStringLiteral("确 定")), Qt::LeftButton);
+        QCOMPARE(responder.lastText(), QStringLiteral("密码修改成功！"));
+        QCOMPARE(responder.messages().last().caption, QStringLiteral("提示："));
+        QVERIFY(w.isVisible());
+        QCOMPARE(db().scalar(QStringLiteral("select MM from BM_YG where BM='853'")).toString(), QStringLiteral("x1"));
+    }
+
+    // Enter runs the statement without typing a line break.
+    void sqlConsole()
+    {
+        TSQL_YJ w(m_home->dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        w.statementBox()->setFocus();
+        QTest::keyClicks(w.statementBox(), QStringLiteral("1+2"));
+        QTest::keyClick(w.statementBox(), Qt::Key_Return);
+        QCOMPARE(w.statementBox()->toPlainText(), QStringLiteral("1+2"));
+        QCOMPARE(w.resultBox()->toPlainText(), QStringLiteral("1+2\n=3"));
+        w.statementBox()->setPlainText(QStringLiteral("select BM, MC from BM_KH where BM='0001'"));
+        QTest::mouseClick(button(&w, QStringLiteral("执 行")), Qt::LeftButton);
+        QCOMPARE(w.resultBox()->toPlainText().split(QLatin1Char('\n')).mid(3),
+                 (QStringList{"BM   MC ", "========", "0001 张三 "}));
+        grab(&w, QStringLiteral("tsql_yj"));
+        ScriptedResponder responder;
+        w.statementBox()->setPlainText(QStringLiteral("select * from nowhere"));
+        QTest::keyClick(w.statementBox(), Qt::Key_Enter);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("命令有误！")});
+        // "删 除" clears the box that has the focus.
+        QTRY_VERIFY(w.statementBox()->hasFocus());
+        QTest::mouseClick(button(&w, QStringLiteral("删 除")), Qt::LeftButton);
+        QVERIFY(w.statementBox()->toPlainText().isEmpty());
+        QVERIFY(!w.resultBox()->toPlainText().isEmpty());
+    }
+
+    void upgrade()
+    {
+        Tup w(m_home->dm());
+        w.show();
+        QCOMPARE(w.height(), 135);
+        QVERIFY(!w.scriptPanel()->isVisible());
+        ScriptedResponder responder;
+        QTest::mouseClick(button(&w, QStringLiteral("开 始")), Qt::LeftButton);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("帐套升级成功！")});
+        QCOMPARE(w.scriptList()->count(), 50);
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F12, Qt::ControlModifier);
+        QVERIFY(w.scriptPanel()->isVisible());
+        QCOMPARE(w.height(), 360);
+        QCOMPARE(w.scriptList()->item(3)->checkState(), Qt::Unchecked); // alter table CZD_ZB add ZSJF ...
+        QCOMPARE(w.scriptList()->item(1)->checkState(), Qt::Checked);   // blank line
+        grab(&w, QStringLiteral("tup"));
+    }
+
+    // The menu opens the tools; the About box's Ctrl+Numpad0 opens the stock detail.
+    void fromTheMenu()
+    {
+        Tform1 w(m_home->dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SetupQX();
+        if (!MenuWindows::isRegistered(QStringLiteral("CD_KCMX")))
+            MenuWindows::registerWindow(QStringLiteral("CD_KCMX"), [](MainMenuHost &) { return new QWidget; });
+        w.SetupQX();
+        for (const QString id : {"CD_ZTSJ", "CD_CSH", "CD_MM"})
+            QVERIFY2(w.clickMenuItem(id), qPrintable(id));
+        QVERIFY(w.findChild<Tup *>()->isVisible());
+        QVERIFY(w.findChild<TCSH *>()->isVisible());
+        QVERIFY(w.findChild<Tggmm *>()->isVisible());
+        MenuWindows::action(MenuWindows::SqlConsoleId)(w);
+        QVERIFY(w.findChild<TSQL_YJ *>()->isVisible());
+        w.findChild<TSQL_YJ *>()->close();
+
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_GY")));
+        auto *about = qobject_cast<TGY *>(w.openWindow(QStringLiteral("CD_GY")));
+        QVERIFY(about);
+        QCOMPARE(about->findChild<QLabel *>(QStringLiteral("title"))->text(), Product::BackOfficeTitle);
+        grab(about, QStringLiteral("tgy"));
+        QTest::keyClick(about, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+        QVERIFY(w.openWindow(QStringLiteral("CD_KCMX")));
+        ScriptedResponder responder;
+        responder.enqueue(Messages::Answer::No);
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestMaintenanceWindows)
+#include "tst_maintenancewindows.moc"

@@ -1,0 +1,165 @@
+#include "core/database.h"
+#include "core/settings.h"
+#include "rules/maintenance/passwordchange.h"
+#include "rules/maintenance/sqlconsole.h"
+#include "rules/maintenance/upgradescript.h"
+#include "tests/support/testenv.h"
+
+#include <QTest>
+
+using PasswordChange::Result;
+
+Q_DECLARE_METATYPE(PasswordChange::Result)
+Q_DECLARE_METATYPE(SqlConsole::Kind)
+
+class TestMaintenanceTools : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestHome> m_home;
+    Database &db() { return m_home->dm().db(); }
+
+private slots:
+    void init() { m_home = std::make_unique<TestHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void scriptLines()
+    {
+        const auto &lines = UpgradeScript::lines();
+        QCOMPARE(lines.size(), 50);
+        QCOMPARE(lines.at(6).text, QStringLiteral("alter table bm_sp add TSL numeric(18,3),TJE numeric(18,3)"));
+        QCOMPARE(lines.at(6).statements, (QStringList{"alter table bm_sp add column TSL NUMERIC",
+                                                      "alter table bm_sp add column TJE NUMERIC"}));
+        QVERIFY(lines.at(1).statements.isEmpty());
+    }
+
+    // A current database: every ALTER, CREATE and comment line is refused, blank lines and the
+    // updates run, the print codes are there already.
+    void upgradeCurrentDatabase()
+    {
+        Database &d = db();
+        const int printCodes = d.scalar(QStringLiteral("select count(*) from GG_DJ")).toInt();
+        const QVector<bool> ticks = UpgradeScript::run(d);
+        const auto &lines = UpgradeScript::lines();
+        QCOMPARE(ticks.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString text = lines.at(i).text.toLower();
+            const bool expected = text.isEmpty() || text.startsWith(QLatin1String("update"))
+                                  || (text.startsWith(QLatin1String("insert")) && ticks.at(i));
+            if (text.startsWith(QLatin1String("alter")) || text.startsWith(QLatin1String("create"))
+                || text.startsWith(QLatin1String("//")))
+                QVERIFY2(!ticks.at(i), qPrintable(lines.at(i).text));
+            else if (!text.startsWith(QLatin1String("insert")))
+                QVERIFY2(ticks.at(i) == expected, qPrintable(lines.at(i).text));
+        }
+        // Running again adds no print code twice.
+        UpgradeScript::run(d);
+        const int afterTwice = d.scalar(QStringLiteral("select count(*) from GG_DJ")).toInt();
+        QVERIFY(afterTwice <= printCodes + 3);
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from GG_DJ where DM='TXM'")).toInt(), 1);
+    }
+
+    // An older file without a column gets it, and the line is ticked.
+    void upgradeAddsMissingColumn()
+    {
+        Database &d = db();
+        d.exec(QStringLiteral("alter table BM_KH drop column QF"));
+        const QVector<bool> ticks = UpgradeScript::run(d);
+        const int line = 45; // "alter table BM_KH add QF bit"
+        QCOMPARE(UpgradeScript::lines().at(line).text, QStringLiteral("alter table BM_KH add QF bit"));
+        QVERIFY(ticks.at(line));
+        QVERIFY(d.columns(QStringLiteral("BM_KH")).contains(QStringLiteral("QF"), Qt::CaseInsensitive));
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<QString>("old");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<Result>("result");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("changed") << "735" << "abc" << "abc" << Result::Changed << "abc";
+        QTest::newRow("wrong old") << "736" << "abc" << "abc" << Result::WrongOldPassword << "735";
+        QTest::newRow("old compared exactly") << "735 " << "abc" << "abc" << Result::WrongOldPassword << "735";
+        QTest::newRow("empty new") << "735" << "" << "" << Result::EmptyNew << "735";
+        QTest::newRow("mismatch") << "735" << "abc" << "abd" << Result::Mismatch << "735";
+    }
+    void password()
+    {
+        QFETCH(QString, old);
+        QFETCH(QString, fresh);
+        QFETCH(QString, repeat);
+        QFETCH(Result, result);
+        QFETCH(QString, stored);
+        Database &d = db();
+        Settings::setValue(Settings::LoginPassword, QStringLiteral("735"));
+        QCOMPARE(PasswordChange::change(d, QStringLiteral("853"), old, fresh, repeat), result);
+        QCOMPARE(d.scalar(QStringLiteral("select MM from BM_YG where BM='853'")).toString(), stored);
+        QCOMPARE(Settings::value(Settings::LoginPassword), QStringLiteral("735"));
+    }
+
+    void classify_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SqlConsole::Kind>("kind");
+        QTest::newRow("expression") << "1+2" << SqlConsole::Kind::Expression;
+        QTest::newRow("query") << "select * from bm_yg" << SqlConsole::Kind::Query;
+        QTest::newRow("word in a quoted value") << "select * from bm_yg where MC='update'" << SqlConsole::Kind::Command;
+        QTest::newRow("command") << "delete from bm_xm" << SqlConsole::Kind::Command;
+    }
+    void classify()
+    {
+        QFETCH(QString, text);
+        QFETCH(SqlConsole::Kind, kind);
+        QCOMPARE(SqlConsole::classify(text), kind);
+    }
+
+    void expressions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("sum") << "1+2" << "=3";
+        QTest::newRow("division keeps fractions") << "7/2" << "=3.5";
+        QTest::newRow("decimals") << "0.1+0.2" << "=0.3";
+        QTest::newRow("text stays") << "'a1'||'b2'" << "=a1b2";
+    }
+    void expressions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        const SqlConsole::Outcome first = SqlConsole::run(db(), text, false);
+        QCOMPARE(first.lines, (QStringList{text, value}));
+        QVERIFY(first.message.isEmpty());
+        const SqlConsole::Outcome next = SqlConsole::run(db(), text, true);
+        QCOMPARE(next.lines, (QStringList{QString(), text, value}));
+    }
+
+    void query()
+    {
+        Database &d = db();
+        d.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('01', '房租', 1), ('002', '水电费用', 1)"));
+        const SqlConsole::Outcome out = SqlConsole::run(d, QStringLiteral("select BM, MC from BM_XM order by BM"), false);
+        QCOMPARE(out.lines, (QStringList{"BM  MC   ", "=========", "002 水电费用 ", "01  房租   "}));
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("select * from BM_XM where BM='x'"), false).message,
+                 QStringLiteral("无符合条件的数据！"));
+    }
+
+    void commandsAndErrors()
+    {
+        Database &d = db();
+        d.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', 'update')"));
+        const SqlConsole::Outcome command
+            = SqlConsole::run(d, QStringLiteral("select * from BM_XM where MC='update'"), false);
+        QCOMPARE(command.message, QStringLiteral("操作成功！"));
+        QVERIFY(command.lines.isEmpty());
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("delete from BM_XM"), false).message, QStringLiteral("操作成功！"));
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 0);
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("select * from nowhere"), false).message, QStringLiteral("命令有误！"));
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("1+"), true).message, QStringLiteral("命令有误！"));
+        const SqlConsole::Outcome empty = SqlConsole::run(d, QStringLiteral("  "), true);
+        QVERIFY(empty.lines.isEmpty() && empty.message.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaintenanceTools)
+#include "tst_maintenancetools.moc"
