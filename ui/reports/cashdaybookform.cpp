@@ -12,12 +12,12 @@
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportprinting.h"
 #include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -56,13 +56,7 @@ CashDayBookForm::CashDayBookForm(TDM_CS &dm, QWidget *parent)
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("收款日期："), this));
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
-    }
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
+    ReportWindow::setUpDates(m_start, m_end);
     dates->addWidget(m_start);
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
     dates->addWidget(m_end);
@@ -201,12 +195,9 @@ void CashDayBookForm::showEvent(QShowEvent *event)
 
 bool CashDayBookForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
+    if (ReportWindow::isEnterKey(event)) {
+        focusNextChild();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
