@@ -98,10 +98,12 @@ SaleWindow::SaleWindow(SalesDocument *sale, const QVector<GridColumn> &columns, 
     m_code->setFixedWidth(110);
     m_customerButton->setFixedWidth(28);
     m_name->setObjectName(QStringLiteral("KHMC"));
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
     m_name->setMaxLength(50);
     m_level->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                        QStringLiteral("4"), QStringLiteral("5")});
     m_level->setObjectName(QStringLiteral("JG"));
+    m_level->setAccessibleName(QStringLiteral("适用价格"));
     m_maker->setReadOnly(true);
     m_maker->setFocusPolicy(Qt::NoFocus);
     for (QPushButton *b : {m_customerButton, m_addCustomer, m_double, m_halve, m_checkout})
