@@ -1,9 +1,9 @@
 #include "pos/tposxsd.h"
 
-
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
+#include "core/ui/captionbuddies.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/documents/gridnavigator.h"
@@ -152,6 +152,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     for (GridNavigator::Button b : {GridNavigator::Prior, GridNavigator::Next})
         nav->button(b)->hide();
     applyPrintAndNumberRights();
+    CaptionBuddies::attach(this);
     showRecord();
 }
 
