@@ -1,5 +1,6 @@
 #include "pos/tposxsd.h"
 
+
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
