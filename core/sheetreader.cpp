@@ -7,7 +7,12 @@
 #include <freexl.h>
 #include <unzip.h>
 
+#include <charconv>
+#include <cstring>
+#include <string_view>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace SheetReader {
 
@@ -87,28 +92,441 @@ bool fail(QString *error, const QString &why)
     return false;
 }
 
-// The text of the element the reader stands on, up to its end, read through the stream (the
-// reader's own readElementText() would stop where a piece of the file ends). Phonetic runs of
-// rich text are left out.
-QString elementText(EntryStream &stream, QXmlStreamReader &xml)
+// Equality with a literal, inlined: these comparisons run several times for every cell.
+template<qsizetype N>
+bool is(QByteArrayView text, const char (&literal)[N])
 {
-    QString text;
-    int depth = 1;
-    int phonetic = 0;
-    while (depth > 0 && stream.next()) {
-        if (xml.isStartElement()) {
-            ++depth;
-            if (xml.name() == QLatin1String("rPh"))
-                ++phonetic;
-        } else if (xml.isEndElement()) {
-            --depth;
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-        } else if (xml.isCharacters() && phonetic == 0) {
-            text += xml.text();
+    return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
+// Sheet rows are read by a scanner of their own: QXmlStreamReader spent most of a large import
+// building a string for every name, attribute and piece of text. The scanner reads the
+// entry's UTF-8 as it is inflated, checks that the tags nest, and makes a string only for the
+// texts of the cells.
+class XmlScanner
+{
+public:
+    enum class Token { Start, End, Text, Done, Error };
+
+    explicit XmlScanner(unzFile zip)
+        : m_zip(zip)
+    {
+    }
+    ~XmlScanner()
+    {
+        if (m_open)
+            unzCloseCurrentFile(m_zip);
+    }
+
+    bool open(const QString &name)
+    {
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+            return false;
+        m_open = unzOpenCurrentFile(m_zip) == UNZ_OK;
+        return m_open;
+    }
+
+    // The next token; after Start, name() and attribute() describe it and selfClosing() tells
+    // whether its End follows at once (it is still reported).
+    Token next()
+    {
+        if (m_pendingEnd) {
+            m_pendingEnd = false;
+            return closeElement();
+        }
+        for (;;) {
+            if (m_pos >= m_buffer.size() && !fill()) {
+                if (m_failed)
+                    return Token::Error;
+                if (m_depth > 0)
+                    return failWith(QStringLiteral("文件已损坏"));
+                return Token::Done;
+            }
+            if (m_buffer.at(m_pos) != '<')
+                return text();
+            if (!scanMarkup())
+                return Token::Error;
+            switch (m_markup) {
+            case Markup::Start:
+                return Token::Start;
+            case Markup::End:
+                return closeElement();
+            case Markup::CData:
+                return Token::Text;
+            case Markup::Other:
+                continue;
+            }
         }
     }
-    return text;
+
+    // Of the current Start or End: the name without its prefix.
+    QByteArrayView name() const { return m_name; }
+    bool selfClosing() const { return m_selfClosing; }
+    // The value of the current Start's attribute `local` (without prefix), empty when missing.
+    QByteArrayView attribute(QByteArrayView local) const
+    {
+        QByteArrayView rest = m_attributes;
+        for (;;) {
+            qsizetype i = 0;
+            while (i < rest.size() && isSpace(rest.at(i)))
+                ++i;
+            const qsizetype nameStart = i;
+            while (i < rest.size() && rest.at(i) != '=' && !isSpace(rest.at(i)))
+                ++i;
+            if (i == nameStart)
+                return {};
+            QByteArrayView attr = rest.sliced(nameStart, i - nameStart);
+            while (i < rest.size() && rest.at(i) != '=')
+                ++i;
+            ++i;
+            while (i < rest.size() && isSpace(rest.at(i)))
+                ++i;
+            if (i >= rest.size())
+                return {};
+            const char quote = rest.at(i);
+            const qsizetype valueEnd = rest.indexOf(quote, i + 1);
+            if (valueEnd < 0)
+                return {};
+            const QByteArrayView attrLocal = localName(attr);
+            if (attrLocal.size() == local.size() && std::memcmp(attrLocal.data(), local.data(), size_t(local.size())) == 0
+                && !attr.startsWith("xmlns"))
+                return rest.sliced(i + 1, valueEnd - i - 1);
+            rest = rest.sliced(valueEnd + 1);
+        }
+    }
+    // Of the current Text: its characters as UTF-8 with references resolved and line ends made
+    // "\n", appended to `out`. False on an unknown reference.
+    bool appendText(QByteArray &out)
+    {
+        if (m_cdata) {
+            appendLines(out, m_text);
+            return true;
+        }
+        QByteArrayView rest = m_text;
+        for (;;) {
+            const qsizetype amp = rest.indexOf('&');
+            appendLines(out, amp < 0 ? rest : rest.first(amp));
+            if (amp < 0)
+                return true;
+            const qsizetype semi = rest.indexOf(';', amp);
+            if (semi < 0)
+                return failText();
+            const QByteArrayView ref = rest.sliced(amp + 1, semi - amp - 1);
+            if (ref == "lt")
+                out += '<';
+            else if (ref == "gt")
+                out += '>';
+            else if (ref == "amp")
+                out += '&';
+            else if (ref == "quot")
+                out += '"';
+            else if (ref == "apos")
+                out += '\'';
+            else if (ref.startsWith('#')) {
+                bool ok = false;
+                const uint code = ref.startsWith("#x") ? ref.sliced(2).toByteArray().toUInt(&ok, 16)
+                                                       : ref.sliced(1).toByteArray().toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    return failText();
+                const char32_t c = code;
+                out += QString::fromUcs4(&c, 1).toUtf8();
+            } else {
+                return failText();
+            }
+            rest = rest.sliced(semi + 1);
+        }
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    enum class Markup { Start, End, CData, Other };
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static QByteArrayView localName(QByteArrayView name)
+    {
+        for (qsizetype i = name.size() - 1; i >= 0; --i) {
+            if (name.data()[i] == ':')
+                return name.sliced(i + 1);
+        }
+        return name;
+    }
+    static void appendLines(QByteArray &out, QByteArrayView text)
+    {
+        // XML reads "\r\n" and a lone "\r" as "\n".
+        for (;;) {
+            const qsizetype cr = text.indexOf('\r');
+            if (cr < 0) {
+                out += text;
+                return;
+            }
+            out += text.first(cr);
+            out += '\n';
+            text = text.sliced(cr + 1 < text.size() && text.at(cr + 1) == '\n' ? cr + 2 : cr + 1);
+        }
+    }
+
+    Token failWith(const QString &why)
+    {
+        if (!m_failed)
+            m_error = why;
+        m_failed = true;
+        return Token::Error;
+    }
+    bool failText()
+    {
+        failWith(QStringLiteral("文件已损坏"));
+        return false;
+    }
+
+    // Reads more of the entry behind what is left unread. False at its end or on an error.
+    bool fill()
+    {
+        if (m_end || m_failed)
+            return false;
+        if (m_pos > 0) {
+            m_buffer.remove(0, m_pos);
+            m_pos = 0;
+        }
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + Chunk);
+        const int n = unzReadCurrentFile(m_zip, m_buffer.data() + had, Chunk);
+        m_buffer.resize(had + qMax(n, 0));
+        if (n < 0) {
+            failWith(QStringLiteral("文件已损坏"));
+            return false;
+        }
+        if (n == 0) {
+            m_end = true;
+            return false;
+        }
+        if (!m_checkedStart && m_buffer.size() >= 3) {
+            m_checkedStart = true;
+            if (m_buffer.startsWith("\xEF\xBB\xBF"))
+                m_pos = 3;
+            else if (m_buffer.startsWith("\xFF\xFE") || m_buffer.startsWith("\xFE\xFF"))
+                return failWith(QStringLiteral("不支持UTF-16编码的工作表")), false;
+        }
+        return true;
+    }
+
+    // Text up to the next markup, read whole.
+    Token text()
+    {
+        qsizetype from = m_pos;
+        for (;;) {
+            const qsizetype lt = m_buffer.indexOf('<', from);
+            if (lt >= 0) {
+                m_text = QByteArrayView(m_buffer).sliced(m_pos, lt - m_pos);
+                m_pos = lt;
+                break;
+            }
+            const qsizetype seen = m_buffer.size() - m_pos;
+            if (!fill()) {
+                if (m_failed)
+                    return Token::Error;
+                m_text = QByteArrayView(m_buffer).sliced(m_pos);
+                m_pos = m_buffer.size();
+                break;
+            }
+            from = m_pos + seen;
+        }
+        m_cdata = false;
+        return Token::Text;
+    }
+
+    // Offset of `terminator` from m_pos + `from` on, reading more as needed; -1 at the end.
+    qsizetype find(QByteArrayView terminator, qsizetype from)
+    {
+        for (;;) {
+            const qsizetype at = m_buffer.indexOf(terminator, m_pos + from);
+            if (at >= 0)
+                return at - m_pos;
+            from = qMax<qsizetype>(0, m_buffer.size() - m_pos - terminator.size() + 1);
+            if (!fill())
+                return -1;
+        }
+    }
+
+    // Comments, the declaration, processing instructions and a document type are passed over;
+    // CDATA is text.
+    bool scanSpecial()
+    {
+        while (m_buffer.size() - m_pos < 9 && fill()) {
+        }
+        const QByteArrayView head = QByteArrayView(m_buffer).sliced(m_pos);
+        auto skipTo = [&](QByteArrayView terminator, qsizetype from) {
+            const qsizetype at = find(terminator, from);
+            if (at < 0)
+                return failText();
+            m_pos += at + terminator.size();
+            m_markup = Markup::Other;
+            return true;
+        };
+        if (head.startsWith("<!--"))
+            return skipTo("-->", 4);
+        if (head.startsWith("<?"))
+            return skipTo("?>", 2);
+        if (head.startsWith("<![CDATA[")) {
+            const qsizetype at = find("]]>", 9);
+            if (at < 0)
+                return failText();
+            m_text = QByteArrayView(m_buffer).sliced(m_pos + 9, at - 9);
+            m_pos += at + 3;
+            m_cdata = true;
+            m_markup = Markup::CData;
+            return true;
+        }
+        if (m_depth > 0)
+            return failText();
+        return skipTo(">", 2); // a document type without an internal subset
+    }
+
+    // The markup at m_pos.
+    bool scanMarkup()
+    {
+        while (m_buffer.size() - m_pos < 2) {
+            if (!fill())
+                return failText();
+        }
+        const char second = m_buffer.at(m_pos + 1);
+        if (second == '!' || second == '?')
+            return scanSpecial();
+        // A tag: its end is the first '>' outside quotes.
+        qsizetype i = 1;
+        char quote = 0;
+        for (;;) {
+            if (m_pos + i >= m_buffer.size()) {
+                if (!fill())
+                    return failText();
+                continue;
+            }
+            const char c = m_buffer.at(m_pos + i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+            ++i;
+        }
+        const QByteArrayView tag = QByteArrayView(m_buffer).sliced(m_pos + 1, i - 1);
+        m_pos += i + 1;
+        const bool end = tag.startsWith('/');
+        QByteArrayView body = end ? tag.sliced(1) : tag;
+        m_selfClosing = !end && body.endsWith('/');
+        if (m_selfClosing)
+            body.chop(1);
+        qsizetype n = 0;
+        while (n < body.size() && !isSpace(body.at(n)))
+            ++n;
+        const QByteArrayView qualified = body.first(n);
+        if (qualified.isEmpty())
+            return failText();
+        m_name = localName(qualified);
+        m_attributes = body.sliced(n);
+        if (end) {
+            if (m_depth == 0 || std::string_view(qualified.data(), size_t(qualified.size())) != m_openNames[m_depth - 1])
+                return failText();
+            m_markup = Markup::End;
+            return true;
+        }
+        if (int(m_openNames.size()) <= m_depth)
+            m_openNames.resize(m_depth + 1);
+        m_openNames[m_depth].assign(qualified.data(), size_t(qualified.size()));
+        ++m_depth;
+        m_pendingEnd = m_selfClosing;
+        m_markup = Markup::Start;
+        return true;
+    }
+
+    Token closeElement()
+    {
+        --m_depth;
+        m_name = localName(QByteArrayView(m_openNames[m_depth]));
+        return Token::End;
+    }
+
+    static constexpr int Chunk = 1 << 16;
+    unzFile m_zip;
+    bool m_open = false;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_end = false;
+    bool m_failed = false;
+    bool m_checkedStart = false;
+    QString m_error;
+    Markup m_markup = Markup::Other;
+    QByteArrayView m_name;
+    QByteArrayView m_attributes;
+    QByteArrayView m_text;
+    bool m_cdata = false;
+    bool m_selfClosing = false;
+    bool m_pendingEnd = false;
+    std::vector<std::string> m_openNames; // kept with their capacity, so no allocation per tag
+    int m_depth = 0;
+};
+
+// The characters inside the element whose Start the scanner just gave, up to its End, appended
+// to `out`. With `runsOnly` only those of <t> elements count, as in shared and inline strings,
+// and phonetic runs are left out.
+bool elementText(XmlScanner &scan, QByteArray &out, bool runsOnly)
+{
+    if (scan.selfClosing())
+        return scan.next() == XmlScanner::Token::End;
+    int depth = 1;
+    int runs = 0;
+    int phonetic = 0;
+    for (;;) {
+        switch (scan.next()) {
+        case XmlScanner::Token::Start:
+            ++depth;
+            if (is(scan.name(), "t"))
+                ++runs;
+            else if (is(scan.name(), "rPh"))
+                ++phonetic;
+            break;
+        case XmlScanner::Token::End:
+            if (--depth == 0)
+                return true;
+            if (is(scan.name(), "t"))
+                --runs;
+            else if (is(scan.name(), "rPh"))
+                --phonetic;
+            break;
+        case XmlScanner::Token::Text:
+            if ((!runsOnly || runs > 0) && phonetic == 0 && !scan.appendText(out))
+                return false;
+            break;
+        case XmlScanner::Token::Done:
+        case XmlScanner::Token::Error:
+            return false;
+        }
+    }
+}
+
+int columnOfReference(QByteArrayView reference)
+{
+    int column = 0;
+    int letters = 0;
+    for (const char c : reference) {
+        const char u = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (u < 'A' || u > 'Z')
+            break;
+        column = column * 26 + (u - 'A' + 1);
+        ++letters;
+    }
+    return letters == 0 ? -1 : column - 1;
+}
+
+// A whole decimal number, else 0 (as QString::toInt gives).
+int plainInt(QByteArrayView text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 // The path inside the archive of the sheet named `wanted`, else of the first sheet.
@@ -157,18 +575,30 @@ QString sheetEntry(unzFile zip, const QString &wanted, QString *why)
     return {};
 }
 
-QVector<QString> sharedStrings(unzFile zip, QString *why)
+QVector<QByteArray> sharedStrings(unzFile zip, QString *why)
 {
-    QVector<QString> strings;
-    QXmlStreamReader xml;
-    EntryStream stream(zip, xml);
-    if (!stream.open(QStringLiteral("xl/sharedStrings.xml")))
+    QVector<QByteArray> strings;
+    XmlScanner scan(zip);
+    if (!scan.open(QStringLiteral("xl/sharedStrings.xml")))
         return strings; // a workbook of inline strings has none
-    while (stream.next()) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
-            strings.append(elementText(stream, xml));
+    QByteArray text;
+    for (;;) {
+        const XmlScanner::Token token = scan.next();
+        if (token == XmlScanner::Token::Done)
+            break;
+        if (token == XmlScanner::Token::Error) {
+            *why = scan.error();
+            break;
+        }
+        if (token == XmlScanner::Token::Start && is(scan.name(), "si")) {
+            text.resize(0);
+            if (!elementText(scan, text, true)) {
+                *why = scan.error();
+                break;
+            }
+            strings.append(text);
+        }
     }
-    *why = stream.error();
     return strings;
 }
 
@@ -197,71 +627,104 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     const QString entry = sheetEntry(zip.get(), sheet, &why);
     if (entry.isEmpty())
         return fail(error, why);
-    const QVector<QString> strings = sharedStrings(zip.get(), &why);
+    const QVector<QByteArray> strings = sharedStrings(zip.get(), &why);
     if (!why.isEmpty())
         return fail(error, why);
 
-    QXmlStreamReader xml;
-    EntryStream stream(zip.get(), xml);
-    if (!stream.open(entry))
+    XmlScanner scan(zip.get());
+    if (!scan.open(entry))
         return fail(error, QStringLiteral("工作表不存在"));
 
+    enum class Type { Number, Shared, Text, String };
     QVector<Cell> cells;
+    // The row's own texts, one after another; the cells point into them once the row is read.
+    QByteArray texts;
+    struct Span
+    {
+        qsizetype start = -1; // -1: not in `texts`
+        qsizetype size = 0;
+    };
+    QVector<Span> spans;
+    QByteArray value;
     int rowIndex = -1;
-    while (stream.next()) {
-        if (!xml.isStartElement())
+    auto broken = [&] { return fail(error, scan.error().isEmpty() ? QStringLiteral("文件已损坏") : scan.error()); };
+    for (;;) {
+        XmlScanner::Token token = scan.next();
+        if (token == XmlScanner::Token::Done)
+            break;
+        if (token == XmlScanner::Token::Error)
+            return broken();
+        if (token != XmlScanner::Token::Start || !is(scan.name(), "row"))
             continue;
-        if (xml.name() == QLatin1String("row")) {
-            cells.clear();
-            const auto r = xml.attributes().value(QLatin1String("r"));
-            rowIndex = r.isEmpty() ? rowIndex + 1 : r.toInt() - 1;
-            // The row's cells until its end.
-            int position = 0;
-            while (stream.next() && !(xml.isEndElement() && xml.name() == QLatin1String("row"))) {
-                if (!xml.isStartElement() || xml.name() != QLatin1String("c"))
-                    continue;
-                const QXmlStreamAttributes a = xml.attributes();
-                const int ref = columnOfReference(a.value(QLatin1String("r")));
-                const int column = ref < 0 ? position : ref;
-                position = column + 1;
-                const QString type = a.value(QLatin1String("t")).toString();
-                Cell cell;
-                QString value;
-                bool hasValue = false;
-                while (stream.next() && !(xml.isEndElement() && xml.name() == QLatin1String("c"))) {
-                    if (!xml.isStartElement())
+        cells.clear();
+        texts.resize(0); // keeps its room, unlike clear();
+        spans.clear();
+        const QByteArrayView r = scan.attribute("r");
+        rowIndex = r.isEmpty() ? rowIndex + 1 : plainInt(r) - 1;
+        // The row's cells until its end.
+        int position = 0;
+        for (;;) {
+            token = scan.next();
+            if (token == XmlScanner::Token::Done || token == XmlScanner::Token::Error)
+                return broken();
+            if (token == XmlScanner::Token::End && is(scan.name(), "row"))
+                break;
+            if (token != XmlScanner::Token::Start || !is(scan.name(), "c"))
+                continue;
+            const int ref = columnOfReference(scan.attribute("r"));
+            const int column = ref < 0 ? position : ref;
+            position = column + 1;
+            const QByteArrayView t = scan.attribute("t");
+            // A text cell may be empty: still a text, not a missing value.
+            const Type type = t.isEmpty() || is(t, "n") || is(t, "b") ? Type::Number
+                              : is(t, "s")                          ? Type::Shared
+                              : is(t, "str") || is(t, "inlineStr")    ? Type::String
+                                                                  : Type::Text;
+            bool hasValue = type == Type::String;
+            value.resize(0);
+            if (!scan.selfClosing()) {
+                for (;;) {
+                    token = scan.next();
+                    if (token == XmlScanner::Token::Done || token == XmlScanner::Token::Error)
+                        return broken();
+                    if (token == XmlScanner::Token::End && is(scan.name(), "c"))
+                        break;
+                    if (token != XmlScanner::Token::Start)
                         continue;
-                    if (xml.name() == QLatin1String("v")) {
-                        value = elementText(stream, xml);
-                        hasValue = true;
-                    } else if (xml.name() == QLatin1String("is")) {
-                        value = elementText(stream, xml);
+                    const bool v = is(scan.name(), "v");
+                    if (v || is(scan.name(), "is")) {
+                        value.resize(0);
+                        if (!elementText(scan, value, !v))
+                            return broken();
                         hasValue = true;
                     }
                 }
-                // A text cell may be empty: still a text, not a missing value.
-                if (type == QLatin1String("str") || type == QLatin1String("inlineStr"))
-                    hasValue = true;
-                if (hasValue) {
-                    if (type == QLatin1String("s")) {
-                        const int i = value.toInt();
-                        cell = {Cell::Kind::Text, i >= 0 && i < strings.size() ? strings.at(i) : QString()};
-                    } else if (type.isEmpty() || type == QLatin1String("n") || type == QLatin1String("b")) {
-                        cell = {Cell::Kind::Number, value};
-                    } else {
-                        cell = {Cell::Kind::Text, value};
-                    }
-                }
-                if (cells.size() <= column)
-                    cells.resize(column + 1);
-                cells[column] = cell;
+            } else if (scan.next() != XmlScanner::Token::End) {
+                return broken();
             }
-            row(rowIndex, cells);
+            if (cells.size() <= column) {
+                cells.resize(column + 1);
+                spans.resize(column + 1);
+            }
+            Cell &cell = cells[column];
+            spans[column] = {};
+            if (!hasValue) {
+                cell = {};
+            } else if (type == Type::Shared) {
+                const int i = plainInt(value.trimmed());
+                cell = {Cell::Kind::Text, i >= 0 && i < strings.size() ? QByteArrayView(strings.at(i)) : QByteArrayView("")};
+            } else {
+                spans[column] = {texts.size(), value.size()};
+                texts += value;
+                cell = {type == Type::Number ? Cell::Kind::Number : Cell::Kind::Text, {}};
+            }
         }
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            if (spans.at(c).start >= 0)
+                cells[c].utf8 = QByteArrayView(texts.constData() + spans.at(c).start, spans.at(c).size);
+        }
+        row(rowIndex, cells);
     }
-    why = stream.error();
-    if (!why.isEmpty())
-        return fail(error, why);
     return true;
 }
 
@@ -292,25 +755,30 @@ bool readXls(const QString &path, const QString &sheet, const Row &row, QString 
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
     QVector<Cell> cells(columns);
+    QVector<QByteArray> texts(columns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value{};
             if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
                 return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
             Cell &cell = cells[c];
+            QByteArray &text = texts[c];
             switch (value.type) {
             case FREEXL_CELL_INT:
-                cell = {Cell::Kind::Number, QString::number(value.value.int_value)};
+                text.setNum(value.value.int_value);
+                cell = {Cell::Kind::Number, text};
                 break;
             case FREEXL_CELL_DOUBLE:
-                cell = {Cell::Kind::Number, QString::number(value.value.double_value, 'g', 15)};
+                text.setNum(value.value.double_value, 'g', 15);
+                cell = {Cell::Kind::Number, text};
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                cell = {Cell::Kind::Text, QString::fromUtf8(value.value.text_value)};
+                text = value.value.text_value;
+                cell = {Cell::Kind::Text, text};
                 break;
             default:
                 cell = {};

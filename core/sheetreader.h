@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 
 #include <functional>
 
 // Reads the rows of one worksheet of a workbook, one row at a time, so a sheet of a million rows
-// never sits in memory whole. `.xlsx` is read with minizip and QXmlStreamReader, the old `.xls`
+// never sits in memory whole. `.xlsx` is read with minizip (the workbook's sheet list with
+// QXmlStreamReader, the sheet and its shared strings with a scanner of its own), the old `.xls`
 // with FreeXL.
 namespace SheetReader {
 
@@ -14,8 +16,10 @@ struct Cell
 {
     enum class Kind { Empty, Number, Text };
     Kind kind = Kind::Empty;
-    // Numbers as the file holds them ("1", "2.5"); texts, and dates of `.xls` files, as text.
-    QString text;
+    // UTF-8, valid only during the call: numbers as the file holds them ("1", "2.5"); texts,
+    // and dates of `.xls` files, as text.
+    QByteArrayView utf8;
+    QString text() const { return QString::fromUtf8(utf8); }
 };
 
 // One call per row that holds a cell; `row` counts from 0, `cells` are indexed by column (cells

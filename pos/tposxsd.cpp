@@ -1,5 +1,6 @@
 #include "pos/tposxsd.h"
 
+#include "pos/counterlayout.h"
 
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
@@ -53,22 +54,10 @@ QVector<GridColumn> counterColumns()
             G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 80).sum()};
 }
 
-QLabel *hint(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #000080;"));
-    return l;
-}
-
-void setPixelFont(QWidget *w, int pixels, bool bold)
-{
-    QFont f = w->font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 } // namespace
+
+using CounterLayout::enlargeGoodsBar;
+using CounterLayout::setPixelFont;
 
 TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     : SaleWindow(new CounterSale(dm), counterColumns(),
@@ -121,12 +110,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     h->setColumnStretch(7, 1);
 
     // Goods panel in the large font.
-    for (QWidget *w : std::initializer_list<QWidget *>{quickEntryLabel(), quickEntryBox(), chooseGoodsButton()})
-        setPixelFont(w, 24, true);
-    quickEntryBox()->setMinimumWidth(320);
-    QLabel *goodsHint = hint(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可输数量"), this);
-    setPixelFont(goodsHint, 24, true);
-    goodsBarLayout()->insertWidget(goodsBarLayout()->indexOf(chooseGoodsButton()) + 1, goodsHint);
+    enlargeGoodsBar(*this, hintLabel(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可输数量"), this));
 
     // Footer.
     m_amountDue->setFixedWidth(200);

@@ -1,5 +1,7 @@
 #include "pos/tposxtd.h"
 
+#include "pos/counterlayout.h"
+
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/ui/captionbuddies.h"
@@ -45,15 +47,10 @@ QVector<GridColumn> counterColumns()
             G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 140).sum()};
 }
 
-void setPixelFont(QWidget *w, int pixels, bool bold)
-{
-    QFont f = w->font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 } // namespace
+
+using CounterLayout::enlargeGoodsBar;
+using CounterLayout::setPixelFont;
 
 Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
     : ReturnWindow(new SalesReturn(dm, SalesReturnPolicy::frontCounter()), counterColumns(),
@@ -82,13 +79,7 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
     h->setColumnStretch(7, 1);
 
     // Goods panel and grid in the large font, the grid white on dark.
-    for (QWidget *w : std::initializer_list<QWidget *>{quickEntryLabel(), quickEntryBox(), chooseGoodsButton()})
-        setPixelFont(w, 24, true);
-    quickEntryBox()->setMinimumWidth(320);
-    auto *goodsHint = new QLabel(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可输入数量！"), this);
-    goodsHint->setStyleSheet(QStringLiteral("color: #000080;"));
-    setPixelFont(goodsHint, 24, true);
-    goodsBarLayout()->insertWidget(goodsBarLayout()->indexOf(chooseGoodsButton()) + 1, goodsHint);
+    enlargeGoodsBar(*this, hintLabel(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可输入数量！"), this));
     setPixelFont(grid(), 24, true);
     for (QTableView *view : {grid()->view(), grid()->frozenView()}) {
         if (view)

@@ -60,12 +60,7 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
     setObjectName(QStringLiteral("CZD"));
     resize(550, 325);
     setMdiPlacement(QSize(550, 325), false);
-    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
-    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
-    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
-    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addStandardToolButtons();
 
     numberBox()->setObjectName(QStringLiteral("Edit_ID"));
     m_date->setCalendarPopup(true);
@@ -144,16 +139,7 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
     });
     connect(m_giftPoints, &QLineEdit::textEdited, this,
             [this](const QString &t) { m_document->setNumberText(QStringLiteral("ZSJF"), t); });
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        m_document->assignHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { m_document->assignHeader(QStringLiteral("BZ"), t); });
     connect(m_codeButton, &QPushButton::clicked, this, &TCZD::chooseMember);
     connect(m_approve, &QPushButton::clicked, this, &TCZD::approve);
     connect(m_cancel, &QPushButton::clicked, this, &TCZD::cancelApproval);

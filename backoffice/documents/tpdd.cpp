@@ -73,12 +73,7 @@ Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
     setObjectName(QStringLiteral("pdd"));
     setWindowTitle(QStringLiteral("盘点单"));
     resize(1000, 600);
-    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
-    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
-    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
-    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addStandardToolButtons();
 
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -116,16 +111,7 @@ Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
         watchKeys(w);
 
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { record().setHeader(QStringLiteral("RQ"), d); });
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        record().setHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { record().setHeader(QStringLiteral("BZ"), t); });
     connect(m_generate, &QPushButton::clicked, this, &Tpdd::generate);
     connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
         setCurrentLine(row);

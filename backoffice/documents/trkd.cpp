@@ -94,12 +94,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     const bool receipt = kind == PurchaseDocument::Kind::Receipt;
     setObjectName(receipt ? QStringLiteral("rkd") : QStringLiteral("thd"));
     resize(1000, 600);
-    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
-    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
-    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
-    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addStandardToolButtons();
 
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -170,16 +165,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
         watchKeys(w);
 
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { record().setHeader(QStringLiteral("RQ"), d); });
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        record().setHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { record().setHeader(QStringLiteral("BZ"), t); });
     connect(m_supplierCode, &QLineEdit::textEdited, this, [this](const QString &code) {
         // The name shown belongs to the code before; leaving the box looks the new one up.
         m_document->setSupplierCode(code);

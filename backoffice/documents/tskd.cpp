@@ -87,12 +87,7 @@ TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWid
     const bool receipt = side == SettlementDocument::Side::Customer;
     setObjectName(receipt ? QStringLiteral("skd") : QStringLiteral("fkd"));
     resize(1000, 600);
-    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
-    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
-    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
-    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addStandardToolButtons();
 
     // No goods here: the lines are the partner's documents.
     quickEntryLabel()->hide();
@@ -151,16 +146,7 @@ TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWid
         watchKeys(w);
 
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { record().setHeader(QStringLiteral("RQ"), d); });
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        record().setHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { record().setHeader(QStringLiteral("BZ"), t); });
     connect(m_code, &QLineEdit::textEdited, this, [this](const QString &code) {
         // The name shown belongs to the code before; leaving the box looks the new one up.
         m_document->setPartnerCode(code);

@@ -92,16 +92,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { m_document->assignHeader(QStringLiteral("RQ"), d); });
     connect(m_item, &QLineEdit::textEdited, this, [this](const QString &t) { m_document->assignHeader(QStringLiteral("XM"), t); });
     connect(m_amount, &QLineEdit::textEdited, m_document, &OtherMoneyDocument::setAmountText);
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        m_document->assignHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { m_document->assignHeader(QStringLiteral("BZ"), t); });
     connect(m_itemButton, &QPushButton::clicked, this, &TOtherMoneyForm::chooseItem);
 
     Txz_xm::instance(m_dm)->setTarget(tag(), [this](const QString &name) {

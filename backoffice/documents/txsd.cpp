@@ -1,10 +1,9 @@
 #include "backoffice/documents/txsd.h"
 
+#include "backoffice/documents/salesformlayout.h"
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
-#include "core/rights.h"
 #include "core/ui/datagrid.h"
-#include "core/ui/mditabs.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/settings/settingswindows.h"
@@ -15,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -23,47 +21,10 @@ namespace {
 
 constexpr int RemarkLength = 100;
 
-QVector<GridColumn> salesColumns()
-{
-    using G = GridColumn;
-    return {G::text(QStringLiteral("ID"), QStringLiteral("ID")).hidden(),
-            G::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
-            G::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
-            G::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 100).readOnlyColumn(),
-            G::text(QStringLiteral("XH"), QStringLiteral("型号")).readOnlyColumn(),
-            G::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
-            G::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性")).readOnlyColumn(),
-            G::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
-            G::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 70),
-            G::text(QStringLiteral("SL"), QStringLiteral("数量"), 60).sum(),
-            G::text(QStringLiteral("ZK"), QStringLiteral("折扣率（%）"), 80),
-            G::text(QStringLiteral("DJ"), QStringLiteral("单价"), 70),
-            G::text(QStringLiteral("JE"), QStringLiteral("金额"), 80).format(QStringLiteral("#0.00")).sum(),
-            G::text(QStringLiteral("JJ"), QStringLiteral("进价"), 70).readOnlyColumn().sum(),
-            G::text(QStringLiteral("ML"), QStringLiteral("毛利"), 70).readOnlyColumn().sum(),
-            G::text(QStringLiteral("BZ"), QStringLiteral("备注"), 100),
-            G::text(QStringLiteral("TJFJE"), QStringLiteral("积分金额")).hidden().sum(),
-            G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 70).sum()};
-}
-
-void showText(QLineEdit *box, const QString &text)
-{
-    // Setting the same text again would move the cursor of a box being typed in.
-    if (box->text() != text)
-        box->setText(text);
-}
-
-QLabel *hint(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: #000080;"));
-    return l;
-}
-
 } // namespace
 
 Txsd::Txsd(TDM_CS &dm, QWidget *parent)
-    : SaleWindow(new SalesDocument(dm), salesColumns(),
+    : SaleWindow(new SalesDocument(dm), SalesFormLayout::lineColumns(QStringLiteral("毛利")),
                  {.customerTag = QStringLiteral("TXSD"),
                   .memberTag = QStringLiteral("TXSD"),
                   .goodsTag = QStringLiteral("txsd"),
@@ -78,10 +39,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     , m_printSettings(new QPushButton(QStringLiteral("打印设置"), this))
 {
     setObjectName(QStringLiteral("xsd"));
-    // The main window's client area, less the frame's border.
-    const QSize area = MdiTabsInstance ? QSize(MdiTabsInstance->clientWidth(), MdiTabsInstance->clientHeight())
-                                       : QSize();
-    const QSize size = area.width() > 300 && area.height() > 200 ? area - QSize(6, 4) : QSize(1000, 620);
+    const QSize size = SalesFormLayout::fillingSize();
     resize(size);
     setMdiPlacement(size, true);
 
@@ -115,7 +73,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
 
     // Goods panel.
     goodsBarLayout()->insertWidget(goodsBarLayout()->indexOf(chooseGoodsButton()) + 1,
-                                   hint(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"), this));
+                                   hintLabel(QStringLiteral("可直接输入编码、条码、简拼进行选择！也可直接输入数量！"), this));
 
     // Footer.
     m_amountDue->setFixedWidth(110);
@@ -137,16 +95,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     addApprovalLocked(m_points);
     watchKeys(m_remark);
 
-    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] {
-        QString t = m_remark->toPlainText();
-        if (t.size() > RemarkLength) {
-            t.truncate(RemarkLength);
-            const QSignalBlocker block(m_remark);
-            m_remark->setPlainText(t);
-            m_remark->moveCursor(QTextCursor::End);
-        }
-        document().setHeader(QStringLiteral("BZ"), t);
-    });
+    bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { document().setHeader(QStringLiteral("BZ"), t); });
     // The button opens the settings whatever the menu rights say.
     connect(m_printSettings, &QPushButton::clicked, this, [this] { SettingsWindows::showSystemSettings(m_dm); });
     // A double-click on a line shows the picture of its goods.
@@ -162,21 +111,12 @@ void Txsd::showEvent(QShowEvent *event)
 {
     GoodsDocumentForm::showEvent(event);
     applyRights();
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (sub && !m_activationHooked) {
-        m_activationHooked = true;
-        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
-            if (MdiTabsInstance)
-                MdiTabsInstance->ActivateMdiTab(this);
-        });
-    }
+    SalesFormLayout::followMdiTab(this, m_activationHooked);
 }
 
 void Txsd::applyRights()
 {
-    const bool costs = Rights::textGrants(m_dm.CurrentUserRights, Rights::CostView);
-    for (const char *field : {"JJ", "ML"})
-        grid()->setColumnVisible(grid()->columnIndex(QLatin1String(field)), costs);
+    SalesFormLayout::showCostColumns(grid(), m_dm);
     applyPrintAndNumberRights();
     applyPriceRight();
 }

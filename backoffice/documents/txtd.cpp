@@ -1,10 +1,9 @@
 #include "backoffice/documents/txtd.h"
 
+#include "backoffice/documents/salesformlayout.h"
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
-#include "core/rights.h"
 #include "core/ui/datagrid.h"
-#include "core/ui/mditabs.h"
 #include "ui/choosers/txzkh.h"
 
 #include <QComboBox>
@@ -14,40 +13,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QVector<GridColumn> returnColumns()
-{
-    using G = GridColumn;
-    return {G::text(QStringLiteral("ID"), QStringLiteral("ID")).hidden(),
-            G::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
-            G::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
-            G::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 100).readOnlyColumn(),
-            G::text(QStringLiteral("XH"), QStringLiteral("型号")).readOnlyColumn(),
-            G::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
-            G::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性")).readOnlyColumn(),
-            G::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
-            G::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 70),
-            G::text(QStringLiteral("SL"), QStringLiteral("数量"), 60).sum(),
-            G::text(QStringLiteral("ZK"), QStringLiteral("折扣率（%）"), 80),
-            G::text(QStringLiteral("DJ"), QStringLiteral("单价"), 70),
-            G::text(QStringLiteral("JE"), QStringLiteral("金额"), 80).format(QStringLiteral("#0.00")).sum(),
-            G::text(QStringLiteral("JJ"), QStringLiteral("进价"), 70).readOnlyColumn().sum(),
-            G::text(QStringLiteral("ML"), QStringLiteral("扣出毛利"), 70).readOnlyColumn().sum(),
-            G::text(QStringLiteral("BZ"), QStringLiteral("备注"), 100),
-            G::text(QStringLiteral("TJFJE"), QStringLiteral("积分金额")).hidden().sum(),
-            G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 70).sum()};
-}
-
-} // namespace
-
 Txtd::Txtd(TDM_CS &dm, QWidget *parent)
-    : ReturnWindow(new SalesReturn(dm, SalesReturnPolicy::backOffice(dm.PriceDecimals)), returnColumns(),
+    : ReturnWindow(new SalesReturn(dm, SalesReturnPolicy::backOffice(dm.PriceDecimals)),
+                   SalesFormLayout::lineColumns(QStringLiteral("扣出毛利")),
                    {.customerTag = QStringLiteral("TXTD"),
                     .goodsTag = QStringLiteral("txtd"),
                     .drawerForAdministratorOnly = true},
@@ -56,9 +28,7 @@ Txtd::Txtd(TDM_CS &dm, QWidget *parent)
     , m_copy(new QPushButton(QStringLiteral("确 定"), this))
 {
     setObjectName(QStringLiteral("xtd"));
-    const QSize area = MdiTabsInstance ? QSize(MdiTabsInstance->clientWidth(), MdiTabsInstance->clientHeight())
-                                       : QSize();
-    const QSize size = area.width() > 300 && area.height() > 200 ? area - QSize(6, 4) : QSize(1000, 620);
+    const QSize size = SalesFormLayout::fillingSize();
     resize(size);
     setMdiPlacement(size, true);
 
@@ -108,18 +78,9 @@ Txtd::Txtd(TDM_CS &dm, QWidget *parent)
 void Txtd::showEvent(QShowEvent *event)
 {
     ReturnWindow::showEvent(event);
-    const bool costs = Rights::textGrants(m_dm.CurrentUserRights, Rights::CostView);
-    for (const char *field : {"JJ", "ML"})
-        grid()->setColumnVisible(grid()->columnIndex(QLatin1String(field)), costs);
+    SalesFormLayout::showCostColumns(grid(), m_dm);
     applyPriceRight();
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (sub && !m_activationHooked) {
-        m_activationHooked = true;
-        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
-            if (MdiTabsInstance)
-                MdiTabsInstance->ActivateMdiTab(this);
-        });
-    }
+    SalesFormLayout::followMdiTab(this, m_activationHooked);
 }
 
 void Txtd::showApprovalState(bool approved)

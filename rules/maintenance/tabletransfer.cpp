@@ -4,6 +4,7 @@
 #include "core/goodslookup.h"
 #include "core/paths.h"
 #include "core/rowreader.h"
+#include "core/rowwriter.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sheetreader.h"
@@ -17,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTemporaryFile>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -272,43 +274,59 @@ QString storedDateOfSerial(double serial)
     return Database::dateTimeText(at);
 }
 
-QVariant valueFor(Kind kind, const SheetReader::Cell &cell)
+// A number as QString::toDouble reads it: spaces around it and a leading '+' allowed.
+bool parseNumber(QByteArrayView text, double *number)
+{
+    text = text.trimmed();
+    if (text.startsWith('+') && !text.startsWith("+-"))
+        text = text.sliced(1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *number);
+    return !text.isEmpty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+void setValue(RowWriter &insert, int i, Kind kind, const SheetReader::Cell &cell)
 {
     switch (cell.kind) {
     case SheetReader::Cell::Kind::Empty:
-        return QVariant();
+        insert.setNull(i);
+        return;
     case SheetReader::Cell::Kind::Text:
         // An empty text is "", not NULL.
-        return cell.text.isNull() ? QStringLiteral("") : cell.text;
+        insert.setText(i, cell.utf8);
+        return;
     case SheetReader::Cell::Kind::Number:
         break;
     }
-    bool ok = false;
-    const double number = cell.text.toDouble(&ok);
-    if (!ok)
-        return cell.text;
+    double number = 0;
+    if (!parseNumber(cell.utf8, &number)) {
+        insert.setText(i, cell.utf8);
+        return;
+    }
     switch (kind) {
     case Kind::Text:
         // Numbers read into text columns as plain numbers: "1", not "1.0".
-        return QString::fromLatin1(plainNumber(number));
+        insert.setText(i, plainNumber(number));
+        return;
     case Kind::DateTime:
-        return storedDateOfSerial(number);
+        insert.setText(i, storedDateOfSerial(number).toUtf8());
+        return;
     case Kind::Integer:
-        if (number == std::floor(number) && std::fabs(number) < 9e15)
-            return qlonglong(number);
-        return number;
+        if (number == std::floor(number) && std::fabs(number) < 9e15) {
+            insert.setInteger(i, qint64(number));
+            return;
+        }
+        break;
     case Kind::Number:
-        return number;
+        break;
     }
-    return number;
+    insert.setNumber(i, number);
 }
 
 void importRowsFromSheet(Database &db, const QString &table, const QString &file, bool oldFormat)
 {
     const QVector<TableColumn> columns = columnsOf(db, QStringLiteral("main"), table);
     QVector<int> target; // file column -> table column, -1 when the table has none
-    std::optional<QSqlQuery> insert;
-    QVariantList values;
+    std::optional<RowWriter> insert;
     bool started = false;
     auto onRow = [&](int row, const QVector<SheetReader::Cell> &cells) {
         if (!started) {
@@ -318,8 +336,9 @@ void importRowsFromSheet(Database &db, const QString &table, const QString &file
             QStringList names;
             for (const SheetReader::Cell &cell : cells) {
                 int found = -1;
+                const QString name = cell.text().trimmed();
                 for (int c = 0; c < columns.size() && cell.kind != SheetReader::Cell::Kind::Empty; ++c) {
-                    if (columns.at(c).name.compare(cell.text.trimmed(), Qt::CaseInsensitive) == 0
+                    if (columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0
                         && !names.contains(quoted(columns.at(c).name))) {
                         found = c;
                         break;
@@ -331,24 +350,27 @@ void importRowsFromSheet(Database &db, const QString &table, const QString &file
             }
             if (names.isEmpty())
                 return;
-            insert = db.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                                    .arg(table, names.join(QLatin1Char(',')),
-                                         QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+            insert.emplace(db,
+                           QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(table, names.join(QLatin1Char(',')),
+                                    QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                           int(names.size()));
             return;
         }
         if (!insert)
             return; // no column of the file belongs to the table
-        values.clear();
         bool any = false;
+        int i = 0;
+        static const SheetReader::Cell missing;
         for (int f = 0; f < target.size(); ++f) {
             if (target.at(f) < 0)
                 continue;
-            const SheetReader::Cell cell = f < cells.size() ? cells.at(f) : SheetReader::Cell();
+            const SheetReader::Cell &cell = f < cells.size() ? cells.at(f) : missing;
             any = any || cell.kind != SheetReader::Cell::Kind::Empty;
-            values << valueFor(columns.at(target.at(f)).kind, cell);
+            setValue(*insert, i++, columns.at(target.at(f)).kind, cell);
         }
         if (any)
-            db.run(*insert, values);
+            insert->run();
     };
     QString error;
     const bool read = oldFormat ? SheetReader::readXls(file, SheetName, onRow, &error)

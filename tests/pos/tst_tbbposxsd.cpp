@@ -7,6 +7,7 @@
 #include "rules/reports/reportmodel.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzsp_xs.h"
@@ -91,9 +92,7 @@ private:
         auto screen = std::make_unique<TPOSxsd>(till);
         screen->setAttribute(Qt::WA_DeleteOnClose, false);
         screen->show();
-        QApplication::setActiveWindow(screen.get());
-        if (!QTest::qWaitForWindowActive(screen.get()))
-            qWarning("the sale screen is not active");
+        WindowTesting::activate(screen.get(), "the sale screen is not active");
         screen->newDocument();
         return screen;
     }

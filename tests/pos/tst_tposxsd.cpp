@@ -7,6 +7,7 @@
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzsp_xs.h"
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <memory>
+
+using WindowTesting::activate;
 
 namespace {
 
@@ -62,13 +65,6 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void activate(QWidget *w)
-{
-    QApplication::setActiveWindow(w);
-    if (!QTest::qWaitForWindowActive(w))
-        qWarning("the window is not active");
-}
-
 // Typed over what the box holds.
 void retype(QWidget *box, const QString &text)
 {
@@ -93,9 +89,7 @@ private:
         auto screen = std::make_unique<TPOSxsd>(dm());
         screen->setAttribute(Qt::WA_DeleteOnClose, false);
         screen->show();
-        QApplication::setActiveWindow(screen.get());
-        if (!QTest::qWaitForWindowActive(screen.get()))
-            qWarning("the sale screen is not active");
+        activate(screen.get(), "the sale screen is not active");
         screen->startNewBillTimer();
         if (!QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000))
             qWarning("the sale screen opened no bill");

@@ -7,6 +7,7 @@
 #include "pos/tposxtd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txzsp.h"
@@ -24,6 +25,8 @@
 #include <functional>
 
 #include <memory>
+
+using WindowTesting::whenShown;
 
 namespace {
 
@@ -45,21 +48,6 @@ QVariantList stockRow(const Database &db, const QString &goods, const QString &b
     return out;
 }
 
-// Runs `answer` once `dialog` is on screen (it is shown modally after this call).
-void whenShown(QWidget *dialog, std::function<void()> answer)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, answer = std::move(answer)] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer();
-    });
-    timer->start();
-}
-
 } // namespace
 
 class TestTposxtd : public QObject
@@ -77,9 +65,7 @@ private:
         auto screen = std::make_unique<Tposxtd>(dm());
         screen->setAttribute(Qt::WA_DeleteOnClose, false);
         screen->show();
-        QApplication::setActiveWindow(screen.get());
-        if (!QTest::qWaitForWindowActive(screen.get()))
-            qWarning("the return screen is not active");
+        WindowTesting::activate(screen.get(), "the return screen is not active");
         return screen;
     }
 

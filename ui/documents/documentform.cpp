@@ -58,6 +58,30 @@ QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*s
     return a;
 }
 
+void DocumentForm::addStandardToolButtons()
+{
+    addToolButton(QStringLiteral("新增[&A]"), &DocumentForm::newDocument);
+    addToolButton(QStringLiteral("保存[&S]"), &DocumentForm::saveDocument);
+    addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
+    addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
+    addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
+    m_toolBar->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+}
+
+void DocumentForm::bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store)
+{
+    connect(box, &QPlainTextEdit::textChanged, this, [box, maxLength, store = std::move(store)] {
+        QString t = box->toPlainText();
+        if (t.size() > maxLength) {
+            t.truncate(maxLength);
+            const QSignalBlocker block(box);
+            box->setPlainText(t);
+            box->moveCursor(QTextCursor::End);
+        }
+        store(t);
+    });
+}
+
 QAction *DocumentForm::addFormKey(const QList<QKeySequence> &keys, std::function<void()> run,
                                   std::function<bool()> available)
 {

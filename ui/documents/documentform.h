@@ -11,6 +11,7 @@ class DocumentRecord;
 class QAction;
 class QKeyEvent;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolBar;
 
 // What every document window shares: the tool bar, the number box whose text loads a document,
@@ -42,6 +43,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     // Adds a tool bar button ("保存[&S]" shows as 保存(S) with Alt+S).
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
+    // The usual tool bar: "新增", "保存", "删除", "设计", "打印" and "退出".
+    void addStandardToolButtons();
+    // A remark box of at most `maxLength` characters: a longer text is cut as it comes in, and
+    // what the box holds goes to `store`.
+    void bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store);
     // A key of the window: pressed anywhere inside it, it runs `run` when `available` (if given)
     // allows. The watched boxes leave such keys to the window, Home and End too.
     QAction *addFormKey(const QList<QKeySequence> &keys, std::function<void()> run,

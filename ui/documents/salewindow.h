@@ -3,10 +3,8 @@
 #include "core/choosertargets.h"
 #include "rules/sales/payment.h"
 #include "rules/sales/salesdocument.h"
-#include "ui/documents/goodsdocumentform.h"
+#include "ui/documents/customerdocumentform.h"
 
-class QComboBox;
-class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -34,16 +32,12 @@ struct SaleWindowPolicy
 // The sale windows of the back office and of the front counter: the customer with its lookup,
 // chooser, price level and balances, the amount due and the points, checkout by "/" or F5, the
 // payment dialog's target. The derived window lays the boxes out and keeps its own differences.
-class SaleWindow : public GoodsDocumentForm, public CustomerChooserTarget, public AddedMemberTarget, public PaymentTarget
+class SaleWindow : public CustomerDocumentForm, public AddedMemberTarget, public PaymentTarget
 {
     Q_OBJECT
 public:
     SalesDocument &document() const { return *m_sale; }
 
-    QLineEdit *customerCodeBox() const { return m_code; }
-    QPushButton *customerButton() const { return m_customerButton; }
-    QLineEdit *customerNameBox() const { return m_name; }
-    QComboBox *priceLevelBox() const { return m_level; }
     QPushButton *addCustomerButton() const { return m_addCustomer; }
     QLineEdit *balanceBox() const { return m_balance; }
     QLineEdit *debtBox() const { return m_debt; }
@@ -56,23 +50,15 @@ public:
     void newDocument() override;
     void printDocument() override;
 
-    // The code box's customer, by a search in code, card number, name, pinyin and phone, or
-    // `exact`ly by code.
-    void lookupCustomer(bool exact);
     // The customer chooser "..." and F2.
-    void chooseCustomer();
+    void chooseCustomer() override;
     // "添加新客户": the add-member dialog for the window's member tag.
     void addCustomer();
     // "结　账 (/或F5)": saves, then the payment dialog with the amount due.
     bool checkout();
-    // F6: the cash drawer.
-    void openDrawer();
     // PrintXP: the shown sale as a raw receipt; false, with the reason shown, when not printed.
     bool printReceipt();
 
-    // CustomerChooserTarget.
-    void setCustomerCode(const QString &code) override;
-    void setCustomerName(const QString &name) override;
     // AddedMemberTarget: the new member's code into the code box, looked up exactly.
     void takeNewMember(const QString &code) override;
 
@@ -110,24 +96,16 @@ protected:
     void afterApprovalSteps(bool approved) override;
     void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool pickOneCustomer(const QString &typed, QString &picked) override;
 
     // Print and the number box by the rights read at login.
     void applyPrintAndNumberRights();
-    // The price columns by the employee row as it is now.
-    void applyPriceRight();
     void chooseStockGoods();
     bool checkoutAvailable() const;
 
     const SaleWindowPolicy m_policy;
-    TDM_CS &m_dm;
     SalesDocument *m_sale;
-    QDateEdit *m_date;
-    QLineEdit *m_code;
-    QPushButton *m_customerButton;
-    QLineEdit *m_name;
-    QComboBox *m_level;
     QPushButton *m_addCustomer;
-    QLineEdit *m_maker;
     QLineEdit *m_balance;
     QLineEdit *m_debt;
     QLineEdit *m_amountDue;
@@ -140,8 +118,6 @@ private:
     void showNameBoxState();
     void showCustomerInfo();
 
-    TargetRegistration<CustomerChooserTarget> m_customerTag;
     TargetRegistration<AddedMemberTarget> m_memberTag;
-    TargetRegistration<GoodsLineTarget> m_goodsTag;
     TargetRegistration<PaymentTarget> m_paymentTag;
 };

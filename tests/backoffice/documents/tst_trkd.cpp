@@ -8,6 +8,7 @@
 #include "rules/documents/documenttexts.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/txzsp.h"
 #include "ui/documents/gridnavigator.h"
 
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <functional>
+
+using WindowTesting::whenShown;
 
 namespace {
 
@@ -61,20 +64,6 @@ QStringList codes(const DocumentRecord &doc)
         out << doc.lines().value(i, QStringLiteral("SPBM")).toString() + QLatin1Char('x')
                    + doc.lines().value(i, QStringLiteral("SL")).toString();
     return out;
-}
-
-// Runs `act` once `dialog` shows (it is opened later, modally, by a queued call).
-void whenShown(QWidget *dialog, std::function<void()> act)
-{
-    auto *poll = new QTimer(dialog);
-    QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, act = std::move(act)] {
-        if (!dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act();
-    });
-    poll->start(10);
 }
 
 bool showActive(QWidget &w)

@@ -9,6 +9,7 @@
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/choosers/txzsp_xs.h"
@@ -32,6 +33,9 @@
 
 #include <functional>
 #include <memory>
+
+using WindowTesting::activate;
+using WindowTesting::whenShown;
 
 namespace {
 
@@ -61,21 +65,6 @@ void enter(QLineEdit *box, const QString &text)
     box->setFocus();
     box->setText(text);
     QTest::keyClick(box, Qt::Key_Return);
-}
-
-// Runs `answer` once `dialog` is on screen (it is shown modally after this call).
-void whenShown(QWidget *dialog, std::function<void()> answer)
-{
-    auto *timer = new QTimer(dialog);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, dialog, [timer, dialog, answer = std::move(answer)] {
-        if (!dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer();
-    });
-    timer->start();
 }
 
 QByteArray fileBytes(const QString &path)
@@ -121,13 +110,6 @@ private:
         form->show();
         activate(form.get());
         return form;
-    }
-    // The offscreen platform gives no window back its activation when a dialog closes.
-    static void activate(QWidget *w)
-    {
-        QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
-            qWarning("the window is not active");
     }
 
 private slots:

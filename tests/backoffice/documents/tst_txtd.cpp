@@ -7,6 +7,7 @@
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/documents/gridnavigator.h"
 
 #include <QApplication>
@@ -44,9 +45,7 @@ private:
     {
         auto form = std::make_unique<Txtd>(dm());
         form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("the window is not active");
+        WindowTesting::activate(form.get());
         return form;
     }
 

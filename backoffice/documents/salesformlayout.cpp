@@ -1,0 +1,62 @@
+#include "backoffice/documents/salesformlayout.h"
+
+#include "core/datamodule.h"
+#include "core/gridcolumn.h"
+#include "core/rights.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/mditabs.h"
+
+#include <QMdiSubWindow>
+
+namespace SalesFormLayout {
+
+QVector<GridColumn> lineColumns(const QString &marginCaption)
+{
+    using G = GridColumn;
+    return {G::text(QStringLiteral("ID"), QStringLiteral("ID")).hidden(),
+            G::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
+            G::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
+            G::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 100).readOnlyColumn(),
+            G::text(QStringLiteral("XH"), QStringLiteral("型号")).readOnlyColumn(),
+            G::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
+            G::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性")).readOnlyColumn(),
+            G::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
+            G::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 70),
+            G::text(QStringLiteral("SL"), QStringLiteral("数量"), 60).sum(),
+            G::text(QStringLiteral("ZK"), QStringLiteral("折扣率（%）"), 80),
+            G::text(QStringLiteral("DJ"), QStringLiteral("单价"), 70),
+            G::text(QStringLiteral("JE"), QStringLiteral("金额"), 80).format(QStringLiteral("#0.00")).sum(),
+            G::text(QStringLiteral("JJ"), QStringLiteral("进价"), 70).readOnlyColumn().sum(),
+            G::text(QStringLiteral("ML"), marginCaption, 70).readOnlyColumn().sum(),
+            G::text(QStringLiteral("BZ"), QStringLiteral("备注"), 100),
+            G::text(QStringLiteral("TJFJE"), QStringLiteral("积分金额")).hidden().sum(),
+            G::text(QStringLiteral("MXJF"), QStringLiteral("单品积分"), 70).sum()};
+}
+
+QSize fillingSize()
+{
+    const QSize area = MdiTabsInstance ? QSize(MdiTabsInstance->clientWidth(), MdiTabsInstance->clientHeight())
+                                       : QSize();
+    return area.width() > 300 && area.height() > 200 ? area - QSize(6, 4) : QSize(1000, 620);
+}
+
+void followMdiTab(QWidget *form, bool &hooked)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    if (sub && !hooked) {
+        hooked = true;
+        QObject::connect(sub, &QMdiSubWindow::aboutToActivate, form, [form] {
+            if (MdiTabsInstance)
+                MdiTabsInstance->ActivateMdiTab(form);
+        });
+    }
+}
+
+void showCostColumns(DataGrid *grid, const TDM_CS &dm)
+{
+    const bool costs = Rights::textGrants(dm.CurrentUserRights, Rights::CostView);
+    for (const char *field : {"JJ", "ML"})
+        grid->setColumnVisible(grid->columnIndex(QLatin1String(field)), costs);
+}
+
+} // namespace SalesFormLayout
