@@ -9,6 +9,7 @@
 #include "core/mainmenu.h"
 #include "core/settings.h"
 #include "core/ui/filedialogs.h"
+#include "core/ui/menuwindows.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowsweep.h"
@@ -122,6 +123,10 @@ private slots:
                 dialog = QStringLiteral("账套恢复");
             QTest::newRow(qPrintable(item.id + QLatin1Char(' ') + item.caption)) << item.id << texts << dialog;
         }
+        // Windows without an item of their own, opened by buttons and keys of other windows.
+        for (const QString &id : {MenuWindows::NavigatorId, MenuWindows::SqlConsoleId, MenuWindows::PointsCorrectionId,
+                                  MenuWindows::StockDetailSummaryId})
+            QTest::newRow(qPrintable(id)) << id << QStringList() << QString();
     }
     void everyItemOpensAndCloses()
     {
@@ -151,8 +156,11 @@ private slots:
         main->resize(1280, 900);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        if (!main->menuAction(item)->isEnabled())
-            QSKIP("the administrator's rights leave this item disabled (导入导出 waits for Ctrl+F12)");
+        // An item the administrator's rights leave disabled ("导入导出" of the seed) is opened as a
+        // user allowed to would, so its window is swept too.
+        QAction *action = main->menuAction(item);
+        if (action && !action->isEnabled())
+            action = nullptr;
         const QList<QWidget *> before = WindowSweep::visibleWindows();
 
         QStringList problems;
@@ -161,7 +169,10 @@ private slots:
             ScriptedResponder boxes;
             for (qsizetype i = 0; i < openingTexts.size(); ++i)
                 boxes.enqueue(Messages::Answer::No);
-            QVERIFY(main->clickMenuItem(item));
+            if (action)
+                QVERIFY(main->clickMenuItem(item));
+            else
+                main->showWindow(item);
             QTest::qWait(100);
             if (boxes.texts() != openingTexts)
                 problems << QStringLiteral("messages at opening: ") + boxes.texts().join(QStringLiteral(" | "));
