@@ -36,6 +36,37 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The counter's run-wide dialogs (choosers, payment, add member) name their boxes.
+    void runWideDialogsNameTheirBoxes()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        TDM_CS &dm = home.dm();
+        TPOS_Form1 launcher(dm);
+        TXZSP::create(dm, &launcher);
+        Txspx::create(dm, &launcher);
+        Txspxxs::create(dm, &launcher);
+        TXZSP_XS::create(dm, &launcher);
+        Tposxzkh::create(dm, &launcher);
+        TXSDJZ::create(dm, &launcher);
+        TTJKH::create(dm, [] {}, &launcher);
+        ScriptedResponder boxes;
+        QStringList problems;
+        int swept = 0;
+        for (QWidget *dialog : launcher.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!dialog->isWindow())
+                continue;
+            ++swept;
+            dialog->show();
+            QTest::qWait(20);
+            problems << WindowSweep::unlabelledBoxes(dialog);
+            dialog->hide();
+        }
+        QCOMPARE(swept, 7);
+        problems << boxes.texts();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
     // The launcher and each of its screens open and close again without a message, a window left
     // behind or a box a screen reader cannot name.
     void screensOpenAndClose_data()

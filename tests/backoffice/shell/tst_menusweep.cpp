@@ -102,6 +102,40 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The dialogs the program makes at start-up for the whole run (choosers, payment, add member,
+    // goods picture, ...) name their boxes as well.
+    void runWideDialogsNameTheirBoxes()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        TDM_CS &dm = home.dm();
+        Tform1 main(dm);
+        createChoosers(dm, &main);
+        new Txz_xm(dm, &main);
+        new TNEWBM_SP(dm, &main);
+        createAddMemberDialog(dm, &main);
+        TXSDJZ::create(dm, &main);
+        TBM_TP::create(dm, &main);
+        ScriptedResponder boxes;
+        ModalWatch modals;
+        QStringList problems;
+        int swept = 0;
+        for (QWidget *dialog : main.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!dialog->isWindow())
+                continue;
+            ++swept;
+            dialog->show();
+            QTest::qWait(20);
+            problems << WindowSweep::unlabelledBoxes(dialog);
+            dialog->hide();
+        }
+        QVERIFY(swept >= 5);
+        problems << boxes.texts() << modals.blocked();
+        boxes.enqueue(Messages::Answer::No);
+        main.close();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
     // Every item the administrator may click opens its window, which closes again without a
     // crash, a window left behind or a message nobody asked for, and whose boxes all have a name
     // a screen reader can say.
