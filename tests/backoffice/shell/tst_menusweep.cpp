@@ -144,29 +144,35 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QStringList>("openingTexts"); // message boxes the item asks, each answered "no"
         QTest::addColumn<QString>("fileDialog");       // the file dialog it asks for, answered "cancel"
+        QTest::addColumn<QStringList>("closingTexts"); // message boxes its window shows when closed
         for (const MainMenu::Item &item : MainMenu::items()) {
             if (item.isSeparator() || leavesTheProgram.contains(item.id))
                 continue;
             QStringList texts;
             QString dialog;
+            QStringList closing;
             if (item.id == QLatin1String("CD_YSXF"))
                 texts << QStringLiteral("您确信要压缩、修复帐套吗？");
             else if (item.id == QLatin1String("CD_ZTBF"))
                 dialog = QStringLiteral("账套备份");
             else if (item.id == QLatin1String("CD_ZTHF"))
                 dialog = QStringLiteral("账套恢复");
-            QTest::newRow(qPrintable(item.id + QLatin1Char(' ') + item.caption)) << item.id << texts << dialog;
+            // The seed's company has no background picture: closing the form says so.
+            else if (item.id == QLatin1String("CD_GSXX"))
+                closing << QStringLiteral("背景图片路径不正确  ");
+            QTest::newRow(qPrintable(item.id + QLatin1Char(' ') + item.caption)) << item.id << texts << dialog << closing;
         }
         // Windows without an item of their own, opened by buttons and keys of other windows.
         for (const QString &id : {MenuWindows::NavigatorId, MenuWindows::SqlConsoleId, MenuWindows::PointsCorrectionId,
                                   MenuWindows::StockDetailSummaryId})
-            QTest::newRow(qPrintable(id)) << id << QStringList() << QString();
+            QTest::newRow(qPrintable(id)) << id << QStringList() << QString() << QStringList();
     }
     void everyItemOpensAndCloses()
     {
         QFETCH(QString, item);
         QFETCH(QStringList, openingTexts);
         QFETCH(QString, fileDialog);
+        QFETCH(QStringList, closingTexts);
         TestHome home;
         home.loginAs(QStringLiteral("853"));
         // A quiet start: the birthday reminder has an item of its own here.
@@ -241,8 +247,8 @@ private slots:
             }
             QTest::qWait(50);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (!boxes.messages().isEmpty())
-                qInfo() << "closing asked:" << boxes.texts();
+            if (boxes.texts() != closingTexts)
+                problems << QStringLiteral("messages at closing: ") + boxes.texts().join(QStringLiteral(" | "));
         }
         for (QWidget *w : WindowSweep::visibleWindows()) {
             if (!before.contains(w))
