@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
+#include "core/ui/captionbuddies.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/documents/gridnavigator.h"
@@ -136,6 +137,7 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     for (GridNavigator::Button b : {GridNavigator::Prior, GridNavigator::Next})
         nav->button(b)->hide();
     applyPrintAndNumberRights();
+    CaptionBuddies::attach(this);
     showRecord();
 }
 

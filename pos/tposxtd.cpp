@@ -4,6 +4,7 @@
 
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/datagrid.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/printformats/tgg_dj.h"
@@ -101,6 +102,7 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
         if (isCellEditor(now))
             now->installEventFilter(this);
     });
+    CaptionBuddies::attach(this);
     showRecord();
 }
 

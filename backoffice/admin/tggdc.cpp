@@ -34,7 +34,9 @@ TGGDC::TGGDC(TDM_CS &dm, QWidget *parent)
     pick->setFocusPolicy(Qt::NoFocus);
     connect(pick, &QToolButton::clicked, this, &TGGDC::chooseFolder);
     auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(new QLabel(QStringLiteral("文件存放位置：")));
+    auto *folderCaption = new QLabel(QStringLiteral("文件存放位置："));
+    folderCaption->setBuddy(m_folder);
+    folderRow->addWidget(folderCaption);
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(pick);
 

@@ -26,8 +26,10 @@ TSQL_YJ::TSQL_YJ(TDM_CS &dm, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("数据分析工具"));
     m_statement = new QPlainTextEdit;
+    m_statement->setAccessibleName(QStringLiteral("语句"));
     m_statement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_result = new QPlainTextEdit;
+    m_result->setAccessibleName(QStringLiteral("结果"));
     m_result->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_result->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

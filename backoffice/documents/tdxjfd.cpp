@@ -73,6 +73,7 @@ TDXJFD::TDXJFD(TDM_CS &dm, QWidget *parent)
     m_codeButton->setFixedWidth(28);
     m_codeButton->setAutoDefault(false);
     m_name->setReadOnly(true);
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
     m_points->setReadOnly(true);
     m_total->setEnabled(false);
     m_remark->setFixedHeight(m_code->sizeHint().height() * 2);

@@ -67,6 +67,8 @@ TNEWBM_SP::TNEWBM_SP(TDM_CS &dm, QWidget *parent)
     categoryRow->addWidget(m_categoryCode);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("商品类别："), categoryRow);
+    qobject_cast<QLabel *>(form->labelForField(categoryRow))->setBuddy(m_category);
+    m_categoryCode->setAccessibleName(QStringLiteral("类别编码"));
     form->addRow(QStringLiteral("商品编码："), m_code);
     form->addRow(QStringLiteral("商品名称："), m_name);
     form->addRow(QStringLiteral("进价："), m_cost);

@@ -105,6 +105,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     m_supplierButton->setFixedWidth(28);
     m_supplierButton->setAutoDefault(false);
     m_supplierName->setObjectName(QStringLiteral("GHSMC"));
+    m_supplierName->setAccessibleName(QStringLiteral("供货商名称"));
     // The return's name and maker boxes are disabled, the receipt's read-only.
     m_supplierName->setReadOnly(true);
     if (!receipt) {

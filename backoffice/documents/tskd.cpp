@@ -105,6 +105,7 @@ TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWid
     m_partnerButton->setFixedWidth(28);
     m_partnerButton->setAutoDefault(false);
     m_name->setObjectName(m_document->partnerNameField());
+    m_name->setAccessibleName(receipt ? QStringLiteral("客户名称") : QStringLiteral("供货商名称"));
     m_name->setReadOnly(true);
 
     QGridLayout *h = headerLayout();

@@ -47,6 +47,7 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_time->setReadOnly(true);
     m_time->setFocusPolicy(Qt::NoFocus);
     m_time->setFixedWidth(60);
+    m_time->setAccessibleName(QStringLiteral("时间"));
     m_remark->setFixedHeight(m_code->sizeHint().height() * 2);
     m_remark->setTabChangesFocus(true);
     m_printSettings->setAutoDefault(false);

@@ -39,7 +39,9 @@ Txz_xm::Txz_xm(TDM_CS &dm, QWidget *parent)
     auto *exit = new QPushButton(QStringLiteral("退出(&E)"), this);
     exit->setAutoDefault(false);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("过滤："), this));
+    auto *caption = new QLabel(QStringLiteral("过滤："), this);
+    caption->setBuddy(m_filter);
+    bar->addWidget(caption);
     bar->addWidget(m_filter, 1);
     bar->addWidget(exit);
     auto *layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/pagedtablelist.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/datagrid.h"
 
 #include <QBoxLayout>
@@ -52,6 +53,7 @@ MemberReminderWindow::MemberReminderWindow(TDM_CS &dm, const QString &caption, c
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
     layout->addWidget(m_grid, 1);
+    CaptionBuddies::attach(this);
 
     m_grid->setReadOnly(true);
     m_grid->setFooterVisible(false);

@@ -129,6 +129,7 @@ TDX_QF::TDX_QF(TDM_CS &dm, QWidget *parent)
     filter->addWidget(m_filter);
     filter->addWidget(m_birthdaysOnly);
     filter->addWidget(m_days);
+    m_days->setAccessibleName(QStringLiteral("天内过生日的客户"));
     filter->addWidget(new QLabel(QStringLiteral("天内过生日的客户"), this));
     filter->addWidget(addButton(QStringLiteral("全选"), nullptr));
     filter->addWidget(addButton(QStringLiteral("全撤"), nullptr));
@@ -143,6 +144,7 @@ TDX_QF::TDX_QF(TDM_CS &dm, QWidget *parent)
     auto *messageGroup = new QGroupBox(QStringLiteral("短信内容 提示：每次发送短信内容字数不能超过300字"), this);
     auto *messageLayout = new QVBoxLayout(messageGroup);
     messageLayout->addWidget(m_message, 1);
+    m_message->setAccessibleName(QStringLiteral("短信内容"));
     auto *check = new QHBoxLayout;
     check->addWidget(addButton(QStringLiteral("内容检查"), &TDX_QF::checkContent));
     check->addWidget(m_counter, 1);
@@ -160,6 +162,8 @@ TDX_QF::TDX_QF(TDM_CS &dm, QWidget *parent)
     connect(button(QStringLiteral("清空")), &QPushButton::clicked, m_recipients, &QPlainTextEdit::clear);
     numberLayout->addLayout(numberBar);
     numberLayout->addWidget(m_recipients, 1);
+    m_recipients->setAccessibleName(QStringLiteral("接收短信号码列表"));
+    m_terms->setAccessibleName(QStringLiteral("短信服务使用须知"));
     auto *sendBar = new QHBoxLayout;
     sendBar->addWidget(addButton(QStringLiteral("删除重复"), &TDX_QF::removeDuplicateNumbers));
     sendBar->addStretch(1);

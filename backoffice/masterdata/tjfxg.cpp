@@ -5,6 +5,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/runvalues.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/menuwindows.h"
 
 #include <QDateEdit>
@@ -92,6 +93,7 @@ TJFXG::TJFXG(TDM_CS &dm, QWidget *parent)
     layout->addWidget(m_number);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    CaptionBuddies::attach(this);
 
     for (QWidget *w : std::initializer_list<QWidget *>{m_date, m_after[0], m_after[1], m_after[2]})
         w->installEventFilter(this);

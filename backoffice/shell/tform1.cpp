@@ -11,6 +11,7 @@
 #include "core/product.h"
 #include "core/rights.h"
 #include "core/settings.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/mditabs.h"
 #include "rules/masterdata/companyinfo.h"
 
@@ -348,6 +349,7 @@ void Tform1::openRegisteredWindow(const QString &id)
     QWidget *w = factory(*this);
     if (!w)
         return;
+    CaptionBuddies::attach(w);
     m_open.insert(id, w);
     QMdiSubWindow *sub = m_tabs->addMdiForm(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -23,6 +23,7 @@ TFORM_Navigator::TFORM_Navigator(MainMenuHost &host, QWidget *parent)
 
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("navigatorPage"));
+    m_browser->setAccessibleName(QStringLiteral("导航窗"));
     m_browser->setOpenLinks(false);
     m_browser->setToolTip(QString());
     auto *layout = new QVBoxLayout(this);

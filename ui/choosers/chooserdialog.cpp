@@ -95,8 +95,10 @@ QPushButton *ChooserDialog::addButton(QBoxLayout *bar, const QString &text)
 QLineEdit *ChooserDialog::addFilterBar(QBoxLayout *layout)
 {
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("过滤：")));
+    auto *caption = new QLabel(QStringLiteral("过滤："));
     auto *box = new QLineEdit;
+    caption->setBuddy(box);
+    bar->addWidget(caption);
     box->setObjectName(QStringLiteral("filterBox"));
     bar->addWidget(box, 1);
     layout->addLayout(bar);

@@ -58,10 +58,12 @@ CustomerDocumentForm::CustomerDocumentForm(SalesDocument *document, const QVecto
     // Clicking it leaves the code box where it is: its lookup must not run under the chooser.
     m_customerButton->setFocusPolicy(Qt::NoFocus);
     m_name->setObjectName(QStringLiteral("KHMC"));
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
     m_name->setMaxLength(50);
     m_level->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                        QStringLiteral("4"), QStringLiteral("5")});
     m_level->setObjectName(QStringLiteral("JG"));
+    m_level->setAccessibleName(QStringLiteral("适用价格"));
     m_maker->setReadOnly(true);
     m_maker->setFocusPolicy(Qt::NoFocus);
 

@@ -4,6 +4,7 @@
 #include "core/launcher.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/ui/captionbuddies.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ LoginDialog::LoginDialog(TDM_CS &dm, const Program &program, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(m_picture);
     layout->addLayout(form);
+    CaptionBuddies::attach(this);
 
     const LoginDefaults d = LoginService::defaults();
     m_user->setText(d.user);

@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui/captionbuddies.h"
 #include "rules/members/memberregistration.h"
 
 #include <QBoxLayout>
@@ -73,6 +74,7 @@ TTJKH::TTJKH(TDM_CS &dm, IntroducerChooser chooseIntroducer, QWidget *parent)
     m_discount->setValidator(digitsAndPoint);
     m_introducerCode = addBox(QStringLiteral("JSRBM"));
     m_introducerName = addBox(QStringLiteral("JSR"));
+    m_introducerName->setAccessibleName(QStringLiteral("介绍人"));
     m_introducerButton = button(QStringLiteral("..."));
     m_introducerButton->setObjectName(QStringLiteral("introducerButton"));
     m_introducerButton->setFixedWidth(m_introducerButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
@@ -191,6 +193,7 @@ TTJKH::TTJKH(TDM_CS &dm, IntroducerChooser chooseIntroducer, QWidget *parent)
     layout->addWidget(basic);
     layout->addWidget(details);
     layout->addLayout(buttons);
+    CaptionBuddies::attach(this);
 
     connect(ok, &QPushButton::clicked, this, &TTJKH::confirm);
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/ui/captionbuddies.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -117,6 +118,7 @@ TXSDJZ::TXSDJZ(TDM_CS &dm, QWidget *parent)
     layout->addLayout(dueRow);
     layout->addLayout(middle);
     layout->addLayout(buttons);
+    CaptionBuddies::attach(this);
 
     connect(&m_payment, &SalePayment::changed, this, &TXSDJZ::showPayment);
     connect(&m_payment, &SalePayment::display, this, &TXSDJZ::ShowGX);

@@ -92,6 +92,7 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
         filterRow->addWidget(m_fieldChoice);
     }
     m_filter->setMinimumWidth(220);
+    m_filter->setAccessibleName(QStringLiteral("过滤")); // the caption names the field choice when there is one
     filterRow->addWidget(m_filter);
     filterRow->addStretch();
 

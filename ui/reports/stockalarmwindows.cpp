@@ -181,6 +181,7 @@ TYXQ::TYXQ(TDM_CS &dm, QWidget *parent)
     m_notExpired->setChecked(true);
     m_dayCheck->setChecked(true); // labels the day box, changes nothing
     m_days->setObjectName(QStringLiteral("Edit1"));
+    m_days->setAccessibleName(m_dayCheck->text());
     m_days->setMaximumWidth(60);
     row->addWidget(m_notExpired);
     row->addWidget(m_dayCheck);

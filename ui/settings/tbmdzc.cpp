@@ -47,6 +47,7 @@ TBMDZC::TBMDZC(TDM_CS &dm, QWidget *parent)
 
     m_help = new QPlainTextEdit(HelpText, this);
     m_help->setReadOnly(true);
+    m_help->setAccessibleName(QStringLiteral("电子称设置"));
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(form);

@@ -1,0 +1,271 @@
+#include "backoffice/documents/tnewbm_sp.h"
+#include "backoffice/documents/txz_xm.h"
+#include "backoffice/masterdata/choosers.h"
+#include "backoffice/masterdata/tsrtx.h"
+#include "backoffice/masterdata/txftx.h"
+#include "backoffice/shell/tdl.h"
+#include "backoffice/shell/tform1.h"
+#include "core/clock.h"
+#include "core/mainmenu.h"
+#include "core/settings.h"
+#include "core/ui/filedialogs.h"
+#include "core/ui/menuwindows.h"
+#include "tests/support/scriptedresponder.h"
+#include "tests/support/testenv.h"
+#include "tests/support/ui/windowsweep.h"
+#include "ui/masterdata/tbm_tp.h"
+#include "ui/payment/txsdjz.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Items the sweep leaves alone: each ends the program or hands over to another program.
+const QStringList leavesTheProgram{
+    QStringLiteral("CD_RJSJ"), // 软件升级: quits so the updater can run
+    QStringLiteral("CD_PB"),   // 屏幕保护: the desktop's screen saver program
+    QStringLiteral("POS1"),    // 前台销售POS: starts the front counter program
+    QStringLiteral("CD_SC"),   // 操作手册: opens the manual in another program
+    QStringLiteral("CD_TC"),   // 退出: closes the main window
+};
+
+// Answers, and records, a modal dialog that holds the sweep up (one run with exec() that is not a
+// message box): the sweep must not hang on it, and none is expected. A modal window that is only
+// shown is closed by the sweep itself.
+class ModalWatch
+{
+public:
+    ModalWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal != m_modal) {
+                m_modal = modal;
+                m_since.start();
+                return;
+            }
+            if (!modal || m_since.elapsed() < 1000)
+                return;
+            m_blocked << modal->windowTitle();
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_timer.start(50);
+    }
+    QStringList blocked() const { return m_blocked; }
+
+private:
+    QTimer m_timer;
+    QPointer<QWidget> m_modal;
+    QElapsedTimer m_since;
+    QStringList m_blocked;
+};
+
+QString describe(QWidget *w)
+{
+    return QStringLiteral("%1 (%2)").arg(w->windowTitle(), QString::fromLatin1(w->metaObject()->className()));
+}
+
+} // namespace
+
+class TestMenuSweep : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7))); }
+    void cleanup()
+    {
+        FileDialogs::setHandler({});
+        Clock::set(QDateTime());
+    }
+
+    void loginBoxesAreNamed()
+    {
+        TestHome home;
+        ScriptedResponder boxes;
+        Tdl login(home.dm());
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        const QStringList offenders = WindowSweep::unlabelledBoxes(&login);
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
+        login.reject();
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // The dialogs the program makes at start-up for the whole run (choosers, payment, add member,
+    // goods picture, ...) name their boxes as well.
+    void runWideDialogsNameTheirBoxes()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        TDM_CS &dm = home.dm();
+        Tform1 main(dm);
+        createChoosers(dm, &main);
+        new Txz_xm(dm, &main);
+        new TNEWBM_SP(dm, &main);
+        createAddMemberDialog(dm, &main);
+        TXSDJZ::create(dm, &main);
+        TBM_TP::create(dm, &main);
+        ScriptedResponder boxes;
+        ModalWatch modals;
+        QStringList problems;
+        int swept = 0;
+        for (QWidget *dialog : main.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!dialog->isWindow())
+                continue;
+            ++swept;
+            dialog->show();
+            QTest::qWait(20);
+            problems << WindowSweep::unlabelledBoxes(dialog);
+            dialog->hide();
+        }
+        QVERIFY(swept >= 5);
+        problems << boxes.texts() << modals.blocked();
+        boxes.enqueue(Messages::Answer::No);
+        main.close();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
+    // Every item the administrator may click opens its window, which closes again without a
+    // crash, a window left behind or a message nobody asked for, and whose boxes all have a name
+    // a screen reader can say.
+    void everyItemOpensAndCloses_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("openingTexts"); // message boxes the item asks, each answered "no"
+        QTest::addColumn<QString>("fileDialog");       // the file dialog it asks for, answered "cancel"
+        QTest::addColumn<QStringList>("closingTexts"); // message boxes its window shows when closed
+        for (const MainMenu::Item &item : MainMenu::items()) {
+            if (item.isSeparator() || leavesTheProgram.contains(item.id))
+                continue;
+            QStringList texts;
+            QString dialog;
+            QStringList closing;
+            if (item.id == QLatin1String("CD_YSXF"))
+                texts << QStringLiteral("您确信要压缩、修复帐套吗？");
+            else if (item.id == QLatin1String("CD_ZTBF"))
+                dialog = QStringLiteral("账套备份");
+            else if (item.id == QLatin1String("CD_ZTHF"))
+                dialog = QStringLiteral("账套恢复");
+            // The seed's company has no background picture: closing the form says so.
+            else if (item.id == QLatin1String("CD_GSXX"))
+                closing << QStringLiteral("背景图片路径不正确  ");
+            QTest::newRow(qPrintable(item.id + QLatin1Char(' ') + item.caption)) << item.id << texts << dialog << closing;
+        }
+        // Windows without an item of their own, opened by buttons and keys of other windows.
+        for (const QString &id : {MenuWindows::NavigatorId, MenuWindows::SqlConsoleId, MenuWindows::PointsCorrectionId,
+                                  MenuWindows::StockDetailSummaryId})
+            QTest::newRow(qPrintable(id)) << id << QStringList() << QString() << QStringList();
+    }
+    void everyItemOpensAndCloses()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, openingTexts);
+        QFETCH(QString, fileDialog);
+        QFETCH(QStringList, closingTexts);
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        // A quiet start: the birthday reminder has an item of its own here.
+        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        QStringList dialogsAsked;
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &title, const QString &, const QString &) {
+            dialogsAsked << title;
+            return QString();
+        });
+        auto main = std::make_unique<Tform1>(home.dm());
+        TDM_CS &dm = home.dm();
+        // The run-wide dialogs the program makes at start-up.
+        createChoosers(dm, main.get());
+        new Txz_xm(dm, main.get());
+        new TNEWBM_SP(dm, main.get());
+        TSRTX::create(dm, main.get());
+        createAddMemberDialog(dm, main.get());
+        TXFTX::create(dm, main.get());
+        TXSDJZ::create(dm, main.get());
+        TBM_TP::create(dm, main.get());
+        main->resize(1280, 900);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        // An item the administrator's rights leave disabled ("导入导出" of the seed) is opened as a
+        // user allowed to would, so its window is swept too.
+        QAction *action = main->menuAction(item);
+        if (action && !action->isEnabled())
+            action = nullptr;
+        const QList<QWidget *> before = WindowSweep::visibleWindows();
+
+        QStringList problems;
+        ModalWatch modals;
+        {
+            ScriptedResponder boxes;
+            for (qsizetype i = 0; i < openingTexts.size(); ++i)
+                boxes.enqueue(Messages::Answer::No);
+            if (action)
+                QVERIFY(main->clickMenuItem(item));
+            else
+                main->showWindow(item);
+            QTest::qWait(100);
+            if (boxes.texts() != openingTexts)
+                problems << QStringLiteral("messages at opening: ") + boxes.texts().join(QStringLiteral(" | "));
+        }
+        if (dialogsAsked != (fileDialog.isEmpty() ? QStringList() : QStringList{fileDialog}))
+            problems << QStringLiteral("file dialogs: ") + dialogsAsked.join(QStringLiteral(" | "));
+
+        QList<QPointer<QWidget>> opened;
+        if (QWidget *child = main->openWindow(item))
+            opened << child;
+        for (QWidget *w : WindowSweep::visibleWindows()) {
+            if (!before.contains(w))
+                opened << w;
+        }
+        if (opened.isEmpty() && openingTexts.isEmpty() && fileDialog.isEmpty())
+            problems << QStringLiteral("no window opened");
+        for (QWidget *w : std::as_const(opened))
+            problems << WindowSweep::unlabelledBoxes(w);
+
+        {
+            // A closing question is answered "no": nothing was changed that should be kept.
+            ScriptedResponder boxes;
+            for (int i = 0; i < 5; ++i)
+                boxes.enqueue(Messages::Answer::No);
+            for (const QPointer<QWidget> &w : std::as_const(opened)) {
+                if (!w)
+                    continue;
+                if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                    sub->close();
+                else
+                    w->close();
+            }
+            QTest::qWait(50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (boxes.texts() != closingTexts)
+                problems << QStringLiteral("messages at closing: ") + boxes.texts().join(QStringLiteral(" | "));
+        }
+        for (QWidget *w : WindowSweep::visibleWindows()) {
+            if (!before.contains(w))
+                problems << QStringLiteral("left visible: ") + describe(w);
+        }
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            problems << QStringLiteral("left in the work area: ") + describe(sub);
+        if (!modals.blocked().isEmpty())
+            problems << QStringLiteral("modal dialogs held the sweep: ") + modals.blocked().join(QStringLiteral(" | "));
+
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No); // no backup on the way out
+        QVERIFY(main->close());
+        main.reset();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestMenuSweep)
+#include "tst_menusweep.moc"
