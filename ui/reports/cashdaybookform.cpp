@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -184,11 +183,7 @@ void CashDayBookForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (std::exchange(m_shown, true))
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        sub->move(0, 0);
-    }
-    ReportButtons::frameOf(this)->resize(658, 420);
+    ReportWindow::placeFixed(this, QSize(658, 420));
     m_start->setDate(Clock::today());
     m_end->setDate(Clock::today());
 }

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -202,11 +201,7 @@ void ProfitCashForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (std::exchange(m_shown, true))
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        sub->move(0, 0);
-    }
-    ReportButtons::frameOf(this)->resize(Width, m_detail->isChecked() ? TallHeight : ShortHeight);
+    ReportWindow::placeFixed(this, QSize(Width, m_detail->isChecked() ? TallHeight : ShortHeight));
     m_start->setDate(Clock::today());
     m_end->setDate(Clock::today());
 }

@@ -1,6 +1,7 @@
 #include "ui/reports/reportwindow.h"
 
 #include "core/clock.h"
+#include "ui/reports/reportbuttons.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -30,6 +31,15 @@ void fillArea(QMdiSubWindow *sub)
     sub->move(0, 0);
     if (QMdiArea *area = sub->mdiArea())
         sub->resize(area->viewport()->width() - 6, area->viewport()->height() - 4);
+}
+
+void placeFixed(QWidget *window, const QSize &size)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+        sub->move(0, 0);
+    }
+    ReportButtons::frameOf(window)->resize(size);
 }
 
 bool isEnterKey(const QEvent *event)

@@ -6,6 +6,8 @@ class QDate;
 class QDateEdit;
 class QEvent;
 class QMdiSubWindow;
+class QSize;
+class QWidget;
 
 // What the report windows do alike, apart from their tool buttons (reportbuttons.h).
 namespace ReportWindow {
@@ -18,6 +20,10 @@ QString shortDate(const QDate &day);
 
 // Top left of the client area, the background picture's size less 6 and 4.
 void fillArea(QMdiSubWindow *sub);
+
+// A window of fixed figures: at the top left of the client area without a maximise box; its
+// frame (the window itself outside the MDI area) gets `size`.
+void placeFixed(QWidget *window, const QSize &size);
 
 // Return or Enter pressed: in the report windows it moves on and does nothing else.
 bool isEnterKey(const QEvent *event);
