@@ -5,16 +5,15 @@
 #include "core/goodschoosers.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
-#include "core/report/printformats.h"
-#include "core/report/reportdata.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/gridservices.h"
 #include "core/ui/menuwindows.h"
 #include "rules/reports/reportdefinition.h"
 #include "rules/reports/reportmodel.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/report/reportoutput.h"
-#include "ui/report/reportprinting.h"
+#include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportprint.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
@@ -123,15 +121,8 @@ TKC_KCDTB::~TKC_KCDTB() = default;
 
 QAction *TKC_KCDTB::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    const int amp = int(text.indexOf(QLatin1Char('&')));
-    a->setShortcut(QKeySequence(QStringLiteral("Alt+") + text.at(amp + 1)));
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
+    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, run);
     return a;
 }
 
@@ -142,11 +133,8 @@ void TKC_KCDTB::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // At the top left with the size of the document windows.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        sub->move(0, 0);
-        if (QMdiArea *area = sub->mdiArea())
-            sub->resize(area->viewport()->size() - QSize(6, 4));
-    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        ReportWindow::fillArea(sub);
     // Rights by the employee's code as stored now; a hidden field stays out of the export too.
     try {
         for (const QString &field : StockDetail::hiddenColumns(m_dm)) {
@@ -232,40 +220,7 @@ void TKC_KCDTB::designPrint()
 void TKC_KCDTB::printList()
 {
     // The template gets the rows shown, without the fields this user may not see.
-    ReportData data;
-    const ReportTable &table = m_rows->table();
-    QList<int> fields;
-    for (int c = 0; c < table.columnCount(); ++c) {
-        const int gi = m_grid->columnIndex(table.columnName(c));
-        if (gi < 0 || m_grid->column(gi).fieldVisible)
-            fields << c;
-    }
-    data.lines.reserve(m_rows->rowCount());
-    for (int row : m_rows->shownRows()) {
-        QVariantMap line;
-        for (int c : std::as_const(fields))
-            line.insert(table.columnName(c), table.value(row, c));
-        data.lines.append(line);
-    }
-    Report::RenderedReport report;
-    bool laidOut = false;
-    try {
-        data.company = ReportData::companyRecord(m_dm.db());
-        laidOut = PrintFormats::layOutCode(m_dm.db(), PrintCode, data, &report);
-    } catch (const DbError &) {
-        laidOut = false;
-    }
-    if (!laidOut) {
-        // No print format or no template file: the list as a landscape A4 table.
-        PrintDataSetAsTable(windowTitle(), QString(), QString(), m_grid->tableSnapshot(), 9, true, 0, this);
-        return;
-    }
-    QString error;
-    if (!ReportOutput::preview(report, this, &error)) {
-        Messages::error(error, Caption);
-        return;
-    }
-    Messages::plain(QStringLiteral("打印成功"), Caption);
+    ReportPrint::printOrTable(m_dm.db(), PrintCode, ReportPrint::shownRows(*m_rows, *m_grid), m_grid, this);
 }
 
 void TKC_KCDTB::showSummary()
@@ -288,7 +243,5 @@ void TKC_KCDTB::deleteZeroStock()
 
 bool TKC_KCDTB::closeWindow()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->close();
-    return close();
+    return ReportButtons::frameOf(this)->close();
 }

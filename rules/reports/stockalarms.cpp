@@ -44,6 +44,15 @@ QVariant expiry(const RowReader::Cell &cell)
     return day.isValid() ? QVariant(day) : QVariant(Database::toDate(QString::fromUtf8(cell.utf8)));
 }
 
+// A failed read keeps no rows: part of a list would pass for the whole.
+template <typename Result>
+void fail(Result &r, const DbError &e)
+{
+    r = Result();
+    r.ok = false;
+    r.error = e.text();
+}
+
 } // namespace
 
 namespace StockAlarm {
@@ -76,9 +85,7 @@ Result run(const Database &db, const QString &category)
                             r.lines.append(line);
                         });
     } catch (const DbError &e) {
-        r.ok = false;
-        r.error = e.text();
-        r.lines.clear();
+        fail(r, e);
     }
     return r;
 }
@@ -152,9 +159,7 @@ Result run(const Database &db, const QDate &today, int days, bool expired)
                 r.rows.append(row);
             });
     } catch (const DbError &e) {
-        r.ok = false;
-        r.error = e.text();
-        r.rows.clear();
+        fail(r, e);
     }
     return r;
 }
@@ -208,9 +213,7 @@ Result run(const Database &db, Grouping grouping)
             r.lines.append(line);
         });
     } catch (const DbError &e) {
-        r.ok = false;
-        r.error = e.text();
-        r.lines.clear();
+        fail(r, e);
     }
     return r;
 }

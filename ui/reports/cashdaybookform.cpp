@@ -12,15 +12,14 @@
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportprinting.h"
 #include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -56,13 +55,7 @@ CashDayBookForm::CashDayBookForm(TDM_CS &dm, QWidget *parent)
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("收款日期："), this));
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
-    }
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
+    ReportWindow::setUpDates(m_start, m_end);
     dates->addWidget(m_start);
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
     dates->addWidget(m_end);
@@ -190,23 +183,16 @@ void CashDayBookForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (std::exchange(m_shown, true))
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        sub->move(0, 0);
-    }
-    ReportButtons::frameOf(this)->resize(658, 420);
+    ReportWindow::placeFixed(this, QSize(658, 420));
     m_start->setDate(Clock::today());
     m_end->setDate(Clock::today());
 }
 
 bool CashDayBookForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
+    if (ReportWindow::isEnterKey(event)) {
+        focusNextChild();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -5,14 +5,13 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
-#include "core/report/printformats.h"
 #include "core/report/reportdata.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/gridservices.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/report/reportoutput.h"
-#include "ui/report/reportprinting.h"
 #include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportprint.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -21,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
 #include <QToolBar>
@@ -31,11 +29,6 @@ namespace {
 
 const QStringList Fields{QStringLiteral("DJLX"), QStringLiteral("ID"),   QStringLiteral("RQ"),
                          QStringLiteral("MX"),   QStringLiteral("SRJE"), QStringLiteral("ZCJE")};
-
-QString shortDate(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy/M/d"));
-}
 
 } // namespace
 
@@ -120,14 +113,9 @@ JournalForm::JournalForm(TDM_CS &dm, QWidget *parent)
 
     auto *criteria = new QHBoxLayout;
     criteria->addWidget(new QLabel(QStringLiteral("日期范围："), this));
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
+    ReportWindow::setUpDates(m_start, m_end);
+    for (QDateEdit *box : {m_start, m_end})
         connect(box, &QDateEdit::dateChanged, this, &JournalForm::takeDates);
-    }
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
     criteria->addWidget(m_start);
     criteria->addWidget(new QLabel(QStringLiteral("至"), this));
     criteria->addWidget(m_end);
@@ -191,8 +179,8 @@ QLineEdit *JournalForm::addBox(const QString &variable)
 
 void JournalForm::takeDates()
 {
-    m_startText = shortDate(m_start->date());
-    m_endText = shortDate(m_end->date());
+    m_startText = ReportWindow::shortDate(m_start->date());
+    m_endText = ReportWindow::shortDate(m_end->date());
 }
 
 bool JournalForm::runReport()
@@ -265,25 +253,7 @@ ReportData JournalForm::reportData() const
 
 void JournalForm::printReport()
 {
-    ReportData data = reportData();
-    Report::RenderedReport report;
-    bool laidOut = false;
-    try {
-        data.company = ReportData::companyRecord(m_dm.db());
-        laidOut = PrintFormats::layOutCode(m_dm.db(), QStringLiteral("bb_lsz"), data, &report);
-    } catch (const DbError &) {
-        laidOut = false;
-    }
-    if (!laidOut) {
-        PrintDataSetAsTable(windowTitle(), QString(), QString(), m_grid->tableSnapshot(), 9, true, 0, this);
-        return;
-    }
-    QString error;
-    if (!ReportOutput::preview(report, this, &error)) {
-        Messages::error(error);
-        return;
-    }
-    Messages::plain(QStringLiteral("打印成功"));
+    ReportPrint::printOrTable(m_dm.db(), QStringLiteral("bb_lsz"), reportData(), m_grid, this);
 }
 
 void JournalForm::showEvent(QShowEvent *event)
@@ -294,8 +264,6 @@ void JournalForm::showEvent(QShowEvent *event)
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         // A close box only.
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        sub->move(0, 0);
-        if (QMdiArea *area = sub->mdiArea())
-            sub->resize(area->viewport()->width() - 6, area->viewport()->height() - 4);
+        ReportWindow::fillArea(sub);
     }
 }

@@ -7,15 +7,14 @@
 #include "core/messages.h"
 #include "rules/reports/cashreports.h"
 #include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -55,13 +54,7 @@ ProfitCashForm::ProfitCashForm(TDM_CS &dm, QWidget *parent)
         ReportButtons::frameOf(this)->close();
     }));
     bar->addWidget(new QLabel(QStringLiteral("开单日期："), this));
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
-    }
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
+    ReportWindow::setUpDates(m_start, m_end);
     bar->addWidget(m_start);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
     bar->addWidget(m_end);
@@ -208,24 +201,16 @@ void ProfitCashForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (std::exchange(m_shown, true))
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        sub->move(0, 0);
-    }
-    ReportButtons::frameOf(this)->resize(Width, m_detail->isChecked() ? TallHeight : ShortHeight);
+    ReportWindow::placeFixed(this, QSize(Width, m_detail->isChecked() ? TallHeight : ShortHeight));
     m_start->setDate(Clock::today());
     m_end->setDate(Clock::today());
 }
 
 bool ProfitCashForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Enter moves on and does nothing else.
-            focusNextChild();
-            return true;
-        }
+    if (ReportWindow::isEnterKey(event)) {
+        focusNextChild();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

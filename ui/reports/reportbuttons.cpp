@@ -17,7 +17,8 @@ QAction *add(QToolBar *bar, QWidget *window, const QString &text, const std::fun
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         window->addAction(a);
     }
-    QObject::connect(a, &QAction::triggered, window, run);
+    if (run)
+        QObject::connect(a, &QAction::triggered, window, run);
     return a;
 }
 

@@ -4,7 +4,6 @@
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
-#include "core/report/printformats.h"
 #include "core/rights.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/gridservices.h"
@@ -12,31 +11,21 @@
 #include "rules/reports/reportmodel.h"
 #include "ui/documents/documentform.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/report/reportoutput.h"
-#include "ui/report/reportprinting.h"
+#include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportprint.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QString shortDate(const QDate &day)
-{
-    return day.toString(QStringLiteral("yyyy/M/d"));
-}
-
-} // namespace
 
 ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     : QWidget(parent)
@@ -73,13 +62,7 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     auto *dateLabel = new QLabel(QStringLiteral("开单日期："), m_criteriaPanel);
     dateLabel->setObjectName(QStringLiteral("dateLabel"));
     criteria->addWidget(dateLabel);
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
-    }
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
+    ReportWindow::setUpDates(m_start, m_end);
     criteria->addWidget(m_start);
     auto *toLabel = new QLabel(QStringLiteral("至"), m_criteriaPanel);
     toLabel->setObjectName(QStringLiteral("toLabel"));
@@ -158,17 +141,8 @@ ReportForm::~ReportForm() = default;
 
 QAction *ReportForm::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    const int amp = int(text.indexOf(QLatin1Char('&')));
-    if (amp >= 0 && amp + 1 < text.size()) {
-        a->setShortcut(QKeySequence(QStringLiteral("Alt+") + text.at(amp + 1)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, run);
     return a;
 }
 
@@ -180,8 +154,8 @@ bool ReportForm::runReport()
     }
     const QDate from = m_start->date();
     const QDate to = m_end->date();
-    m_startText = shortDate(from);
-    m_endText = shortDate(to);
+    m_startText = ReportWindow::shortDate(from);
+    m_endText = ReportWindow::shortDate(to);
     QVector<int> choices;
     for (QComboBox *box : std::as_const(m_criteria))
         choices << box->currentIndex();
@@ -227,47 +201,13 @@ void ReportForm::designReport()
 void ReportForm::printReport()
 {
     // The template gets the rows shown, without the fields this user may not see.
-    ReportData data;
-    const ReportTable &table = m_rows->table();
-    QList<int> fields;
-    for (int c = 0; c < table.columnCount(); ++c) {
-        const int gi = m_grid->columnIndex(table.columnName(c));
-        if (gi < 0 || m_grid->column(gi).fieldVisible)
-            fields << c;
-    }
-    data.lines.reserve(m_rows->rowCount());
-    for (int row : m_rows->shownRows()) {
-        QVariantMap line;
-        for (int c : std::as_const(fields))
-            line.insert(table.columnName(c), table.value(row, c));
-        data.lines.append(line);
-    }
-    Report::RenderedReport report;
-    bool laidOut = false;
-    try {
-        data.company = ReportData::companyRecord(m_dm.db());
-        // The print format is read at each print, so one chosen with "设计" serves at once.
-        laidOut = PrintFormats::layOutCode(m_dm.db(), m_definition.printCode, data, &report);
-    } catch (const DbError &) {
-        laidOut = false;
-    }
-    if (!laidOut) {
-        PrintDataSetAsTable(windowTitle(), QString(), QString(), m_grid->tableSnapshot(), 9, true, 0, this);
-        return;
-    }
-    QString error;
-    if (!ReportOutput::preview(report, this, &error)) {
-        Messages::error(error, QStringLiteral("提示"));
-        return;
-    }
-    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+    ReportPrint::printOrTable(m_dm.db(), m_definition.printCode, ReportPrint::shownRows(*m_rows, *m_grid), m_grid,
+                              this);
 }
 
 bool ReportForm::closeWindow()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->close();
-    return close();
+    return ReportButtons::frameOf(this)->close();
 }
 
 void ReportForm::openCurrentDocument()
@@ -303,10 +243,7 @@ void ReportForm::firstShow()
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-        sub->move(0, 0);
-        // The background picture fills the client area.
-        if (QMdiArea *area = sub->mdiArea())
-            sub->resize(area->viewport()->width() - 6, area->viewport()->height() - 4);
+        ReportWindow::fillArea(sub);
     }
     m_start->setDate(Clock::today());
     m_end->setDate(Clock::today());
@@ -332,13 +269,9 @@ void ReportForm::watchEnter(QWidget *w)
 
 bool ReportForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // Enter moves on and does nothing else.
-            focusNextChild();
-            return true;
-        }
+    if (ReportWindow::isEnterKey(event)) {
+        focusNextChild();
+        return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (QTableView *view : {m_grid->view(), m_grid->frozenView()}) {

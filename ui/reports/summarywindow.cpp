@@ -1,14 +1,13 @@
 #include "ui/reports/summarywindow.h"
 
-#include "core/clock.h"
 #include "core/ui/datagrid.h"
+#include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -25,13 +24,7 @@ SummaryWindow::SummaryWindow(TDM_CS &dm, const QString &caption, QWidget *parent
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_start->setObjectName(QStringLiteral("DateTimePicker1"));
-    m_end->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *box : {m_start, m_end}) {
-        box->setCalendarPopup(true);
-        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        box->setDate(Clock::today());
-    }
+    ReportWindow::setUpDates(m_start, m_end);
     m_grid->setReadOnly(true);
     m_grid->setFooterVisible(false);
     m_layout->setContentsMargins(4, 0, 4, 4);
@@ -41,23 +34,13 @@ SummaryWindow::SummaryWindow(TDM_CS &dm, const QString &caption, QWidget *parent
 
 QString SummaryWindow::shortDate(const QDate &day)
 {
-    return day.toString(QStringLiteral("yyyy/M/d"));
+    return ReportWindow::shortDate(day);
 }
 
 QAction *SummaryWindow::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    const int amp = int(text.indexOf(QLatin1Char('&')));
-    if (amp >= 0 && amp + 1 < text.size()) {
-        a->setShortcut(QKeySequence(QStringLiteral("Alt+") + text.at(amp + 1)));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
+    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
-    if (run)
-        connect(a, &QAction::triggered, this, run);
     return a;
 }
 
@@ -82,9 +65,7 @@ void SummaryWindow::finishLayout()
 
 bool SummaryWindow::closeWindow()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->close();
-    return close();
+    return ReportButtons::frameOf(this)->close();
 }
 
 void SummaryWindow::showEvent(QShowEvent *event)
@@ -98,21 +79,15 @@ void SummaryWindow::showEvent(QShowEvent *event)
         if (!m_minimizeBox)
             flags &= ~Qt::WindowMinimizeButtonHint;
         sub->setWindowFlags(flags);
-        sub->move(0, 0);
-        // The background picture fills the client area.
-        if (QMdiArea *area = sub->mdiArea())
-            sub->resize(area->viewport()->width() - 6, area->viewport()->height() - 4);
+        ReportWindow::fillArea(sub);
     }
 }
 
 bool SummaryWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_enterMoves && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
+    if (m_enterMoves && ReportWindow::isEnterKey(event)) {
+        focusNextChild();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

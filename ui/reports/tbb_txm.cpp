@@ -11,13 +11,14 @@
 #include "ui/choosers/txzsp.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportprinting.h"
+#include "ui/reports/reportbuttons.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -263,15 +264,8 @@ TBB_TXM::~TBB_TXM() = default;
 
 QAction *TBB_TXM::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    const int amp = int(text.indexOf(QLatin1Char('&')));
-    a->setShortcut(QKeySequence(QStringLiteral("Alt+") + text.at(amp + 1)));
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
+    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, run);
     return a;
 }
 
@@ -447,15 +441,11 @@ void TBB_TXM::showEvent(QShowEvent *event)
     // Top left of the client area, the background picture's size less 6 and 4; close box only.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         sub->setWindowFlags(sub->windowFlags() & ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
-        sub->move(0, 0);
-        if (QMdiArea *area = sub->mdiArea())
-            sub->resize(area->viewport()->width() - 6, area->viewport()->height() - 4);
+        ReportWindow::fillArea(sub);
     }
 }
 
 bool TBB_TXM::closeWindow()
 {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        return sub->close();
-    return close();
+    return ReportButtons::frameOf(this)->close();
 }
