@@ -54,7 +54,9 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
     m_refund->setObjectName(QStringLiteral("SF"));
     for (QLineEdit *box : {m_refund, m_amountDue, m_debt, m_points}) {
         box->setAlignment(Qt::AlignRight);
-        box->setFixedWidth(100);
+        // Narrower on a small screen rather than over the captions beside them.
+        box->setMaximumWidth(100);
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-0000.00")) + 8);
     }
     for (QLineEdit *box : {m_amountDue, m_debt}) {
         box->setReadOnly(true);
