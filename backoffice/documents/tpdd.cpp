@@ -17,8 +17,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -71,6 +69,7 @@ Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
     , m_zeroStock(new QCheckBox(QStringLiteral("含库存为零商品"), this))
 {
     setObjectName(QStringLiteral("pdd"));
+    fillMdiArea();
     setWindowTitle(QStringLiteral("盘点单"));
     resize(1000, 600);
     addStandardToolButtons();
@@ -87,9 +86,7 @@ Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
         view->setAlternatingRowColors(true);
 
     QGridLayout *h = headerLayout();
-    if (QLayoutItem *numberLabel = h->itemAtPosition(0, 0))
-        if (auto *l = qobject_cast<QLabel *>(numberLabel->widget()))
-            l->setText(QStringLiteral("单    号："));
+    numberLabel()->setText(QStringLiteral("单    号："));
     h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);
     h->addWidget(m_date, 0, 3);
     h->addWidget(new QLabel(QStringLiteral("经办人："), this), 0, 4);
@@ -122,16 +119,6 @@ Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
 
     m_goodsTarget = ChooserTargets::goodsLines().add(Tag, this);
     showRecord();
-}
-
-void Tpdd::showEvent(QShowEvent *event)
-{
-    // As the purchase documents: at the top left, as large as the client area less 6 and 4.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        if (QMdiArea *area = sub->mdiArea())
-            setMdiPlacement(area->viewport()->size() - QSize(6, 4), true);
-    }
-    GoodsDocumentForm::showEvent(event);
 }
 
 void Tpdd::showHeader()

@@ -34,7 +34,6 @@ public:
 protected:
     void showHeader() override;
     void showApprovalState(bool approved) override;
-    void showEvent(QShowEvent *event) override;
     bool stepsNumber() const override { return false; }
     bool entryTakesQuantity() const override { return false; }
     void showQuickChooser(const QString &text, const QVector<QSqlRecord> &matches) override;

@@ -23,8 +23,6 @@
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -91,6 +89,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     , m_unpaid(new QLineEdit(this))
     , m_supplierTag(supplierTag)
 {
+    fillMdiArea();
     const bool receipt = kind == PurchaseDocument::Kind::Receipt;
     setObjectName(receipt ? QStringLiteral("rkd") : QStringLiteral("thd"));
     resize(1000, 600);
@@ -122,9 +121,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     quickEntryBox()->setPlaceholderText(EntryHint);
 
     QGridLayout *h = headerLayout();
-    if (QLayoutItem *numberLabel = h->itemAtPosition(0, 0))
-        if (auto *l = qobject_cast<QLabel *>(numberLabel->widget()))
-            l->setText(QStringLiteral("单    号："));
+    numberLabel()->setText(QStringLiteral("单    号："));
     h->addWidget(label(QStringLiteral("日期："), this), 0, 2);
     h->addWidget(m_date, 0, 3);
     h->addWidget(label(QStringLiteral("经办人："), this), 0, 4);
@@ -183,16 +180,6 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
     m_supplierTarget = ChooserTargets::suppliers().add(supplierTag, this);
     m_goodsTarget = ChooserTargets::goodsLines().add(goodsTag, this);
     showRecord();
-}
-
-void TPurchaseForm::showEvent(QShowEvent *event)
-{
-    // In the main window: at the top left, as large as its client area less 6 and 4.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        if (QMdiArea *area = sub->mdiArea())
-            setMdiPlacement(area->viewport()->size() - QSize(6, 4), true);
-    }
-    GoodsDocumentForm::showEvent(event);
 }
 
 void TPurchaseForm::showHeader()

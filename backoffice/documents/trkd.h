@@ -45,7 +45,6 @@ public:
 
 protected:
     void showHeader() override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The goods chooser of the 商品编码 cell.
     virtual void chooseGoodsForLine() = 0;

@@ -109,9 +109,7 @@ TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWid
     m_name->setReadOnly(true);
 
     QGridLayout *h = headerLayout();
-    if (QLayoutItem *numberLabel = h->itemAtPosition(0, 0))
-        if (auto *l = qobject_cast<QLabel *>(numberLabel->widget()))
-            l->setText(QStringLiteral("单    号："));
+    numberLabel()->setText(QStringLiteral("单    号："));
     h->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 2);
     h->addWidget(m_date, 0, 3);
     h->addWidget(new QLabel(QStringLiteral("经办人："), this), 0, 4);

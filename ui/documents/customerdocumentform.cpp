@@ -45,8 +45,7 @@ CustomerDocumentForm::CustomerDocumentForm(SalesDocument *document, const QVecto
 {
     addStandardToolButtons();
 
-    if (auto *label = qobject_cast<QLabel *>(headerLayout()->itemAtPosition(0, 0)->widget()))
-        label->setText(QStringLiteral("单    号："));
+    numberLabel()->setText(QStringLiteral("单    号："));
     numberBox()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000000000000")) + 16);
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -190,7 +191,9 @@ void DocumentForm::showEvent(QShowEvent *event)
     if (!m_maximizable)
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     sub->move(0, 0);
-    if (m_mdiSize.isValid())
+    if (m_fillsArea && sub->mdiArea())
+        sub->resize(sub->mdiArea()->viewport()->size() - QSize(6, 4));
+    else if (m_mdiSize.isValid())
         sub->resize(m_mdiSize);
 }
 

@@ -40,6 +40,8 @@ protected:
     // Where the window sits in the main window's client area: top left, this size (the frame
     // included), and without a maximise button when `maximizable` is false.
     void setMdiPlacement(const QSize &size, bool maximizable) { m_mdiSize = size; m_maximizable = maximizable; }
+    // At the top left, as large as the main window's work area less 6 and 4, taken when first shown.
+    void fillMdiArea() { m_fillsArea = true; }
     void showEvent(QShowEvent *event) override;
     // Adds a tool bar button ("保存[&S]" shows as 保存(S) with Alt+S).
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
@@ -87,5 +89,6 @@ private:
     QList<FormKey> m_formKeys;
     QSize m_mdiSize;
     bool m_maximizable = true;
+    bool m_fillsArea = false;
     bool m_placed = false;
 };

@@ -51,7 +51,8 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     m_footer->addWidget(m_approve);
     m_footer->addWidget(m_cancel);
 
-    m_header->addWidget(new QLabel(QStringLiteral("单号："), this), 0, 0);
+    m_numberLabel = new QLabel(QStringLiteral("单号："), this);
+    m_header->addWidget(m_numberLabel, 0, 0);
     m_header->addWidget(numberBox(), 0, 1);
 
     auto *layout = new QVBoxLayout(this);

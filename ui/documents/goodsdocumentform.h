@@ -40,6 +40,7 @@ public:
     // Where the document's window puts its header boxes, and its footer beside the approval
     // buttons (which stand at its right end).
     QGridLayout *headerLayout() const { return m_header; }
+    QLabel *numberLabel() const { return m_numberLabel; }
     QHBoxLayout *footerLayout() const { return m_footer; }
     // The row of the entry box, the goods button and the navigator.
     QHBoxLayout *goodsBarLayout() const { return m_goodsBar; }
@@ -138,6 +139,7 @@ private:
     QPushButton *m_approve;
     QPushButton *m_cancel;
     QGridLayout *m_header;
+    QLabel *m_numberLabel;
     QHBoxLayout *m_footer;
     QList<QWidget *> m_locked;
     DocumentLines::LineId m_editingLine = 0;
