@@ -207,15 +207,8 @@ void TDXJFD::newDocument()
         m_code->setFocus();
 }
 
-void TDXJFD::saveDocument()
-{
-    grid()->commitEdit();
-    GoodsDocumentForm::saveDocument();
-}
-
 void TDXJFD::printDocument()
 {
-    grid()->commitEdit();
     if (record().save())
         printRecord(false);
 }

@@ -30,7 +30,6 @@ public:
     void chooseGoods();
     // "新增": the focus goes to the member code box.
     void newDocument() override;
-    void saveDocument() override;
     void printDocument() override;
 
     // CustomerChooserTarget ("TDXD")

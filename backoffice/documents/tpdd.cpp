@@ -149,7 +149,6 @@ void Tpdd::generate()
 
 void Tpdd::saveDocument()
 {
-    grid()->commitEdit();
     if (record().isOpen()) {
         const QString problem = m_document->saveProblem();
         if (!problem.isEmpty()) {
@@ -158,12 +157,6 @@ void Tpdd::saveDocument()
         }
     }
     GoodsDocumentForm::saveDocument();
-}
-
-void Tpdd::printDocument()
-{
-    grid()->commitEdit();
-    GoodsDocumentForm::printDocument();
 }
 
 void Tpdd::showQuickChooser(const QString &text, const QVector<QSqlRecord> &)

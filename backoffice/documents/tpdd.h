@@ -29,7 +29,6 @@ public:
     void generate();
     // "保存[&S]" refuses a stocktake without lines; the print saves without that check.
     void saveDocument() override;
-    void printDocument() override;
 
 protected:
     void showHeader() override;

@@ -254,15 +254,8 @@ void TPurchaseForm::setSupplierName(const QString &name)
     m_document->setSupplierName(name);
 }
 
-void TPurchaseForm::saveDocument()
-{
-    grid()->commitEdit();
-    GoodsDocumentForm::saveDocument();
-}
-
 void TPurchaseForm::printDocument()
 {
-    grid()->commitEdit();
     const QString problem = m_document->saveProblem();
     if (!problem.isEmpty()) {
         Messages::information(problem, Caption);
@@ -287,10 +280,7 @@ Trkd::Trkd(TDM_CS &dm, QWidget *parent)
     }
     usePriceFormat({QStringLiteral("ZQDJ"), QStringLiteral("DJ")});
     useGridLayout(QStringLiteral("RKD"));
-    addFormKey({QKeySequence(Qt::Key_F12)}, [this] {
-        grid()->commitEdit();
-        approve();
-    }, [this] { return approveButton()->isEnabled(); });
+    addFormKey({QKeySequence(Qt::Key_F12)}, [this] { approve(); }, [this] { return approveButton()->isEnabled(); });
     connect(m_quickNew, &QPushButton::clicked, this, &Trkd::addNewGoods);
     connect(m_everyGoods, &QPushButton::clicked, this, &Trkd::addEveryGoods);
     showRecord();

@@ -36,7 +36,6 @@ public:
     // "..." beside the supplier code: the supplier chooser.
     void chooseSupplier();
     // The tool bar takes no focus from the grid: a cell still being typed counts first.
-    void saveDocument() override;
     void printDocument() override;
 
     // SupplierChooserTarget
