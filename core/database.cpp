@@ -2,9 +2,13 @@
 
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/schema.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -33,18 +37,30 @@ QVariant bindable(const QVariant &value)
     }
 }
 
+// The same wait as the file's busy time-out.
+constexpr int LockWaitMs = 8000;
+// The lock every writer on the server takes at its outermost begin ("Talv").
+constexpr qint64 WriterLock = 0x54616C76;
+
 bool isBusy(const QSqlError &error)
 {
     const QString native = error.nativeErrorCode();
-    return native == QLatin1String("5") || native == QLatin1String("6")
-           || error.databaseText().contains(QLatin1String("locked"), Qt::CaseInsensitive);
+    // SQLite: busy, locked. Server: lock wait timed out, serialisation failure, deadlock.
+    return native == QLatin1String("5") || native == QLatin1String("6") || native == QLatin1String("55P03")
+           || native == QLatin1String("40001") || native == QLatin1String("40P01")
+           || error.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
 }
 
 QString errorText(const QSqlError &error)
 {
     if (isBusy(error))
         return Database::busyText();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // The server's text comes as "ERROR:  message\nDETAIL:  ...\n(SQLSTATE)".
+    static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+    text.remove(severity);
+    text.remove(state);
     return text.trimmed();
 }
 
@@ -88,7 +104,74 @@ void Database::close()
             db.close();
     }
     endGuards(0);
+    m_snapshot = false;
     m_path.clear();
+    m_server = ServerAddress();
+    m_engine = Engine::SQLite;
+}
+
+QString ServerAddress::describe() const
+{
+    if (!service.isEmpty())
+        return QStringLiteral("数据库服务器 %1").arg(service);
+    QString where = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (port > 0)
+        where += QLatin1Char(':') + QString::number(port);
+    return QStringLiteral("数据库服务器 %1@%2").arg(dbname, where);
+}
+
+QString Database::location() const
+{
+    return isServer() ? m_server.describe() : m_path;
+}
+
+// A connection name keeps its driver, so switching engines registers the name anew.
+static QSqlDatabase connectionFor(const QString &name, const QString &driver)
+{
+    if (QSqlDatabase::contains(name)) {
+        if (QSqlDatabase::database(name, false).driverName() == driver)
+            return QSqlDatabase::database(name, false);
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
+bool Database::openServer(const ServerAddress &address, QString *error)
+{
+    close();
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = QStringLiteral("无法连接%1：%2").arg(address.describe(), text.trimmed());
+        close();
+        return false;
+    };
+    if (!address.isSet())
+        return fail(QStringLiteral("未设置数据库名称"));
+    QSqlDatabase db = connectionFor(m_name, QStringLiteral("QPSQL"));
+    if (!db.isValid())
+        return fail(QStringLiteral("缺少 PostgreSQL 数据库驱动"));
+    QStringList options{QStringLiteral("connect_timeout=8")};
+    if (!address.service.isEmpty())
+        options << QStringLiteral("service=%1").arg(address.service);
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    db.setHostName(address.host);
+    if (address.port > 0)
+        db.setPort(address.port);
+    db.setDatabaseName(address.dbname);
+    db.setUserName(address.user);
+    db.setPassword(address.password);
+    // Amounts arrive as doubles, as the file gives them.
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!db.open())
+        return fail(db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText());
+    m_engine = Engine::PostgreSQL;
+    m_server = address;
+    try {
+        configure();
+    } catch (const DbError &e) {
+        return fail(e.text());
+    }
+    return true;
 }
 
 bool Database::open(const QString &path, QString *error)
@@ -103,6 +186,10 @@ bool Database::open(const QString &path, QString *error)
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return fail(QStringLiteral("找不到数据库文件：%1").arg(path));
+    // SQLite's locks and its WAL index need one host: a file shared over the network between
+    // desktops gets corrupted sooner or later.
+    if (const QByteArray type = QStorageInfo(info.absolutePath()).fileSystemType(); isNetworkFileSystem(type))
+        return fail(networkFileText(path, QString::fromLatin1(type)));
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -112,10 +199,9 @@ bool Database::open(const QString &path, QString *error)
         if (header != QByteArrayLiteral("SQLite format 3\0"))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
     }
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
     if (!db.open())
         return fail(db.lastError().text());
     m_path = info.absoluteFilePath();
@@ -136,10 +222,9 @@ bool Database::create(const QString &path, QString *error)
             *error = QStringLiteral("文件已存在：%1").arg(path);
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? handle()
-                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
@@ -159,13 +244,67 @@ bool Database::create(const QString &path, QString *error)
 
 void Database::configure()
 {
+    if (isServer()) {
+        // The settings are our own numbers; SET takes no bound values.
+        exec(QStringLiteral("SET lock_timeout = %1").arg(LockWaitMs)).finish();
+        exec(QStringLiteral("SET client_min_messages = warning")).finish();
+        exec(QStringLiteral("SET standard_conforming_strings = on")).finish();
+        return;
+    }
     exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
-    exec(QStringLiteral("PRAGMA busy_timeout=8000")).finish();
+    exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(LockWaitMs)).finish();
     exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+}
+
+// A one-off statement on the server goes as one message with its values written in by the
+// driver's own quoting: preparing it would add a round trip to prepare and one to deallocate.
+QString Database::inlineValues(const QString &sql, const QVariantList &params) const
+{
+    const QSqlDriver *driver = handle().driver();
+    QString out;
+    out.reserve(sql.size() + 16 * params.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            if (next >= params.size())
+                throw DbError(QStringLiteral("语句的参数不足"));
+            QVariant v;
+            try {
+                v = bindable(params.at(next++));
+            } catch (const Decimal::RangeError &e) {
+                throw DbError(e.text());
+            }
+            if (v.isNull() || !v.isValid()) {
+                out += QLatin1String("NULL");
+            } else {
+                QSqlField field(QString(), v.metaType());
+                field.setValue(v);
+                out += driver->formatValue(field);
+            }
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 {
+    if (isServer()) {
+        if (!isOpen())
+            throw DbError(QStringLiteral("数据库未连接"));
+        QSqlQuery query(handle());
+        query.setForwardOnly(true);
+        if (!query.exec(params.isEmpty() ? sql : inlineValues(sql, params)))
+            throw DbError(errorText(query.lastError()));
+        return query;
+    }
     QSqlQuery query = prepare(sql);
     run(query, params);
     return query;
@@ -232,32 +371,112 @@ bool Database::exists(const QString &sql, const QVariantList &params) const
 
 bool Database::hasTable(const QString &table) const
 {
+    if (isServer())
+        return exists(QStringLiteral("select 1 from information_schema.tables "
+                                     "where table_schema = current_schema() and table_name = lower(?)"),
+                      {table});
     return exists(QStringLiteral("select 1 from sqlite_master where type='table' and name=? collate nocase"),
                   {table});
 }
 
 QString Database::insertionOrder() const
 {
-    return QStringLiteral("rowid");
+    return isServer() ? SurrogateKey : QStringLiteral("rowid");
 }
 
+bool Database::isSurrogateKey(const QString &column)
+{
+    return column.compare(SurrogateKey, Qt::CaseInsensitive) == 0;
+}
+
+// The server names columns in lower case; ours keep the spelling of the table definitions.
 QStringList Database::columns(const QString &table) const
 {
     QStringList out;
+    if (isServer()) {
+        const Schema::Table *known = Schema::table(table);
+        for (const QSqlRecord &r : rows(QStringLiteral("select column_name from information_schema.columns "
+                                                       "where table_schema = current_schema() and table_name = lower(?) "
+                                                       "order by ordinal_position"),
+                                        {table})) {
+            QString name = r.value(0).toString();
+            if (isSurrogateKey(name))
+                continue;
+            if (known) {
+                for (const Schema::Column &c : known->columns) {
+                    if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                        name = c.name;
+                }
+            }
+            out << name;
+        }
+        return out;
+    }
     const QSqlRecord rec = handle().record(table);
     for (int i = 0; i < rec.count(); ++i)
         out << rec.fieldName(i);
     return out;
 }
 
+int Database::schemaVersion() const
+{
+    if (!isServer())
+        return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    if (!hasTable(QStringLiteral("schema_version")))
+        return 0;
+    return scalar(QStringLiteral("select version from schema_version")).toInt();
+}
+
+void Database::setSchemaVersion(int version) const
+{
+    if (!isServer()) {
+        // A pragma takes no bound values; the version is our own number.
+        execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        return;
+    }
+    execute(QStringLiteral("create table if not exists schema_version (version integer not null)"));
+    if (execute(QStringLiteral("update schema_version set version = ?"), {version}) == 0)
+        execute(QStringLiteral("insert into schema_version (version) values (?)"), {version});
+}
+
+int Database::executeTolerated(const QString &sql, const QVariantList &params) const
+{
+    if (!isServer() || m_guards.isEmpty())
+        return execute(sql, params);
+    exec(QStringLiteral("SAVEPOINT tolerated")).finish();
+    try {
+        const int n = execute(sql, params);
+        exec(QStringLiteral("RELEASE tolerated")).finish();
+        return n;
+    } catch (const DbError &) {
+        exec(QStringLiteral("ROLLBACK TO tolerated")).finish();
+        exec(QStringLiteral("RELEASE tolerated")).finish();
+        throw;
+    }
+}
+
 // An active guard sits in m_guards at its own level; a guard leaves it when it ends.
 void Database::begin(Transaction *guard)
 {
     const int level = guard->m_level;
-    if (level == 0)
+    if (m_snapshot)
+        throw std::logic_error("Transaction begun inside a read snapshot");
+    if (level == 0 && isServer()) {
+        exec(QStringLiteral("BEGIN")).finish();
+        try {
+            exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {WriterLock}).finish();
+        } catch (const DbError &) {
+            try {
+                exec(QStringLiteral("ROLLBACK")).finish();
+            } catch (const DbError &) {
+            }
+            throw;
+        }
+    } else if (level == 0) {
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
-    else
+    } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
+    }
     m_guards.append(guard);
 }
 
@@ -362,9 +581,49 @@ QVariant Database::boundValue(const QVariant &value)
     return bindable(value);
 }
 
+bool Database::isNetworkFileSystem(const QByteArray &type)
+{
+    static const QList<QByteArray> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph",
+                                           "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.cephfs",
+                                           "9p", "lustre", "ocfs2", "gfs2"};
+    return network.contains(type.toLower());
+}
+
+QString Database::networkFileText(const QString &path, const QString &fileSystem)
+{
+    return QStringLiteral("数据库文件在网络共享（%1）上，不能由多台电脑共用：%2\n"
+                          "多台电脑共用一个数据库请使用数据库服务器，在设置文件的 [pg] 节中填写服务器地址。")
+        .arg(fileSystem, path);
+}
+
 QString Database::busyText()
 {
     return QStringLiteral("数据库正被其他程序使用，请稍后再试！");
+}
+
+ReadSnapshot::ReadSnapshot(Database &db)
+    : m_db(db)
+{
+    if (db.transactionDepth() > 0 || db.m_snapshot || !db.isOpen())
+        return;
+    // A deferred transaction on the file keeps the snapshot of its first read (WAL).
+    db.exec(db.isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                          : QStringLiteral("BEGIN DEFERRED"))
+        .finish();
+    db.m_snapshot = true;
+    m_own = true;
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (!m_own || !m_db.m_snapshot)
+        return;
+    m_db.m_snapshot = false;
+    try {
+        m_db.exec(QStringLiteral("COMMIT")).finish();
+    } catch (const DbError &) {
+        // Nothing was written; a failed end of a read leaves nothing to keep.
+    }
 }
 
 Transaction::Transaction(Database &db)

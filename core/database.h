@@ -13,6 +13,22 @@
 
 class Transaction;
 
+// Where a shop database server is, from the [pg] section of the settings. Either a service name
+// (from the client's pg_service.conf) or the address parts; empty parts take libpq's defaults.
+struct ServerAddress
+{
+    QString service;
+    QString host;
+    int port = 0;
+    QString dbname;
+    QString user;
+    QString password;
+
+    bool isSet() const { return !service.isEmpty() || !dbname.isEmpty(); }
+    // "数据库服务器 dbname@host:port" for messages: never the password.
+    QString describe() const;
+};
+
 // A failed statement. `text()` is the database's own message, for "...失败！" + text.
 class DbError : public std::runtime_error
 {
@@ -24,25 +40,39 @@ private:
     QString m_text;
 };
 
-// One connection to one of our SQLite files. Values are always bound: numbers are quantised to
-// six decimals, dates become "yyyy-MM-dd HH:mm:ss" text, yes/no values 1 and 0.
+// One connection to the shop database: one of our SQLite files, or a PostgreSQL server shared by
+// several desktops. Values are always bound: numbers are quantised to six decimals, dates become
+// "yyyy-MM-dd HH:mm:ss" text, yes/no values 1 and 0. Both engines hold the same tables with the
+// same text columns (compared without regard to ASCII case, ordered by bytes), so one statement
+// serves both.
 class Database
 {
 public:
+    enum class Engine { SQLite, PostgreSQL };
+
     explicit Database(QString connectionName);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     // Opens an existing database file. Fails with a message for a missing file or one that is
-    // not an SQLite database (an empty file included). WAL journal and a busy time-out let both
-    // programs share it.
+    // not an SQLite database (an empty file included), and one on a network filesystem. WAL
+    // journal and a busy time-out let both programs on one desktop share it.
     bool open(const QString &path, QString *error = nullptr);
     // Creates a new empty database file (the file must not exist).
     bool create(const QString &path, QString *error = nullptr);
+    // Connects to a shop database server. The server must have the citext extension available
+    // (it ships with the server). Lock waits end after the same time-out as the file's.
+    bool openServer(const ServerAddress &address, QString *error = nullptr);
     void close();
     bool isOpen() const;
+    Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == Engine::PostgreSQL; }
+    // The file's path; empty on a server.
     QString path() const { return m_path; }
+    // The file's path, or the server's description, for messages.
+    QString location() const;
+    const ServerAddress &server() const { return m_server; }
     QString connectionName() const { return m_name; }
     QSqlDatabase handle() const;
 
@@ -64,9 +94,22 @@ public:
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 
-    // What orders a table's rows as they were inserted, for "order by": SQLite's implicit rowid.
-    // Nothing else may rely on rowid, so a server engine can supply its own order here.
+    // What orders a table's rows as they were inserted, for "order by": SQLite's implicit rowid,
+    // the server's surrogate key column (see SurrogateKey). Nothing else may rely on either.
     QString insertionOrder() const;
+    // The key column every table has on the server only: filled by the server in insertion order,
+    // never part of a table's own columns (copies, exports and grids leave it out).
+    static inline const QString SurrogateKey = QStringLiteral("rid");
+    static bool isSurrogateKey(const QString &column);
+
+    // The schema step a database has taken (SQLite's user_version, a one-row table on the server).
+    int schemaVersion() const;
+    void setSchemaVersion(int version) const;
+
+    // Runs a statement whose failure the caller tolerates and goes on from: inside a
+    // transaction on the server it runs under a savepoint, since a failed statement would
+    // otherwise abort the whole transaction. Throws DbError like execute().
+    int executeTolerated(const QString &sql, const QVariantList &params = {}) const;
 
     int transactionDepth() const { return int(m_guards.size()); }
 
@@ -78,6 +121,10 @@ public:
     // NULL or empty becomes 0; text is read as a decimal number. A value beyond the amount
     // range comes back unquantised (see Decimal).
     static double toNumber(const QVariant &stored);
+
+    // A database file on one of these (QStorageInfo's names) would be shared between hosts.
+    static bool isNetworkFileSystem(const QByteArray &type);
+    static QString networkFileText(const QString &path, const QString &fileSystem);
 
     // Text of a busy database, for the user.
     static QString busyText();
@@ -95,14 +142,39 @@ private:
     void rollback(Transaction *guard);
     void endGuards(int fromLevel);
     void configure();
+    QString inlineValues(const QString &sql, const QVariantList &params) const;
 
     QString m_name;
     QString m_path;
+    ServerAddress m_server;
+    Engine m_engine = Engine::SQLite;
+    bool m_snapshot = false;
     QVector<Transaction *> m_guards; // the open levels, outermost first
+
+    friend class ReadSnapshot;
 };
 
-// One user action's transaction. The outermost level is BEGIN IMMEDIATE / COMMIT, inner levels
-// are savepoints. Destroyed without commit() it rolls back its own level, and with it any level
+// Keeps every statement of a report run on one read snapshot, so its figures come from one
+// moment while the counter goes on approving: a deferred read transaction on the file, a
+// repeatable-read, read-only one on the server. It takes no write lock and writes nothing; no
+// Transaction may begin while it lives. Inside a transaction already open it adds nothing.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Database &db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Database &m_db;
+    bool m_own = false;
+};
+
+// One user action's transaction. The outermost level is BEGIN IMMEDIATE / COMMIT on a file; on
+// the server it is BEGIN with one transaction-level advisory lock that every writer takes first,
+// so writers run one after the other there too and none reads a value another is about to
+// change. Inner levels are savepoints. Destroyed without commit() it rolls back its own level, and with it any level
 // still open inside. While any level is open, information and error messages wait until the
 // outermost ends.
 class Transaction

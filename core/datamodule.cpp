@@ -43,11 +43,24 @@ QString TDM_CS::configuredDatabasePath()
     return Paths::mainDatabase();
 }
 
+ServerAddress TDM_CS::configuredServer()
+{
+    ServerAddress a;
+    a.service = Settings::value(Settings::ServerService).trimmed();
+    a.host = Settings::value(Settings::ServerHost).trimmed();
+    a.port = Settings::value(Settings::ServerPort).trimmed().toInt();
+    a.dbname = Settings::value(Settings::ServerDatabase).trimmed();
+    a.user = Settings::value(Settings::ServerUser).trimmed();
+    a.password = Settings::value(Settings::ServerPassword);
+    return a;
+}
+
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
-    const QString path = configuredDatabasePath();
-    if (!m_main.open(path, error))
+    const ServerAddress server = configuredServer();
+    const QString path = server.isSet() ? server.describe() : configuredDatabasePath();
+    if (!(server.isSet() ? m_main.openServer(server, error) : m_main.open(path, error)))
         return false;
     QString problem;
     try {

@@ -31,9 +31,11 @@ public:
 
     // The database file the settings select: [dbdz] Tdbdz when sfdz is "T", else data/data.mdb.
     static QString configuredDatabasePath();
-    // Closes and opens the main connection on the configured file and brings its schema up to
-    // date (see SchemaUpgrade). False with the error text, the connection closed; a file that is
-    // not one of our databases (empty, not SQLite, without our tables) is refused.
+    // The server of [pg]; when it is set it takes the place of the file.
+    static ServerAddress configuredServer();
+    // Closes and opens the main connection on the configured server or file and brings its
+    // schema up to date (see SchemaUpgrade). False with the error text, the connection closed; a
+    // database that is not one of ours (empty, not SQLite, without our tables) is refused.
     bool openMainDatabase(QString *error = nullptr);
     // Opens data/SP.mdb when it exists (GoodsLibraryOpen := "T"), otherwise closes it.
     void openGoodsLibrary();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/database.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-class Database;
 
 // The 36 tables of the shop database, defined once: the build's data.mdb, every test database
 // and the upgrade of an older file all come from here.
@@ -30,7 +30,7 @@ struct Table
 const QVector<Table> &tables();
 const Table *table(const QString &name); // found without regard to case
 // "NAME TYPE [NOT NULL]" as CREATE TABLE and ADD COLUMN take it.
-QString columnDefinition(const Column &column);
+QString columnDefinition(const Column &column, Database::Engine engine = Database::Engine::SQLite);
 
 // Whether an open file holds the tables every database of ours has (employees and company), so
 // an empty SQLite file or somebody else's is told apart. Throws DbError.

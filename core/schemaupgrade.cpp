@@ -80,7 +80,7 @@ int latestVersion()
 
 int version(const Database &db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.schemaVersion();
 }
 
 bool upgrade(Database &db, QString *error)
@@ -97,7 +97,7 @@ bool upgrade(Database &db, const QVector<Step> &list, QString *error)
     };
     try {
         if (version(db) == 0 && !Schema::isShopDatabase(db))
-            return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(db.path()));
+            return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(db.location()));
         for (int n = version(db) + 1; n <= list.size(); ++n) {
             const Step &step = list.at(n - 1);
             try {
@@ -105,8 +105,7 @@ bool upgrade(Database &db, const QVector<Step> &list, QString *error)
                 if (version(db) >= n) // another program took this step meanwhile
                     continue;
                 step.apply(db);
-                // A pragma takes no bound values; n is our own number.
-                db.execute(QStringLiteral("PRAGMA user_version = %1").arg(n));
+                db.setSchemaVersion(n);
                 tx.commit();
             } catch (const DbError &e) {
                 return fail(QStringLiteral("数据库升级失败（第%1步，%2）：%3").arg(n).arg(step.description, e.text()));

@@ -10,10 +10,11 @@ class Database;
 // Brings a shop database up to the schema of this build, so a file the shop has worked in keeps
 // every row while later builds add indexes, tables or columns.
 //
-// The steps are one ordered list; a file records how many of them it has taken in SQLite's
-// `PRAGMA user_version`. That number lives in the file's header: it is written in the same
-// transaction as its step, it adds no table to the shop's table list, and backups and
-// VACUUM INTO carry it along. A file at 0 was built before steps were recorded.
+// The steps are one ordered list; a database records how many of them it has taken (see
+// Database::schemaVersion: in a file, SQLite's `PRAGMA user_version`, which lives in the file's
+// header, adds no table to the shop's table list, and backups and VACUUM INTO carry along).
+// It is written in the same transaction as its step. A database at 0 was built before steps
+// were recorded.
 namespace SchemaUpgrade {
 
 struct Step

@@ -14,7 +14,8 @@ QList<Key> allKeys()
             ShortBillNumbers, IntroducerPoints, PriceDecimals, PoleDisplayModel, PoleDisplayPort,
             BirthdayDaysAhead, ScalePrefix, ScaleGoodsCode, ScaleWeight, ScaleUnitPrice,
             ScaleAmount, ExportFolder, SmsUser, SmsPassword, SmsBirthdayDays, SmsSignature,
-            SmsGatewayAddress};
+            SmsGatewayAddress, ServerHost, ServerPort, ServerDatabase, ServerUser, ServerPassword,
+            ServerService};
 }
 
 QString file()

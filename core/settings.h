@@ -25,6 +25,21 @@ inline constexpr Key LoginCount{"dl", "cs", "0"};
 // [dbdz] database location
 inline constexpr Key UseDatabasePath{"dbdz", "sfdz", "F"};
 inline constexpr Key DatabasePath{"dbdz", "Tdbdz", "T"};
+// [pg] the shop database server shared by several desktops. When `dbname` or `service` is set,
+// both programs use the server and [dbdz] is not read:
+//   [pg]
+//   host=192.168.1.10     (or a socket folder; empty: this machine)
+//   port=5432
+//   dbname=talvoro
+//   user=talvoro
+//   password=...
+//   service=              (a name from pg_service.conf, instead of the lines above)
+inline constexpr Key ServerHost{"pg", "host", ""};
+inline constexpr Key ServerPort{"pg", "port", ""};
+inline constexpr Key ServerDatabase{"pg", "dbname", ""};
+inline constexpr Key ServerUser{"pg", "user", ""};
+inline constexpr Key ServerPassword{"pg", "password", ""};
+inline constexpr Key ServerService{"pg", "service", ""};
 // [xsd] documents and counter
 inline constexpr Key PrintWithoutPreview{"xsd", "yl", "F"};
 inline constexpr Key PrintAfterPayment{"xsd", "skdy", "F"};

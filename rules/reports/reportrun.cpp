@@ -32,20 +32,6 @@ QString ReportQuery::sql() const
     return sql;
 }
 
-ReadSnapshot::ReadSnapshot(Database &db)
-    : m_db(db)
-{
-    if (db.transactionDepth() == 0)
-        m_open = db.handle().transaction();
-}
-
-ReadSnapshot::~ReadSnapshot()
-{
-    // Nothing was written: ending the read cannot lose anything.
-    if (m_open && !m_db.handle().commit())
-        m_db.handle().rollback();
-}
-
 namespace ReportRun {
 
 ReportResult run(Database &db, const ReportQuery &query, const std::function<void(ReportTable &)> &prepare)

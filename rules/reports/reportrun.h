@@ -37,22 +37,6 @@ private:
     QString m_ordering;
 };
 
-// Keeps every statement of a run on one read snapshot: a deferred read transaction that writes
-// nothing, so figures come from one moment while the front counter goes on approving, and no
-// write lock is taken. Inside a transaction already open it adds nothing.
-class ReadSnapshot
-{
-public:
-    explicit ReadSnapshot(Database &db);
-    ~ReadSnapshot();
-    ReadSnapshot(const ReadSnapshot &) = delete;
-    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
-
-private:
-    Database &m_db;
-    bool m_open = false;
-};
-
 // What a run gives the window: the rows read into memory, or why it failed.
 struct ReportResult
 {

@@ -1,0 +1,44 @@
+#include "tests/support/testfaults.h"
+
+#include "core/database.h"
+
+namespace TestFaults {
+
+namespace {
+
+QString literal(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+void refuse(const Database &db, const QString &name, const QString &table, const QString &event,
+            const QString &message, const QString &when)
+{
+    if (db.isServer()) {
+        db.execute(QStringLiteral("create or replace function %1_refuse() returns trigger language plpgsql as "
+                                  "$$ begin raise exception %2; end $$")
+                       .arg(name, literal(message)));
+        db.execute(QStringLiteral("create trigger %1 before %2 on %3 for each row %4 execute function %1_refuse()")
+                       .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)));
+        return;
+    }
+    db.execute(QStringLiteral("create trigger %1 before %2 on %3 %4 begin select raise(abort, %5); end")
+                   .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral("when %1").arg(when),
+                        literal(message)));
+}
+
+void allow(const Database &db, const QString &name, const QString &table)
+{
+    if (db.isServer()) {
+        db.execute(QStringLiteral("drop trigger if exists %1 on %2").arg(name, table));
+        db.execute(QStringLiteral("drop function if exists %1_refuse()").arg(name));
+        return;
+    }
+    db.execute(QStringLiteral("drop trigger if exists %1").arg(name));
+}
+
+} // namespace TestFaults
