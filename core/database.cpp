@@ -19,6 +19,9 @@ namespace {
 
 QVariant bindable(const QVariant &value)
 {
+    // The server reads a NULL number back as a typed null (whose value would be 0): it stays NULL.
+    if (value.isNull() && value.typeId() != QMetaType::QDate && value.typeId() != QMetaType::QDateTime)
+        return value;
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:

@@ -92,6 +92,11 @@ private slots:
         QCOMPARE(rows.first().value(QStringLiteral("MC")).toString(), QStringLiteral("O'Brien"));
         QCOMPARE(rows.first().value(QStringLiteral("LSJ")).toDouble(), 0.3);
         QCOMPARE(rows.first().value(QStringLiteral("TDZ")).toInt(), 1);
+        // A NULL as the server reads it back (a typed null number) is written back as NULL, not 0.
+        db.execute(QStringLiteral("update BM_SP set LSJ=?, TDZ=? where BM=?"),
+                   {QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<qlonglong>()),
+                    QStringLiteral("Q'1\"--")});
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from BM_SP where LSJ is null and TDZ is null")).toInt() == 1);
 
         const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 7));
         db.execute(QStringLiteral("insert into SRD_ZB (ID, RQ, JE) values ('1', ?, 1)"), {moment});
