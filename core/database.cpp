@@ -62,8 +62,12 @@ QString errorText(const QSqlError &error)
     // The server's text comes as "ERROR:  message\nDETAIL:  ...\n(SQLSTATE)".
     static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
     static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+    // Where in a server function it was raised (a trigger's refusal): not for the user.
+    static const QRegularExpression context(QStringLiteral("\\n\\s*CONTEXT:.*$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     text.remove(severity);
     text.remove(state);
+    text.remove(context); // the last part of the server's text
     return text.trimmed();
 }
 
