@@ -61,11 +61,11 @@ StockLine line(double quantity, double value, const QString &batch = Batch)
 // The other process of the concurrency test: waits for a line on stdin, then sells `count`
 // times one unit of the batch, each sale in its own transaction with the sales stop, and prints
 // how many were posted.
-int sellInChildProcess(const QString &path, int count)
+int sellInChildProcess(const QString &home, int count)
 {
     Database db(QStringLiteral("child"));
     QString error;
-    if (!db.open(path, &error))
+    if (!TestHome::openDatabaseAt(home, db, &error))
         return 2;
     char go[8];
     if (!std::fgets(go, sizeof go, stdin))
@@ -297,7 +297,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, StockPosting(db(), {}));
     }
 
-    // Two programs sell the same batch at once, each sale in its own BEGIN IMMEDIATE with the
+    // Two programs sell the same batch at once, each sale in its own write transaction with the
     // sales stop: every unit is sold exactly once and none beyond the stock.
     void twoProgramsSellOneBatch()
     {
@@ -305,7 +305,7 @@ private slots:
         QProcess first, second;
         for (QProcess *p : {&first, &second}) {
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--sell"), m_home->databasePath(), QStringLiteral("1000")});
+                     {QStringLiteral("--sell"), m_home->path(), QStringLiteral("1000")});
             QVERIFY(p->waitForStarted());
         }
         // Both are running before either starts selling.
