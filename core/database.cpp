@@ -111,6 +111,7 @@ void Database::close()
             db.close();
     }
     endGuards(0);
+    m_aborted.clear();
     m_snapshot = false;
     m_path.clear();
     m_server = ServerAddress();
@@ -309,7 +310,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         QSqlQuery query(handle());
         query.setForwardOnly(true);
         if (!query.exec(params.isEmpty() ? sql : inlineValues(sql, params)))
-            throw DbError(errorText(query.lastError()));
+            fail(query.lastError());
         return query;
     }
     QSqlQuery query = prepare(sql);
@@ -324,7 +325,7 @@ QSqlQuery Database::prepare(const QString &sql) const
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DbError(errorText(query.lastError()));
+        fail(query.lastError());
     return query;
 }
 
@@ -337,7 +338,15 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
         throw DbError(e.text());
     }
     if (!query.exec())
-        throw DbError(errorText(query.lastError()));
+        fail(query.lastError());
+}
+
+void Database::fail(const QSqlError &error) const
+{
+    const QString text = errorText(error);
+    if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
+        m_aborted = text;
+    throw DbError(text);
 }
 
 int Database::execute(const QString &sql, const QVariantList &params) const
@@ -457,6 +466,7 @@ int Database::executeTolerated(const QString &sql, const QVariantList &params) c
         return n;
     } catch (const DbError &) {
         exec(QStringLiteral("ROLLBACK TO tolerated")).finish();
+        m_aborted.clear();
         exec(QStringLiteral("RELEASE tolerated")).finish();
         throw;
     }
@@ -494,6 +504,9 @@ void Database::commit(Transaction *guard)
     // back work its caller believes committed.
     if (level != transactionDepth() - 1)
         throw std::logic_error("Transaction::commit while an inner transaction is still open");
+    // A statement failed and nothing rolled back to before it: the server kept none of the work.
+    if (!m_aborted.isEmpty())
+        throw DbError(m_aborted);
     if (level == 0)
         exec(QStringLiteral("COMMIT")).finish();
     else
@@ -514,6 +527,8 @@ void Database::rollback(Transaction *guard)
     } catch (const DbError &) {
         // SQLite may already have rolled back on its own (for example after a full disk).
     }
+    // Back to a point before any failure inside (a savepoint is only ever set before one).
+    m_aborted.clear();
     endGuards(level + 1);
     m_guards.resize(level);
 }

@@ -143,12 +143,16 @@ private:
     void endGuards(int fromLevel);
     void configure();
     QString inlineValues(const QString &sql, const QVariantList &params) const;
+    [[noreturn]] void fail(const QSqlError &error) const;
 
     QString m_name;
     QString m_path;
     ServerAddress m_server;
     Engine m_engine = Engine::SQLite;
     bool m_snapshot = false;
+    // On the server: the failure that aborted the open transaction. Its COMMIT would roll back
+    // without a word, so it is reported instead.
+    mutable QString m_aborted;
     QVector<Transaction *> m_guards; // the open levels, outermost first
 
     friend class ReadSnapshot;

@@ -215,6 +215,32 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1"));
     }
 
+    // A failed statement the caller goes on from: the file keeps the rest of the transaction; the
+    // server keeps none of it unless the statement ran tolerated, and its commit says so instead
+    // of reporting success.
+    void failedStatementInsideTheTransaction_data()
+    {
+        QTest::addColumn<bool>("tolerated");
+        QTest::newRow("tolerated") << true;
+        QTest::newRow("not tolerated") << false;
+    }
+    void failedStatementInsideTheTransaction()
+    {
+        QFETCH(bool, tolerated);
+        TestHome home;
+        Database &db = home.dm().db();
+        Transaction tx(db);
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+        const QString repeated = QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'dup')");
+        QVERIFY_THROWS_EXCEPTION(DbError, tolerated ? db.executeTolerated(repeated) : db.execute(repeated));
+        const bool kept = tolerated || !db.isServer();
+        if (kept)
+            tx.commit();
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, tx.commit());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), kept ? 1 : 0);
+    }
+
     void messagesWaitForTheTransaction()
     {
         TestHome home;
