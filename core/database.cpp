@@ -311,6 +311,9 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         query.setForwardOnly(true);
         if (!query.exec(params.isEmpty() ? sql : inlineValues(sql, params)))
             fail(query.lastError());
+        // Back to a savepoint set before the failure (a savepoint cannot be set after one).
+        if (!m_aborted.isEmpty() && sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+            m_aborted.clear();
         return query;
     }
     QSqlQuery query = prepare(sql);
@@ -466,7 +469,6 @@ int Database::executeTolerated(const QString &sql, const QVariantList &params) c
         return n;
     } catch (const DbError &) {
         exec(QStringLiteral("ROLLBACK TO tolerated")).finish();
-        m_aborted.clear();
         exec(QStringLiteral("RELEASE tolerated")).finish();
         throw;
     }
@@ -527,7 +529,7 @@ void Database::rollback(Transaction *guard)
     } catch (const DbError &) {
         // SQLite may already have rolled back on its own (for example after a full disk).
     }
-    // Back to a point before any failure inside (a savepoint is only ever set before one).
+    // Whatever failed inside is undone, also when the ROLLBACK itself failed (a lost connection).
     m_aborted.clear();
     endGuards(level + 1);
     m_guards.resize(level);
