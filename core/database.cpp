@@ -388,6 +388,31 @@ bool Database::exists(const QString &sql, const QVariantList &params) const
     return found;
 }
 
+void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const
+{
+    if (rows.isEmpty())
+        return;
+    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(QLatin1Char(',')));
+    const QString oneRow =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!isServer()) {
+        QSqlQuery insert = prepare(head + oneRow);
+        for (const QVariantList &row : rows)
+            run(insert, row);
+        insert.finish();
+        return;
+    }
+    constexpr qsizetype RowsPerStatement = 1000;
+    for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
+        const qsizetype to = std::min(rows.size(), from + RowsPerStatement);
+        QVariantList values;
+        values.reserve((to - from) * columns.size());
+        for (qsizetype i = from; i < to; ++i)
+            values += rows.at(i);
+        execute(head + QStringList(to - from, oneRow).join(QLatin1Char(',')), values);
+    }
+}
+
 bool Database::hasTable(const QString &table) const
 {
     if (isServer())

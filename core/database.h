@@ -91,6 +91,12 @@ public:
     QSqlQuery prepare(const QString &sql) const;
     void run(QSqlQuery &query, const QVariantList &params) const;
 
+    // Inserts rows (each the values of `columns` in order) into `table`, in their order. On the
+    // server as one statement for them all (a few for very many): one round trip. On a file
+    // through one prepared statement run per row, which SQLite does faster than one statement
+    // with many values (its named parameters are looked up one by one). Throws DbError.
+    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const;
+
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 
