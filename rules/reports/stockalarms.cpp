@@ -141,7 +141,8 @@ Result run(const Database &db, const QDate &today, int days, bool expired)
         sql += QStringLiteral(" and K.YXQZ >= ? and K.YXQZ < ?");
         params << dayText(today) << dayText(today.addDays(qint64(days) + 1));
     }
-    sql += QStringLiteral(" order by Y.BM");
+    // A goods item's batches by expiry, then as they were stocked, on either engine.
+    sql += QStringLiteral(" order by Y.BM, K.YXQZ, K.%1").arg(db.insertionOrder());
     try {
         QVector<RowReader::Column> columns;
         RowReader::read(

@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), (QStringList{"X6", "X6"}));
     }
 
+    // Lines in the same order on either engine: a line without a goods code (or a settlement
+    // line without a date) first, lines that tie in the order as they were entered.
+    void lineOrder_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("remarks");
+        QTest::newRow("sales lines") << "bbxsdmx" << QStringList{"2", "3", "5", "1", "4"};
+        QTest::newRow("receipt lines") << "bbskdmx" << QStringList{"2", "3", "5", "4", "1"};
+    }
+    void lineOrder()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, remarks);
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, SH, QK) values ('X1', '2024-05-02 10:00:00', 'T', 0)"));
+        db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, BZ) values ('X1', 'B', '1'), ('X1', NULL, '2'), "
+                                    "('X1', 'A', '3'), ('X1', 'B', '4'), ('X1', 'A', '5')"));
+        db().execute(QStringLiteral("insert into SKD_ZB (ID, RQ, SH) values ('R1', '2024-05-02 10:00:00', 'T')"));
+        db().execute(QStringLiteral("insert into SKD_MX (ID, RQ, BZ) values ('R1', '2024-04-03 00:00:00', '1'), "
+                                    "('R1', NULL, '2'), ('R1', '2024-04-01 00:00:00', '3'), "
+                                    "('R1', '2024-04-02 00:00:00', '4'), ('R1', '2024-04-01 00:00:00', '5')"));
+        const ReportResult r = lineQuery(query).run(db(), First, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(ids(*r.table, QStringLiteral("BZ")), remarks);
+    }
+
     void counterDayQueries_data()
     {
         QTest::addColumn<bool>("lines");

@@ -116,6 +116,19 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // One goods item's batches by their expiry, whatever order they were stocked in.
+    void expiryAlarmOrder()
+    {
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE) values "
+                                    "('001', 'P0', '2024-05-11 00:00:00', 1, 11)"));
+        const ExpiryAlarm::Result r = ExpiryAlarm::run(db(), Today, 30, false);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const QVariantList &row : r.rows)
+            got << QStringLiteral("%1 %2").arg(row.at(0).toString(), row.at(6).toDate().toString(Qt::ISODate));
+        QCOMPARE(got, (QStringList{"001 2024-05-10", "001 2024-05-11", "001 2024-05-13"}));
+    }
+
     void expiryDays()
     {
         int days = -1;
