@@ -16,6 +16,13 @@ void appendFolded(QByteArray &out, QByteArrayView utf8)
         out.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
 }
 
+QString text(const RowReader::Cell &cell)
+{
+    return cell.kind == Kind::Text     ? QString::fromUtf8(cell.utf8)
+           : cell.kind == Kind::Number ? Decimal::toText(cell.number)
+                                       : QString();
+}
+
 } // namespace
 
 GroupedSums::GroupedSums(int keys, int sums)
@@ -34,37 +41,47 @@ QByteArray GroupedSums::folded(QByteArrayView utf8)
 
 void GroupedSums::read(const Database &db, const QString &sql, const QVariantList &params)
 {
+    QByteArray spelt;
     QByteArray key;
     RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
-        // Each key column: a missing value as 0, a text as 1 and its folded bytes, then 0; so the
-        // bytes order as the columns do one after another, a missing value first.
-        key.clear();
+        // Each key column: a missing value as 0, a text as 1 and its bytes, then 0; so the bytes
+        // order as the columns do one after another, a missing value first. The key is the
+        // same with ASCII case folded.
+        spelt.resize(0);
         for (int k = 0; k < m_keys; ++k) {
             if (c[k].kind == Kind::Null) {
-                key.append('\0');
+                spelt.append('\0');
                 continue;
             }
-            key.append('\1');
+            spelt.append('\1');
             if (c[k].kind == Kind::Text)
-                appendFolded(key, c[k].utf8);
+                spelt.append(c[k].utf8);
             else
-                key.append(Decimal::toText(c[k].number).toUtf8());
-            key.append('\0');
+                spelt.append(Decimal::toText(c[k].number).toUtf8());
+            spelt.append('\0');
         }
+        key.resize(0);
+        appendFolded(key, spelt);
         auto it = m_groupOf.constFind(key);
         int group;
         if (it == m_groupOf.constEnd()) {
             group = int(m_folded.size());
             m_groupOf.insert(key, group);
             m_folded.append(key);
+            m_spelt.append(spelt);
             for (int k = 0; k < m_keys; ++k)
-                m_texts.append(c[k].kind == Kind::Text     ? QString::fromUtf8(c[k].utf8)
-                               : c[k].kind == Kind::Number ? Decimal::toText(c[k].number)
-                                                           : QString());
+                m_texts.append(text(c[k]));
             m_values.resize(m_values.size() + m_sums);
             m_filled.resize(m_filled.size() + m_sums);
         } else {
             group = it.value();
+            // Rows come in whatever order the database reads them: of spellings that differ in
+            // case only, the group shows the first in byte order, whichever row brought it.
+            if (spelt != m_spelt.at(group) && spelt < m_spelt.at(group)) {
+                m_spelt[group] = spelt;
+                for (int k = 0; k < m_keys; ++k)
+                    m_texts[group * m_keys + k] = text(c[k]);
+            }
         }
         for (int s = 0; s < m_sums; ++s) {
             const RowReader::Cell &cell = c[m_keys + s];

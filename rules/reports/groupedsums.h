@@ -11,7 +11,8 @@ class Database;
 // Adds up a statement's rows per key in memory, as "group by" over the shop's text columns
 // (which compare without regard to ASCII case) would, without the database sorting a year of
 // lines first. The statement's first `keys` columns are the key, the next `sums` columns are
-// added up; a missing value adds nothing. Each group shows the key texts of its first row.
+// added up; a missing value adds nothing. Of key texts that differ in case only, a group shows the
+// first in byte order, so the order the database hands the rows over in changes nothing.
 class GroupedSums
 {
 public:
@@ -36,6 +37,7 @@ private:
     int m_sums;
     QHash<QByteArray, int> m_groupOf;
     QVector<QByteArray> m_folded;
+    QVector<QByteArray> m_spelt; // the key as the shown texts spell it
     QVector<QString> m_texts;
     QVector<double> m_values;
     QVector<bool> m_filled;
