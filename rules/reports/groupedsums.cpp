@@ -41,47 +41,38 @@ QByteArray GroupedSums::folded(QByteArrayView utf8)
 
 void GroupedSums::read(const Database &db, const QString &sql, const QVariantList &params)
 {
-    QByteArray spelt;
     QByteArray key;
     RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
-        // Each key column: a missing value as 0, a text as 1 and its bytes, then 0; so the bytes
-        // order as the columns do one after another, a missing value first. The key is the
-        // same with ASCII case folded.
-        spelt.resize(0);
+        // Each key column: a missing value as 0, a text as 1 and its folded bytes, then 0; so the
+        // bytes order as the columns do one after another, a missing value first.
+        key.resize(0);
         for (int k = 0; k < m_keys; ++k) {
             if (c[k].kind == Kind::Null) {
-                spelt.append('\0');
+                key.append('\0');
                 continue;
             }
-            spelt.append('\1');
+            key.append('\1');
             if (c[k].kind == Kind::Text)
-                spelt.append(c[k].utf8);
+                appendFolded(key, c[k].utf8);
             else
-                spelt.append(Decimal::toText(c[k].number).toUtf8());
-            spelt.append('\0');
+                key.append(Decimal::toText(c[k].number).toUtf8());
+            key.append('\0');
         }
-        key.resize(0);
-        appendFolded(key, spelt);
         auto it = m_groupOf.constFind(key);
         int group;
         if (it == m_groupOf.constEnd()) {
             group = int(m_folded.size());
             m_groupOf.insert(key, group);
             m_folded.append(key);
-            m_spelt.append(spelt);
-            for (int k = 0; k < m_keys; ++k)
+            for (int k = 0; k < m_keys; ++k) {
                 m_texts.append(text(c[k]));
+                m_spelt.append(c[k].kind == Kind::Text ? c[k].utf8.toByteArray() : QByteArray());
+            }
             m_values.resize(m_values.size() + m_sums);
             m_filled.resize(m_filled.size() + m_sums);
         } else {
             group = it.value();
-            // Rows come in whatever order the database reads them: of spellings that differ in
-            // case only, the group shows the first in byte order, whichever row brought it.
-            if (spelt != m_spelt.at(group) && spelt < m_spelt.at(group)) {
-                m_spelt[group] = spelt;
-                for (int k = 0; k < m_keys; ++k)
-                    m_texts[group * m_keys + k] = text(c[k]);
-            }
+            keepFirstSpelling(group, c);
         }
         for (int s = 0; s < m_sums; ++s) {
             const RowReader::Cell &cell = c[m_keys + s];
@@ -93,6 +84,29 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
             m_filled[group * m_sums + s] = true;
         }
     });
+}
+
+// Rows come in whatever order the database reads them: of key texts that differ in case only,
+// the group keeps the first in byte order, whichever row brought it. Folded alike, the texts
+// have the same lengths, so the first column that differs decides.
+void GroupedSums::keepFirstSpelling(int group, const RowReader::Cell *c)
+{
+    for (int k = 0; k < m_keys; ++k) {
+        if (c[k].kind != Kind::Text)
+            continue;
+        const QByteArray &kept = m_spelt.at(group * m_keys + k);
+        if (c[k].utf8 == QByteArrayView(kept))
+            continue;
+        if (c[k].utf8 > QByteArrayView(kept))
+            return;
+        for (int j = k; j < m_keys; ++j) {
+            if (c[j].kind != Kind::Text)
+                continue;
+            m_spelt[group * m_keys + j] = c[j].utf8.toByteArray();
+            m_texts[group * m_keys + j] = text(c[j]);
+        }
+        return;
+    }
 }
 
 double GroupedSums::sum(int group, int column) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/rowreader.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -33,11 +35,13 @@ public:
     static QByteArray folded(QByteArrayView utf8);
 
 private:
+    void keepFirstSpelling(int group, const RowReader::Cell *cells);
+
     int m_keys;
     int m_sums;
     QHash<QByteArray, int> m_groupOf;
     QVector<QByteArray> m_folded;
-    QVector<QByteArray> m_spelt; // the key as the shown texts spell it
+    QVector<QByteArray> m_spelt; // each key text as shown, in UTF-8
     QVector<QString> m_texts;
     QVector<double> m_values;
     QVector<bool> m_filled;
