@@ -276,8 +276,9 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
     if (!SchemaUpgrade::upgrade(source, &upgradeError))
         return fail(upgradeError);
     try {
-        if (target.hasTable(QStringLiteral("BM_YG")) || target.hasTable(QStringLiteral("schema_version")))
-            return fail(QStringLiteral("%1 上已有本系统的数据表，只能复制到空的数据库中。").arg(target.location()));
+        // Tables of another program, or of a copy begun by hand, would mix with ours.
+        if (target.exists(QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema()")))
+            return fail(QStringLiteral("%1 上已有数据表，只能复制到空的数据库中。").arg(target.location()));
         const QStringList tables = sourceTables(source);
         {
             Transaction tx(target);
@@ -297,7 +298,10 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
         }
         if (progress)
             progress(QString(), tables.size(), tables.size());
-        target.execute(QStringLiteral("ANALYZE"));
+        // Only the tables copied: a plain ANALYZE by a database owner who is not a superuser
+        // warns about every shared catalogue it may not touch.
+        if (!tables.isEmpty())
+            target.execute(QStringLiteral("ANALYZE %1").arg(tables.join(QStringLiteral(", "))));
     } catch (const DbError &e) {
         return fail(QStringLiteral("复制到数据库服务器失败，服务器上没有留下任何数据：%1").arg(e.text()));
     }

@@ -1,10 +1,11 @@
-// Puts a shop's database on the server named in [pg] of the settings:
+// Puts a shop's database on the server named in [pg] of the program folder's settings:
 //   talvoro_server [--settings FILE | --server "host=... port=... dbname=... user=... password=..."] create
 //   talvoro_server [...] copy SHOP.mdb
 // "create" writes the tables and the first rows the installation ships; "copy" copies a shop's
 // database file with all its rows. Either needs an empty database on the server.
 #include "core/database.h"
 #include "core/inifile.h"
+#include "core/paths.h"
 #include "core/servercopy.h"
 #include "tools/mkdb/freshdatabase.h"
 
@@ -78,7 +79,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    ServerAddress server = fromSettings(QDir(app.applicationDirPath()).filePath(QStringLiteral("Default.ini")));
+    // The settings file the programs read: the program folder's, or $TALVORO_HOME's.
+    ServerAddress server = fromSettings(Paths::settingsFile());
     while (args.size() >= 2 && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         const QString value = args.takeFirst();
