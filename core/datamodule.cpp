@@ -60,7 +60,13 @@ bool TDM_CS::openMainDatabase(QString *error)
     m_main.close();
     const ServerAddress server = configuredServer();
     const QString path = server.isSet() ? server.describe() : configuredDatabasePath();
-    if (!(server.isSet() ? m_main.openServer(server, error) : m_main.open(path, error)))
+    if (server.isSet() && !m_main.openServer(server, error)) {
+        // The driver's reason is technical English; say where the address comes from.
+        if (error)
+            *error += QLatin1Char('\n') + ServerSettingsHint;
+        return false;
+    }
+    if (!server.isSet() && !m_main.open(path, error))
         return false;
     QString problem;
     try {
