@@ -55,6 +55,12 @@ ServerAddress TDM_CS::configuredServer()
     return a;
 }
 
+QString TDM_CS::emptyServerText(const ServerAddress &server)
+{
+    return QStringLiteral("%1 上还没有本系统的数据表：请先运行 talvoro_server create（新建）或 talvoro_server copy（复制数据库文件）。")
+        .arg(server.describe());
+}
+
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
@@ -71,7 +77,7 @@ bool TDM_CS::openMainDatabase(QString *error)
     QString problem;
     try {
         if (!Schema::isShopDatabase(m_main))
-            problem = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
+            problem = server.isSet() ? emptyServerText(server) : QStringLiteral("不是本系统的数据库文件：%1").arg(path);
     } catch (const DbError &e) {
         problem = QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text());
     }

@@ -224,8 +224,8 @@ private:
         }
     }
 
-    // Many rows per statement; when the server refuses one, the rows are tried one by one
-    // (under a savepoint each) to name it.
+    // Many rows per statement; when the server refuses one, the batch is undone to its
+    // savepoint and its rows are tried one by one to name the first refused.
     void insertBatch(const QString &table, const QString &head, const QString &oneRow, const QVector<QVariantList> &batch,
                      int firstRow)
     {

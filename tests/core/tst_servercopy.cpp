@@ -386,6 +386,24 @@ private slots:
         QVERIFY(!QFile::exists(home.file(QStringLiteral("missing.mdb"))));
     }
 
+    // Settings naming a database nobody has set up yet: the programs say what to run and
+    // write nothing there.
+    void emptyServerDatabaseIsNotOpened()
+    {
+        ScratchServerDatabase scratch;
+        TestHome home;
+        const ServerAddress a = scratch.address();
+        Settings::setValue(Settings::ServerDatabase, a.dbname);
+        TDM_CS dm;
+        QString error;
+        QVERIFY(!dm.openMainDatabase(&error));
+        QCOMPARE(error, TDM_CS::emptyServerText(a));
+        QVERIFY(!dm.db().isOpen());
+        Database server(connectionName("server"));
+        QVERIFY(scratch.open(server));
+        QCOMPARE(serverTables(server), QStringList());
+    }
+
     void refusedValueStopsTheCopy_data()
     {
         QTest::addColumn<QString>("table");
