@@ -409,14 +409,16 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<QString>("reason"); // empty: the server's own words
+        QTest::addColumn<QString>("reason");
         QTest::newRow("text in a number column") << "BM_SP" << "JJ" << QVariant(QStringLiteral("12,5")) << "不是数字";
         QTest::newRow("date that is not a date") << "XSD_ZB" << "RQ" << QVariant(QStringLiteral("2024-02-30 00:00:00")) << "不是日期";
         QTest::newRow("text in a date column") << "KC_KCDTB" << "YXQZ" << QVariant(QStringLiteral("明年")) << "不是日期";
         QTest::newRow("fraction in an integer column") << "GG_XZ" << "DJSL" << QVariant(2.5) << "不是整数";
         QTest::newRow("text in a flag column") << "BM_SP" << "TDZ" << QVariant(QStringLiteral("T")) << "不是整数";
-        QTest::newRow("code repeated in other letter case") << "BM_SP" << "BM" << QVariant(Codes.at(0).toUpper()) << "";
-        QTest::newRow("number repeated in other letter case") << "XSD_ZB" << "ID" << QVariant(Codes.at(0).toLower()) << "";
+        QTest::newRow("code repeated in other letter case")
+            << "BM_SP" << "BM" << QVariant(Codes.at(0).toUpper()) << "与前面的行重复（不区分大小写）";
+        QTest::newRow("number repeated in other letter case")
+            << "XSD_ZB" << "ID" << QVariant(Codes.at(0).toLower()) << "与前面的行重复（不区分大小写）";
     }
     void refusedValueStopsTheCopy()
     {
@@ -443,12 +445,7 @@ private slots:
         QString error;
         QVERIFY(!ServerCopy::copy(file, server, &error));
         const QString head = QStringLiteral("复制到数据库服务器失败，服务器上没有留下任何数据：");
-        if (reason.isEmpty()) {
-            QVERIFY2(error.startsWith(head + QStringLiteral("表 %1 第 2 行，服务器不接受：").arg(table)), qPrintable(error));
-            QVERIFY2(error.contains(value.toString()), qPrintable(error));
-        } else {
-            QCOMPARE(error, head + QStringLiteral("表 %1 第 2 行 %2 列的值“%3”%4，服务器不接受。").arg(table, column, value.toString(), reason));
-        }
+        QCOMPARE(error, head + QStringLiteral("表 %1 第 2 行 %2 列的值“%3”%4，服务器不接受。").arg(table, column, value.toString(), reason));
         QCOMPARE(serverTables(server), QStringList());
         QCOMPARE(server.schemaVersion(), 0);
     }
