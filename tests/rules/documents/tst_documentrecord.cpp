@@ -9,6 +9,14 @@
 
 namespace {
 
+QStringList firstColumn(const Database &db, const QString &sql)
+{
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(sql))
+        out << r.value(0).toString();
+    return out;
+}
+
 // A goods document with just enough arithmetic to exercise the shared rules: each approval takes
 // the quantities out of KC_KCDTB, each cancellation puts them back.
 class StockDocument : public DocumentRecord
@@ -236,7 +244,7 @@ private slots:
         QVERIFY(a.save());
         QVERIFY(!b.save());
         QCOMPARE(responder.lastText(), SaveFailed);
-        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select group_concat(SPBM) from XSD_MX")).toString(), QStringLiteral("0001"));
+        QCOMPARE(firstColumn(m_home->dm().db(), QStringLiteral("select SPBM from XSD_MX")), QStringList{"0001"});
     }
 
     void staleWindowCannotUndoAnApproval()
@@ -539,7 +547,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("KHMC")).toString(), QStringLiteral("零售客户"));
         QCOMPARE(stored.value(QStringLiteral("ZJE")).toDouble(), 3.5);
         QCOMPARE(stored.value(QStringLiteral("SH")).toString(), QStringLiteral("T"));
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BZ) from XSD_MX")).toString(), QStringLiteral("外部"));
+        QCOMPARE(firstColumn(db, QStringLiteral("select BZ from XSD_MX")), QStringList{"外部"});
 
         // Cancelled, the document is editable again.
         QVERIFY(doc.setApproved(false));
