@@ -4,6 +4,7 @@
 #include "rules/documents/documentrecord.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QTest>
 
@@ -207,6 +208,29 @@ private slots:
         QVERIFY(doc.isModified());
         QVERIFY(!m_home->dm().db().exists(QStringLiteral("select 1 from XSD_MX")));
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
+    }
+
+    // The day's counter only keeps the numbering short: a counter that cannot be raised leaves
+    // the save standing, and the next drawing passes over the number the document holds.
+    void refusedCounterStillSavesTheDocument()
+    {
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        TestFaults::refuse(db, QStringLiteral("no_counter"), QStringLiteral("GG_XZ"), QStringLiteral("update"),
+                           QStringLiteral("locked"));
+        QVERIFY(doc.save());
+        QVERIFY(responder.messages().isEmpty());
+        QVERIFY(db.exists(QStringLiteral("select 1 from XSD_ZB where ID=?"), {doc.number()}));
+        QCOMPARE(firstColumn(db, QStringLiteral("select SPBM from XSD_MX")), QStringList{"0001"});
+        QCOMPARE(db.scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
+        TestFaults::allow(db, QStringLiteral("no_counter"), QStringLiteral("GG_XZ"));
+        StockDocument next(m_home->dm());
+        QVERIFY(next.newDocument());
+        QCOMPARE(next.number(), QStringLiteral("2024030585300002"));
     }
 
     // Lines each within the range can add up beyond it: the save refuses instead of storing a
