@@ -285,7 +285,12 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
             } else {
                 QSqlField field(QString(), v.metaType());
                 field.setValue(v);
-                out += driver->formatValue(field);
+                const QString literal = driver->formatValue(field);
+                // "x-?" with -5 must not become the comment "x--5".
+                if (literal.startsWith(QLatin1Char('-')))
+                    out += QLatin1Char('(') + literal + QLatin1Char(')');
+                else
+                    out += literal;
             }
             continue;
         }
