@@ -19,6 +19,9 @@ namespace {
 
 QVariant bindable(const QVariant &value)
 {
+    // A NULL read back (typed, as the drivers give it) is written back as NULL, not as 0.
+    if (value.isNull() && value.typeId() != QMetaType::QString)
+        return QVariant(QMetaType(QMetaType::QString));
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:

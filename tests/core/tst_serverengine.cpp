@@ -26,6 +26,11 @@ private slots:
         QTest::newRow("Chinese text") << "select ? || '元'" << QVariantList{QStringLiteral("零售客户")} << "零售客户元";
         QTest::newRow("null") << "select coalesce(?, 'none')" << QVariantList{QVariant(QMetaType(QMetaType::QString))}
                               << "none";
+        // As a driver gives a NULL amount back: written again, it stays NULL.
+        QTest::newRow("null number") << "select coalesce(?, 'none')" << QVariantList{QVariant(QMetaType(QMetaType::Double))}
+                                     << "none";
+        QTest::newRow("null date") << "select coalesce(?, 'none')" << QVariantList{QVariant(QMetaType(QMetaType::QDate))}
+                                   << "none";
     }
     void valuesReachTheStatement()
     {
