@@ -19,6 +19,9 @@ namespace {
 
 QVariant bindable(const QVariant &value)
 {
+    // A NULL read back (typed, as the drivers give it) is written back as NULL, not as 0.
+    if (value.isNull() && value.typeId() != QMetaType::QString)
+        return QVariant(QMetaType(QMetaType::QString));
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -292,7 +295,12 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
             } else {
                 QSqlField field(QString(), v.metaType());
                 field.setValue(v);
-                out += driver->formatValue(field);
+                const QString literal = driver->formatValue(field);
+                // "x-?" with -5 must not become the comment "x--5".
+                if (literal.startsWith(QLatin1Char('-')))
+                    out += QLatin1Char('(') + literal + QLatin1Char(')');
+                else
+                    out += literal;
             }
             continue;
         }

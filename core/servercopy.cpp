@@ -329,7 +329,7 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
         if (!tables.isEmpty())
             target.execute(QStringLiteral("ANALYZE %1").arg(tables.join(QStringLiteral(", "))));
     } catch (const DbError &e) {
-        return fail(QStringLiteral("复制到数据库服务器失败，服务器上没有留下任何数据：%1").arg(e.text()));
+        return fail(QStringLiteral("复制到数据库服务器失败，服务器上的数据没有任何改变：%1").arg(e.text()));
     }
     return true;
 }
