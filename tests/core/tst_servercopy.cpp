@@ -444,7 +444,7 @@ private slots:
         QVERIFY(scratch.open(server));
         QString error;
         QVERIFY(!ServerCopy::copy(file, server, &error));
-        const QString head = QStringLiteral("复制到数据库服务器失败，服务器上没有留下任何数据：");
+        const QString head = QStringLiteral("复制到数据库服务器失败，服务器上的数据没有任何改变：");
         QCOMPARE(error, head + QStringLiteral("表 %1 第 2 行 %2 列的值“%3”%4，服务器不接受。").arg(table, column, value.toString(), reason));
         QCOMPARE(serverTables(server), QStringList());
         QCOMPARE(server.schemaVersion(), 0);
@@ -533,17 +533,25 @@ private slots:
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 0);
         }
 
+        // The shop's file, one schema step behind, is open in a program that has a row in its
+        // journal only; the copy has the row, is up to date, and the file stays as it was.
         const ServerAddress b = copied.address();
         const QStringList address{QStringLiteral("--server"), QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
                                                                   .arg(b.host).arg(b.port).arg(b.dbname, b.user)};
+        Database program(connectionName("program"));
+        QVERIFY(program.open(path));
+        program.setSchemaVersion(SchemaUpgrade::latestVersion() - 1);
+        program.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")).finish();
+        program.execute(QStringLiteral("insert into BM_SP (BM, MC) values ('journal', '只在日志中')"));
         QCOMPARE(run(address + QStringList{QStringLiteral("copy"), path}, &out, &err), 0);
         QVERIFY2(out.endsWith(QStringLiteral("完成：%1 已可使用。\n").arg(b.describe())), qPrintable(out));
+        QCOMPARE(program.schemaVersion(), SchemaUpgrade::latestVersion() - 1);
         {
-            Database file(connectionName("file"));
             Database db(connectionName("copied"));
-            QVERIFY(file.open(path));
             QVERIFY(copied.open(db));
-            compareWithFile(file, db, {QStringLiteral("BM_SP"), QStringLiteral("ZDY_JL")});
+            QCOMPARE(db.schemaVersion(), SchemaUpgrade::latestVersion());
+            compareWithFile(program, db, {QStringLiteral("BM_SP"), QStringLiteral("ZDY_JL")});
+            QCOMPARE(db.scalar(QStringLiteral("select MC from BM_SP where BM = 'JOURNAL'")).toString(), QStringLiteral("只在日志中"));
         }
 
         QCOMPARE(run(address + QStringList{QStringLiteral("copy"), path}, &out, &err), 1);
