@@ -40,6 +40,13 @@ QVariant bindable(const QVariant &value)
     }
 }
 
+QByteArray storageType(const QString &folder)
+{
+    return QStorageInfo(folder).fileSystemType();
+}
+
+Database::FileSystemProbe fileSystemProbe = storageType;
+
 // The same wait as the file's busy time-out.
 constexpr int LockWaitMs = 8000;
 // The lock every writer on the server takes at its outermost begin ("Talv").
@@ -191,7 +198,7 @@ bool Database::open(const QString &path, QString *error)
         return fail(QStringLiteral("找不到数据库文件：%1").arg(path));
     // SQLite's locks and its WAL index need one host: a file shared over the network between
     // desktops gets corrupted sooner or later.
-    if (const QByteArray type = QStorageInfo(info.absolutePath()).fileSystemType(); isNetworkFileSystem(type))
+    if (const QByteArray type = fileSystemProbe(info.absolutePath()); isNetworkFileSystem(type))
         return fail(networkFileText(path, QString::fromLatin1(type)));
     {
         QFile file(path);
@@ -591,10 +598,16 @@ QVariant Database::boundValue(const QVariant &value)
 
 bool Database::isNetworkFileSystem(const QByteArray &type)
 {
+    // gvfsd-fuse: a share opened in the desktop's file manager (smb://, sftp://) seen as a folder.
     static const QList<QByteArray> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph",
                                            "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.cephfs",
-                                           "9p", "lustre", "ocfs2", "gfs2"};
+                                           "fuse.gvfsd-fuse", "fuse.smbnetfs", "9p", "lustre", "ocfs2", "gfs2"};
     return network.contains(type.toLower());
+}
+
+void Database::setFileSystemProbe(FileSystemProbe probe)
+{
+    fileSystemProbe = probe ? probe : storageType;
 }
 
 QString Database::networkFileText(const QString &path, const QString &fileSystem)
