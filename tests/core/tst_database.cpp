@@ -4,10 +4,26 @@
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The items' codes in code order, joined by commas.
+QString codes(const Database &db)
+{
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("select BM from BM_XM order by BM")))
+        out << r.value(0).toString();
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
 
 class TestDatabase : public QObject
 {
@@ -46,12 +62,20 @@ private slots:
     void thirtySixTables()
     {
         TestHome home;
-        // The goods lookup's index (a virtual table and its own tables) is no table of the shop.
-        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
-                                                      "and substr(name, 1, length(?)) <> ?"),
-                                       {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
-                     .toInt(),
-                 36);
+        const Database &db = home.dm().db();
+        // The goods lookup's index (a virtual table and its own tables) is no table of the shop,
+        // nor is the server's record of the schema step (the file keeps it in its header).
+        const int tables =
+            db.isServer()
+                ? db.scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                           "current_schema() and table_type = 'BASE TABLE' and table_name <> ?"),
+                            {QStringLiteral("schema_version")})
+                      .toInt()
+                : db.scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
+                                           "and substr(name, 1, length(?)) <> ?"),
+                            {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
+                      .toInt();
+        QCOMPARE(tables, 36);
         QCOMPARE(Schema::tables().size(), 36);
     }
 
@@ -181,7 +205,7 @@ private slots:
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('5', 'e')"));
             next.commit();
         }
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1,2,5"));
+        QCOMPARE(codes(db), QStringLiteral("1,2,5"));
     }
 
     void amountBeyondTheRangeIsNotWritten()
@@ -212,7 +236,7 @@ private slots:
         } catch (const DbError &) {
         }
         outer.commit();
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1"));
+        QCOMPARE(codes(db), QStringLiteral("1"));
     }
 
     // A failed statement the caller goes on from: the file keeps the rest of the transaction; the
@@ -264,7 +288,7 @@ private slots:
         TestHome home;
         Database &db = home.dm().db();
         Database other(QStringLiteral("other"));
-        QVERIFY(other.open(home.databasePath()));
+        QVERIFY(home.openDatabase(other));
         {
             Transaction tx(db);
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
@@ -272,7 +296,9 @@ private slots:
             tx.commit();
         }
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
-        QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        // The file's readers and its writer share it through the WAL journal.
+        if (!other.isServer())
+            QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
     void refusesFilesThatAreNotOurs()
@@ -297,6 +323,74 @@ private slots:
         QVERIFY(!db.open(empty.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
         QCOMPARE(QFileInfo(empty.fileName()).size(), 0);
+    }
+
+    // QStorageInfo's names of filesystems shared between hosts, where SQLite's locks do not hold.
+    void networkFileSystems_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("NFS") << QByteArray("nfs") << true;
+        QTest::newRow("NFS 4") << QByteArray("nfs4") << true;
+        QTest::newRow("Windows share") << QByteArray("cifs") << true;
+        QTest::newRow("Windows share, SMB 3") << QByteArray("smb3") << true;
+        QTest::newRow("letter case") << QByteArray("NFS4") << true;
+        QTest::newRow("sshfs") << QByteArray("fuse.sshfs") << true;
+        QTest::newRow("share opened in the file manager") << QByteArray("fuse.gvfsd-fuse") << true;
+        QTest::newRow("smbnetfs") << QByteArray("fuse.smbnetfs") << true;
+        QTest::newRow("virtual machine share") << QByteArray("9p") << true;
+        QTest::newRow("CephFS") << QByteArray("ceph") << true;
+        QTest::newRow("ext4") << QByteArray("ext4") << false;
+        QTest::newRow("xfs") << QByteArray("xfs") << false;
+        QTest::newRow("btrfs") << QByteArray("btrfs") << false;
+        QTest::newRow("tmpfs") << QByteArray("tmpfs") << false;
+        QTest::newRow("overlay") << QByteArray("overlay") << false;
+        QTest::newRow("USB stick") << QByteArray("vfat") << false;
+        QTest::newRow("NTFS disk") << QByteArray("fuseblk") << false;
+        QTest::newRow("unknown") << QByteArray() << false;
+    }
+    void networkFileSystems()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(bool, network);
+        QCOMPARE(Database::isNetworkFileSystem(type), network);
+    }
+
+    // A file on a share is refused before SQLite touches it; the text points to the server.
+    void fileOnANetworkShareIsRefused()
+    {
+        QTemporaryDir share;
+        const QString path = QDir(share.path()).filePath(QStringLiteral("data.mdb"));
+        QVERIFY(QFile::copy(TestHome::seedDatabase(), path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray before = contents(path);
+        static QString sharedFolder;
+        sharedFolder = share.path();
+        Database::setFileSystemProbe([](const QString &folder) {
+            return folder == sharedFolder ? QByteArray("nfs4") : QStorageInfo(folder).fileSystemType();
+        });
+        struct ProbeBack
+        {
+            ~ProbeBack() { Database::setFileSystemProbe(nullptr); }
+        } probeBack;
+        Database db(QStringLiteral("onshare"));
+        QString error;
+        QVERIFY(!db.open(path, &error));
+        QCOMPARE(error, Database::networkFileText(path, QStringLiteral("nfs4")));
+        QVERIFY(error.contains(QStringLiteral("[pg]")));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(QDir(share.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")});
+        QCOMPARE(contents(path), before);
+        // The same file on a local disk opens.
+        Database::setFileSystemProbe(nullptr);
+        QVERIFY2(db.open(path, &error), qPrintable(error));
+    }
+
+private:
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -222,6 +223,54 @@ private slots:
         attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
         QCOMPARE(responder.messages().size(), 2); // the login fails with the database error
         QVERIFY(dialog.isVisible());
+    }
+
+    // Why the database did not open is shown as the dialog opens: the server of [pg] that does
+    // not answer, or a file on a network share, each with where to look.
+    void openFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server does not answer") << true;
+        QTest::newRow("file on a network share") << false;
+    }
+    void openFailureIsReported()
+    {
+        QFETCH(bool, server);
+        TestHome home;
+        if (TestHome::onServer())
+            QSKIP("sets the database up as a file or an unreachable server itself");
+        QString expectedStart;
+        QString expectedEnd;
+        if (server) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            Settings::setValue(Settings::ServerHost, QStringLiteral("127.0.0.1"));
+            Settings::setValue(Settings::ServerPort, QString::number(port));
+            Settings::setValue(Settings::ServerDatabase, QStringLiteral("shop"));
+            expectedStart = QStringLiteral("无法连接数据库服务器 shop@127.0.0.1:%1：").arg(port);
+            expectedEnd = TDM_CS::ServerSettingsHint;
+        } else {
+            static QString share;
+            share = home.file(QStringLiteral("data"));
+            Database::setFileSystemProbe([](const QString &folder) {
+                return folder == share ? QByteArray("cifs") : QByteArray("ext4");
+            });
+            expectedStart = expectedEnd = Database::networkFileText(TDM_CS::configuredDatabasePath(), QStringLiteral("cifs"));
+        }
+        struct ProbeBack
+        {
+            ~ProbeBack() { Database::setFileSystemProbe(nullptr); }
+        } probeBack;
+        ScriptedResponder responder;
+        TDM_CS dm;
+        Tdl dialog(dm);
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().caption, QStringLiteral("错误"));
+        QVERIFY2(responder.lastText().startsWith(expectedStart), qPrintable(responder.lastText()));
+        QVERIFY2(responder.lastText().endsWith(expectedEnd), qPrintable(responder.lastText()));
+        QVERIFY(!dm.db().isOpen());
     }
 
     void secondStartShowsAlreadyRunning()
