@@ -4,6 +4,8 @@
 // iteration is one scan; besides the mean, the counters give each scan's median and 99th
 // percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
 // The approval of a 50-line sale and of a 50-line return, and a return copied from a sale, below.
+// With TALVORO_BENCH_SERVER set (see BenchShop) the shop is on the database server; the scans and
+// the sale's approval then also count their round trips to it ("round_trips").
 #include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int LinesPerSale = 50;
 
 TDM_CS *dm = nullptr;
+bool onServer = false;
 // Every 200th goods with one stock row: its barcode, and a scale label for it.
 QStringList barcodes;
 QStringList labels;
@@ -40,6 +43,15 @@ void timeScans(benchmark::State &state, const QStringList &texts)
     SalesDocument doc(*dm);
     std::vector<double> ms;
     qsizetype next = 0;
+    if (onServer) {
+        // One scan more, untimed, on a sale of its own.
+        doc.load(QStringLiteral("2026063085399999"));
+        doc.takeCustomer(member);
+        RoundTrips trips(dm->db());
+        doc.quickEntry(texts.constLast(), 0);
+        state.counters["round_trips"] = trips.count();
+        doc.load(QStringLiteral("2026063085399999"));
+    }
     for (auto _ : state) {
         if (doc.lines().count() % LinesPerSale == 0) {
             state.PauseTiming();
@@ -93,6 +105,25 @@ void BM_ApproveSale(benchmark::State &state)
         {number});
     const QVariant lastPurchase = dm->db().scalar(QStringLiteral("select ZJRQ from BM_KH where BM=?"),
                                                   {member.value(QStringLiteral("BM"))});
+    if (onServer) {
+        // One approval and cancellation more, untimed.
+        bool approved = false;
+        {
+            RoundTrips approving(dm->db());
+            approved = doc.setApproved(true);
+            state.counters["round_trips"] = approving.count();
+        }
+        bool cancelled = false;
+        if (approved) {
+            RoundTrips cancelling(dm->db());
+            cancelled = doc.setApproved(false);
+            state.counters["cancel_round_trips"] = cancelling.count();
+        }
+        if (!cancelled) {
+            state.SkipWithError(qPrintable(responder.lastText()));
+            return;
+        }
+    }
     std::vector<double> approve;
     std::vector<double> cancel;
     for (auto _ : state) {
@@ -230,9 +261,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BenchShop shop;
-    if (!shop.open(&argc, argv))
+    if (!shop.open(&argc, argv, BenchShop::File::Shared, BenchShop::Server::Allowed))
         return 1;
     dm = &shop.dm();
+    onServer = shop.onServer();
     // Scale labels: "22", the goods' 13-digit barcode, the weight 1.250 kg and a check digit.
     Settings::setValue(Settings::ScalePrefix, QStringLiteral("22"));
     if (!GoodsLookup::hasIndex(dm->db()))
@@ -242,8 +274,8 @@ int main(int argc, char **argv)
     dm->ScaleBarcode = {QStringLiteral("22"), QStringLiteral("3,13"), QStringLiteral("16,5"), {}, {}};
 
     for (const QSqlRecord &r : dm->db().rows(QStringLiteral(
-             "select s.TXM from BM_SP s where s.rowid % 200 = 0 and length(s.TXM) = 13 "
-             "and (select count(*) from KC_KCDTB k where k.SPBM = s.BM) = 1"))) {
+             "select s.TXM from BM_SP s where s.%1 % 200 = 0 and length(s.TXM) = 13 "
+             "and (select count(*) from KC_KCDTB k where k.SPBM = s.BM) = 1").arg(dm->db().insertionOrder()))) {
         barcodes << r.value(0).toString();
         labels << QStringLiteral("22") + r.value(0).toString() + QStringLiteral("012500");
     }

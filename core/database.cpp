@@ -69,8 +69,12 @@ QString errorText(const QSqlError &error)
     // The server's text comes as "ERROR:  message\nDETAIL:  ...\n(SQLSTATE)".
     static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
     static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)\\s*$"));
+    // Where in a server function it was raised (a trigger's refusal): not for the user.
+    static const QRegularExpression context(QStringLiteral("\\n\\s*CONTEXT:.*$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
     text.remove(severity);
     text.remove(state);
+    text.remove(context); // the last part of the server's text
     return text.trimmed();
 }
 
@@ -114,6 +118,7 @@ void Database::close()
             db.close();
     }
     endGuards(0);
+    m_aborted.clear();
     m_snapshot = false;
     m_path.clear();
     m_server = ServerAddress();
@@ -317,7 +322,10 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
         QSqlQuery query(handle());
         query.setForwardOnly(true);
         if (!query.exec(params.isEmpty() ? sql : inlineValues(sql, params)))
-            throw DbError(errorText(query.lastError()));
+            fail(query.lastError());
+        // Back to a savepoint set before the failure (a savepoint cannot be set after one).
+        if (!m_aborted.isEmpty() && sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+            m_aborted.clear();
         return query;
     }
     QSqlQuery query = prepare(sql);
@@ -332,7 +340,7 @@ QSqlQuery Database::prepare(const QString &sql) const
     QSqlQuery query(handle());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw DbError(errorText(query.lastError()));
+        fail(query.lastError());
     return query;
 }
 
@@ -345,7 +353,15 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
         throw DbError(e.text());
     }
     if (!query.exec())
-        throw DbError(errorText(query.lastError()));
+        fail(query.lastError());
+}
+
+void Database::fail(const QSqlError &error) const
+{
+    const QString text = errorText(error);
+    if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
+        m_aborted = text;
+    throw DbError(text);
 }
 
 int Database::execute(const QString &sql, const QVariantList &params) const
@@ -382,6 +398,31 @@ bool Database::exists(const QString &sql, const QVariantList &params) const
     const bool found = q.next();
     q.finish();
     return found;
+}
+
+void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const
+{
+    if (rows.isEmpty())
+        return;
+    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(QLatin1Char(',')));
+    const QString oneRow =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!isServer()) {
+        QSqlQuery insert = prepare(head + oneRow);
+        for (const QVariantList &row : rows)
+            run(insert, row);
+        insert.finish();
+        return;
+    }
+    constexpr qsizetype RowsPerStatement = 1000;
+    for (qsizetype from = 0; from < rows.size(); from += RowsPerStatement) {
+        const qsizetype to = std::min(rows.size(), from + RowsPerStatement);
+        QVariantList values;
+        values.reserve((to - from) * columns.size());
+        for (qsizetype i = from; i < to; ++i)
+            values += rows.at(i);
+        execute(head + QStringList(to - from, oneRow).join(QLatin1Char(',')), values);
+    }
 }
 
 bool Database::hasTable(const QString &table) const
@@ -502,6 +543,9 @@ void Database::commit(Transaction *guard)
     // back work its caller believes committed.
     if (level != transactionDepth() - 1)
         throw std::logic_error("Transaction::commit while an inner transaction is still open");
+    // A statement failed and nothing rolled back to before it: the server kept none of the work.
+    if (!m_aborted.isEmpty())
+        throw DbError(m_aborted);
     if (level == 0)
         exec(QStringLiteral("COMMIT")).finish();
     else
@@ -522,6 +566,8 @@ void Database::rollback(Transaction *guard)
     } catch (const DbError &) {
         // SQLite may already have rolled back on its own (for example after a full disk).
     }
+    // Whatever failed inside is undone, also when the ROLLBACK itself failed (a lost connection).
+    m_aborted.clear();
     endGuards(level + 1);
     m_guards.resize(level);
 }

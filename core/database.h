@@ -91,6 +91,12 @@ public:
     QSqlQuery prepare(const QString &sql) const;
     void run(QSqlQuery &query, const QVariantList &params) const;
 
+    // Inserts rows (each the values of `columns` in order) into `table`, in their order. On the
+    // server as one statement for them all (a few for very many): one round trip. On a file
+    // through one prepared statement run per row, which SQLite does faster than one statement
+    // with many values (its named parameters are looked up one by one). Throws DbError.
+    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const;
+
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
 
@@ -147,12 +153,16 @@ private:
     void endGuards(int fromLevel);
     void configure();
     QString inlineValues(const QString &sql, const QVariantList &params) const;
+    [[noreturn]] void fail(const QSqlError &error) const;
 
     QString m_name;
     QString m_path;
     ServerAddress m_server;
     Engine m_engine = Engine::SQLite;
     bool m_snapshot = false;
+    // On the server: the failure that aborted the open transaction. Its COMMIT would roll back
+    // without a word, so it is reported instead.
+    mutable QString m_aborted;
     QVector<Transaction *> m_guards; // the open levels, outermost first
 
     friend class ReadSnapshot;

@@ -37,8 +37,18 @@ QString phrase(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The server's trigram indexes: one per looked-up column of BM_SP, on the column as the LIKE
+// compares it.
+const QStringList &serverIndexedColumns()
+{
+    static const QStringList columns{QStringLiteral("JP"), QStringLiteral("BM"), QStringLiteral("TXM")};
+    return columns;
+}
+
 // The index narrows the goods to those holding the text under its own (wider, Unicode) case
-// folding; the LIKE then decides, so both ways give exactly the same rows.
+// folding; the LIKE then decides, so both ways give exactly the same rows. On the server the
+// goods' own LIKE narrows through its trigram indexes, then the LIKE over the given columns
+// decides as well. The server is taken to have its indexes: a schema step makes them.
 GoodsLookup::Condition contains(const Database &db, const QString &text, const QString &goodsAlias,
                                 const QStringList &columns)
 {
@@ -46,7 +56,13 @@ GoodsLookup::Condition contains(const Database &db, const QString &text, const Q
         return {QStringLiteral("1 = 1"), {}};
     const QString pattern = containsPattern(text);
     GoodsLookup::Condition c{containsAny(columns), {}};
-    if (indexCanNarrow(text) && GoodsLookup::hasIndex(db)) {
+    if (indexCanNarrow(text) && db.isServer()) {
+        c.sql = QStringLiteral("%1.%2 in (select %2 from BM_SP where %3) and ")
+                    .arg(goodsAlias, Database::SurrogateKey, containsAny(serverIndexedColumns()))
+                + c.sql;
+        for (qsizetype i = 0; i < serverIndexedColumns().size(); ++i)
+            c.values << pattern;
+    } else if (indexCanNarrow(text) && GoodsLookup::hasIndex(db)) {
         c.sql = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match ?) and ")
                     .arg(goodsAlias, GoodsLookup::IndexTable)
                 + c.sql;
@@ -95,11 +111,23 @@ QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZ
 
 bool hasIndex(const Database &db)
 {
+    if (db.isServer())
+        return db.exists(QStringLiteral("select 1 from pg_indexes where schemaname = current_schema() "
+                                        "and indexname = lower(?)"),
+                         {QStringLiteral("ix_BM_SP_lookup_") + serverIndexedColumns().first()});
     return isSqlite(db) && db.hasTable(IndexTable);
 }
 
 void createIndex(const Database &db)
 {
+    if (db.isServer()) {
+        // pg_trgm ships with the server, as citext does; GIN trigram indexes serve LIKE '%text%'.
+        db.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        for (const QString &column : serverIndexedColumns())
+            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_BM_SP_lookup_%1 ON BM_SP USING gin (upper(%1) gin_trgm_ops)")
+                           .arg(column));
+        return;
+    }
     if (!isSqlite(db) || db.hasTable(IndexTable))
         return;
     // The index keeps its own copy of the three columns, so a row is removed by rowid alone.
@@ -124,6 +152,11 @@ void createIndex(const Database &db)
 
 void dropIndex(const Database &db)
 {
+    if (db.isServer()) {
+        for (const QString &column : serverIndexedColumns())
+            db.execute(QStringLiteral("DROP INDEX IF EXISTS ix_BM_SP_lookup_%1").arg(column));
+        return;
+    }
     if (!isSqlite(db))
         return;
     for (const char *trigger : {"tr_BM_SP_lookup_insert", "tr_BM_SP_lookup_delete", "tr_BM_SP_lookup_update"})

@@ -69,6 +69,9 @@ const QVector<Step> &steps()
                                 .arg(QLatin1String(c.table), QLatin1String(c.columns),
                                      c.approved ? QStringLiteral(" WHERE SH='T'") : QString()));
          }},
+        // The goods lookup on the database server: its trigram indexes (the file has its own
+        // since the second step).
+        {QStringLiteral("建立数据库服务器的商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
     };
     return list;
 }

@@ -8,7 +8,7 @@ packages=(
   libxlsxwriter-dev zlib1g-dev libminizip-dev libzint-dev libfreexl-dev libicu-dev
   libbenchmark-dev libsqlite3-dev libxcb1-dev qt6-translations-l10n
   xvfb xauth socat fonts-wqy-microhei poppler-utils zbar-tools
-  postgresql postgresql-client
+  postgresql postgresql-client libpq-dev
 )
 
 missing=()

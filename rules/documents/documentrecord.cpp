@@ -285,13 +285,16 @@ void DocumentRecord::writeDocument(Database &db)
     // Lines are rewritten in the order the window shows them.
     db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
     const QStringList &cols = m_lines.columns();
-    const QString insert = insertSql(m_kind.lineTable, cols);
+    QVector<QVariantList> rows;
+    rows.reserve(m_lines.count());
     for (int row = 0; row < m_lines.count(); ++row) {
         QVariantList lineValues;
+        lineValues.reserve(cols.size());
         for (const QString &c : cols)
             lineValues << (c == QLatin1String("ID") ? QVariant(m_number) : m_lines.value(row, c));
-        db.execute(insert, lineValues);
+        rows << lineValues;
     }
+    db.insertRows(m_kind.lineTable, cols, rows);
 }
 
 bool DocumentRecord::save()

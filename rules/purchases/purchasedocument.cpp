@@ -363,6 +363,8 @@ void PurchaseDocument::applyEffects(Database &db, bool approve)
         {number()});
     StockPosting posting(db, {sign > 0 ? StockPosting::Direction::In : StockPosting::Direction::Out,
                               dm().PriceDecimals, StockPosting::Negative::Warn, NegativeStockText});
+    QVector<StockLine> moves;
+    moves.reserve(stored.size());
     for (const QSqlRecord &r : stored) {
         StockLine line;
         line.goodsCode = r.value(0).toString();
@@ -370,8 +372,9 @@ void PurchaseDocument::applyEffects(Database &db, bool approve)
         line.expiry = r.value(2);
         line.quantity = Database::toNumber(r.value(3));
         line.value = Database::toNumber(r.value(4));
-        posting.post(line);
+        moves << line;
     }
+    posting.post(moves);
     m_warnings = posting.warnings();
 
     const auto head = db.rows(QStringLiteral("select GHSBM, ZJE, QK from %1 where ID=?").arg(kind().headerTable), {number()});

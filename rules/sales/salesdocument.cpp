@@ -222,12 +222,11 @@ QVector<QSqlRecord> SalesDocument::searchGoods(const QString &text)
 
 void SalesDocument::startLineFromGoods(int row, const QSqlRecord &goods)
 {
-    if (goods.contains(QStringLiteral("SCPH")))
-        m_foundBatch = goods.value(QStringLiteral("SCPH")).toString();
+    m_found = goods;
     lines().setValueQuietly(row, QStringLiteral("ID"), number());
     lines().setValue(row, QStringLiteral("SPBM"),
                      goods.value(goods.contains(QStringLiteral("SPBM")) ? QStringLiteral("SPBM") : QStringLiteral("BM")));
-    m_foundBatch.reset();
+    m_found.reset();
 }
 
 QString SalesDocument::lineRefusedText(bool noStock) const
@@ -252,21 +251,36 @@ void SalesDocument::lineFieldChanged(int row, const QString &field)
     recomputeTotals();
 }
 
+bool SalesDocument::readGoodsAndStock(const QString &code, std::optional<QSqlRecord> found, QSqlRecord *goods,
+                                      std::optional<QSqlRecord> *stock) const
+{
+    // A search row of the stock lookup holds the goods and the batch it chose.
+    if (found && found->contains(QStringLiteral("SCPH")) && found->contains(QStringLiteral("MC"))
+        && found->contains(QStringLiteral("CBJJ"))) {
+        *goods = *found;
+        *stock = *found;
+        return true;
+    }
+    std::optional<QString> batch;
+    if (found && found->contains(QStringLiteral("SCPH")))
+        batch = found->value(QStringLiteral("SCPH")).toString();
+    try {
+        *stock = StockBatch::stockRow(dm().db(), code, batch);
+        const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
+        if (!rows.isEmpty())
+            *goods = rows.first();
+    } catch (const DbError &) {
+        return false;
+    }
+    return stock->has_value() && !goods->isEmpty();
+}
+
 void SalesDocument::fillLine(int row)
 {
     const QString code = lines().value(row, QStringLiteral("SPBM")).toString();
-    const std::optional<QString> batch = std::exchange(m_foundBatch, std::nullopt);
     std::optional<QSqlRecord> stock;
     QSqlRecord goods;
-    try {
-        stock = StockBatch::stockRow(dm().db(), code, batch);
-        const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
-        if (!rows.isEmpty())
-            goods = rows.first();
-    } catch (const DbError &) {
-        stock.reset();
-    }
-    if (!stock || goods.isEmpty()) {
+    if (!readGoodsAndStock(code, takeFoundRow(), &goods, &stock)) {
         refuseLine(row, lineRefusedText(true));
         return;
     }

@@ -6,6 +6,7 @@
 #include "rules/stock/stockposting.h"
 
 #include <optional>
+#include <utility>
 
 // The sales document "销售出库单": one customer or walk-in buyer, lines taken from stock by goods
 // and batch, priced by the customer's price level and discount, with points per line and the
@@ -89,6 +90,11 @@ protected:
     };
     PostedDocument postedDocument(const Database &db, bool approve, const QStringList &headerFields) const;
 
+    // The row the goods search found for the line being started, once.
+    std::optional<QSqlRecord> takeFoundRow() { return std::exchange(m_found, std::nullopt); }
+    // A goods row read with others, for the line about to take its code.
+    void offerFoundRow(const QSqlRecord &row) { m_found = row; }
+
     void writeFigures(int row, const SalesLineFigures &f);
     // The message, then the line goes.
     void refuseLine(int row, const QString &text);
@@ -99,6 +105,9 @@ private:
     void readAmountPerPoint();
     int levelOfCustomer(const QString &code) const;
     void fillLine(int row);
+    // The goods and the stock row of a new line: those the search found, or read for a typed code.
+    bool readGoodsAndStock(const QString &code, std::optional<QSqlRecord> found, QSqlRecord *goods,
+                           std::optional<QSqlRecord> *stock) const;
     void takeBatch(int row);
     void recalculate(int row, const QString &field);
     bool scaleEntry(const QString &text, int currentRow, EntryResult &result);
@@ -109,6 +118,7 @@ private:
     int m_priceLevel = 0;
     double m_balance = 0;
     double m_debt = 0;
-    // The batch of the stock row the goods search found, for the line it starts.
-    std::optional<QString> m_foundBatch;
+    // The row the goods search found (the goods joined with a stock row, or the goods alone),
+    // for the line it starts: the line takes its figures from it without reading them again.
+    std::optional<QSqlRecord> m_found;
 };

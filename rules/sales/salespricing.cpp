@@ -112,8 +112,11 @@ double listPrice(const QSqlRecord &goods, int level)
     return Database::toNumber(goods.value(field));
 }
 
+// A NULL of a number column reads as "0" on the server: it is neither yes nor no.
 bool flagIsTrue(const QVariant &flag)
 {
+    if (flag.isNull())
+        return false;
     const QString text = flag.toString().trimmed();
     return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
            || text == QLatin1String("T");
@@ -121,6 +124,8 @@ bool flagIsTrue(const QVariant &flag)
 
 bool flagIsFalse(const QVariant &flag)
 {
+    if (flag.isNull())
+        return false;
     const QString text = flag.toString().trimmed();
     return text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
            || text == QLatin1String("F");

@@ -68,11 +68,17 @@ void SalesReturn::lineFieldChanged(int row, const QString &field)
 void SalesReturn::fillFromGoods(int row)
 {
     const QString code = lines().value(row, QStringLiteral("SPBM")).toString();
+    // The goods row the search found is the line's; a typed code is read.
     QSqlRecord goods;
-    try {
-        goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code}).value(0);
-    } catch (const DbError &) {
-        goods = QSqlRecord();
+    if (const std::optional<QSqlRecord> found = takeFoundRow();
+        found && found->contains(QStringLiteral("MC")) && found->contains(QStringLiteral("JJ"))) {
+        goods = *found;
+    } else {
+        try {
+            goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code}).value(0);
+        } catch (const DbError &) {
+            goods = QSqlRecord();
+        }
     }
     if (goods.isEmpty()) {
         refuseLine(row, LineRefusedText);
@@ -111,12 +117,17 @@ int SalesReturn::copyFromSale(const QString &saleNumber)
         return 0;
     QVector<QSqlRecord> sold;
     try {
-        const QVariant approved = dm().db().scalar(
-            QStringLiteral("select count(*) from XSD_ZB where SH='T' and ID=?"), {saleNumber.trimmed()});
+        const Database &db = dm().db();
+        const QVariant approved =
+            db.scalar(QStringLiteral("select count(*) from XSD_ZB where SH='T' and ID=?"), {saleNumber.trimmed()});
         if (approved.toInt() == 0)
             return 0;
-        sold = dm().db().rows(QStringLiteral("select * from XSD_MX where ID=? order by %1").arg(dm().db().insertionOrder()),
-                              {saleNumber.trimmed()});
+        // Each sold line with its goods row (none when the goods are gone), read at once.
+        sold = db.rows(QStringLiteral("select m.SPBM as SOLD_SPBM, m.SL as SOLD_SL, m.DJ as SOLD_DJ, m.JJ as SOLD_JJ, "
+                                      "m.ML as SOLD_ML, s.* from XSD_MX m left join BM_SP s on s.BM = m.SPBM "
+                                      "where m.ID=? order by m.%1")
+                           .arg(db.insertionOrder()),
+                       {saleNumber.trimmed()});
     } catch (const DbError &) {
         return 0;
     }
@@ -126,16 +137,19 @@ int SalesReturn::copyFromSale(const QString &saleNumber)
         if (at < 0)
             break;
         const DocumentLines::LineId id = lines().lineId(at);
-        lines().setValue(at, QStringLiteral("SPBM"), line.value(QStringLiteral("SPBM")));
+        if (!line.isNull(QStringLiteral("BM")))
+            offerFoundRow(line);
+        lines().setValue(at, QStringLiteral("SPBM"), line.value(QStringLiteral("SOLD_SPBM")));
         const int row = lines().rowOf(id);
         if (row < 0)
             continue; // the goods are gone from the master; the fill said so
         // At the sale's unit price, quantity and cost: the amount recomputes, the margin is the sale's.
-        lines().setValueQuietly(row, QStringLiteral("ZQDJ"), Database::toNumber(line.value(QStringLiteral("DJ"))));
-        lines().setValue(row, QStringLiteral("SL"), Database::toNumber(line.value(QStringLiteral("SL"))));
-        lines().setValue(row, QStringLiteral("DJ"), Database::toNumber(line.value(QStringLiteral("DJ"))));
-        lines().setValueQuietly(row, QStringLiteral("JJ"), Database::toNumber(line.value(QStringLiteral("JJ"))));
-        lines().setValueQuietly(row, QStringLiteral("ML"), Database::toNumber(line.value(QStringLiteral("ML"))));
+        const auto figure = [&](const char *field) { return Database::toNumber(line.value(QLatin1String(field))); };
+        lines().setValueQuietly(row, QStringLiteral("ZQDJ"), figure("SOLD_DJ"));
+        lines().setValue(row, QStringLiteral("SL"), figure("SOLD_SL"));
+        lines().setValue(row, QStringLiteral("DJ"), figure("SOLD_DJ"));
+        lines().setValueQuietly(row, QStringLiteral("JJ"), figure("SOLD_JJ"));
+        lines().setValueQuietly(row, QStringLiteral("ML"), figure("SOLD_ML"));
         ++copied;
     }
     recomputeTotals();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -26,10 +25,11 @@ struct StockLine
 };
 
 // Posts a document's lines to stock inside the caller's transaction, for every document kind.
-// Quantity and value change by relative updates, so another program's posting in between is
+// The rows are read and written inside that write transaction, so another program's posting is
 // never lost; every stored figure is quantised, so an approval and its cancellation restore the
 // row exactly and a batch sold out has KCSL exactly 0. The average cost CBJJ = KCJE ÷ KCSL is
-// recomputed only while KCSL is above 0. Statements are prepared once per posting.
+// recomputed only while KCSL is above 0. The lines of one post() take one statement to read
+// their rows and one to write them (one more to make missing rows), whatever their number.
 class StockPosting
 {
 public:
@@ -52,6 +52,7 @@ public:
     StockPosting(const Database &db, Options options);
 
     // Throws DbError on a database failure or a stop; the caller rolls its transaction back.
+    // The lines take effect in their order, as if posted one by one.
     void post(const StockLine &line);
     void post(const QVector<StockLine> &lines);
 
@@ -62,9 +63,4 @@ private:
     const Database &m_db;
     Options m_options;
     QStringList m_warnings;
-    QSqlQuery m_add;
-    QSqlQuery m_addCounted;
-    QSqlQuery m_insert;
-    QSqlQuery m_read;
-    QSqlQuery m_write;
 };

@@ -196,6 +196,8 @@ void StocktakeDocument::applyEffects(Database &db, bool approve)
                 {number()});
     StockPosting posting(db, {approve ? StockPosting::Direction::In : StockPosting::Direction::Out, 2,
                               StockPosting::Negative::Warn, NegativeStockText});
+    QVector<StockLine> moves;
+    moves.reserve(stored.size());
     for (const QSqlRecord &r : stored) {
         StockLine line;
         line.goodsCode = r.value(0).toString();
@@ -208,8 +210,9 @@ void StocktakeDocument::applyEffects(Database &db, bool approve)
             line.bookQuantity = Database::toNumber(r.value(3));
             line.bookValue = Database::toNumber(r.value(6));
         }
-        posting.post(line);
+        moves << line;
     }
+    posting.post(moves);
     m_warnings = posting.warnings();
 }
 

@@ -116,6 +116,11 @@ private slots:
         QCOMPARE(rows.first().value(QStringLiteral("MC")).toString(), QStringLiteral("O'Brien"));
         QCOMPARE(rows.first().value(QStringLiteral("LSJ")).toDouble(), 0.3);
         QCOMPARE(rows.first().value(QStringLiteral("TDZ")).toInt(), 1);
+        // A NULL as the server reads it back (a typed null number) is written back as NULL, not 0.
+        db.execute(QStringLiteral("update BM_SP set LSJ=?, TDZ=? where BM=?"),
+                   {QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<qlonglong>()),
+                    QStringLiteral("Q'1\"--")});
+        QVERIFY(db.scalar(QStringLiteral("select count(*) from BM_SP where LSJ is null and TDZ is null")).toInt() == 1);
 
         const QDateTime moment(QDate(2024, 3, 5), QTime(9, 5, 7));
         db.execute(QStringLiteral("insert into SRD_ZB (ID, RQ, JE) values ('1', ?, 1)"), {moment});
@@ -232,6 +237,32 @@ private slots:
         }
         outer.commit();
         QCOMPARE(codes(db), QStringLiteral("1"));
+    }
+
+    // A failed statement the caller goes on from: the file keeps the rest of the transaction; the
+    // server keeps none of it unless the statement ran tolerated, and its commit says so instead
+    // of reporting success.
+    void failedStatementInsideTheTransaction_data()
+    {
+        QTest::addColumn<bool>("tolerated");
+        QTest::newRow("tolerated") << true;
+        QTest::newRow("not tolerated") << false;
+    }
+    void failedStatementInsideTheTransaction()
+    {
+        QFETCH(bool, tolerated);
+        TestHome home;
+        Database &db = home.dm().db();
+        Transaction tx(db);
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+        const QString repeated = QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'dup')");
+        QVERIFY_THROWS_EXCEPTION(DbError, tolerated ? db.executeTolerated(repeated) : db.execute(repeated));
+        const bool kept = tolerated || !db.isServer();
+        if (kept)
+            tx.commit();
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, tx.commit());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), kept ? 1 : 0);
     }
 
     void messagesWaitForTheTransaction()

@@ -7,6 +7,7 @@
 #include "rules/stock/stockposting.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QTest>
 
@@ -384,8 +385,9 @@ private slots:
     {
         addStock(QStringLiteral("0001"), QStringLiteral("0"), QStringLiteral("1/2/2"), QStringLiteral("2024-06-30"));
         Database other(QStringLiteral("other desk"));
-        QVERIFY(other.open(m_home->databasePath()));
-        other.execute(QStringLiteral("PRAGMA busy_timeout=100"));
+        QVERIFY(m_home->openDatabase(other));
+        // A write blocked by the approval's lock gives up at once rather than after the usual wait.
+        other.execute(other.isServer() ? QStringLiteral("SET lock_timeout = 100") : QStringLiteral("PRAGMA busy_timeout=100"));
         WritingResponder responder(other);
         PurchaseDocument doc(m_home->dm(), Kind::Return);
         const int row = startLine(doc);
@@ -413,8 +415,8 @@ private slots:
     void failedApprovalShowsNoStockWarning()
     {
         addStock(QStringLiteral("0001"), QStringLiteral("B1"), QStringLiteral("1/3/3"), QStringLiteral("2024-06-30"));
-        db().execute(QStringLiteral("create trigger locked_supplier before update on BM_GHS "
-                                    "begin select raise(abort, '账户已锁定'); end"));
+        TestFaults::refuse(db(), QStringLiteral("locked_supplier"), QStringLiteral("BM_GHS"), QStringLiteral("update"),
+                           QStringLiteral("账户已锁定"));
         ScriptedResponder responder;
         PurchaseDocument doc(m_home->dm(), Kind::Return);
         const int row = startLine(doc);

@@ -127,11 +127,14 @@ private slots:
     void codeTakenMeanwhileIsReportedAsInUse()
     {
         QSemaphore holding, release;
-        const QString path = m_home->databasePath();
+        bool opened = false;
         QThread *desk = QThread::create([&] {
             Database other(QStringLiteral("other desk"));
-            if (!other.open(path))
+            opened = m_home->openDatabase(other);
+            if (!opened) {
+                holding.release();
                 return;
+            }
             {
                 Transaction tx(other);
                 other.execute(QStringLiteral("insert into BM_SP (BM, MC, LB) values ('0110', '别人的', '01')"));
@@ -142,6 +145,9 @@ private slots:
         });
         desk->start();
         holding.acquire();
+        if (!opened)
+            desk->wait();
+        QVERIFY(opened);
         // The other desk commits a moment after this add began to wait for it.
         QThread *releaser = QThread::create([&] {
             QThread::msleep(300);

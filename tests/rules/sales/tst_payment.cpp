@@ -270,7 +270,7 @@ private slots:
         run(payment, {QStringLiteral("choose:combined"), QStringLiteral("cash=20.50"), QStringLiteral("sv=15")});
 
         Database otherTill(QStringLiteral("other till"));
-        QVERIFY(otherTill.open(m_home->databasePath()));
+        QVERIFY(m_home->openDatabase(otherTill));
         otherTill.execute(QStringLiteral("update BM_KH set ZHYE = ZHYE - 15 where BM='0101'"));
 
         QVERIFY(payment.confirm().refusal.isEmpty()); // the shown balance still allowed it

@@ -8,6 +8,7 @@
 #include "rules/sales/salesdocument.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -765,6 +766,22 @@ private slots:
         QVERIFY(doc->isApproved());
         QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {48, 288, 6}));
         QCOMPARE(account(db(), QStringLiteral("0001")), member);
+    }
+
+    // The day's number counter may refuse its update (a lock, a broken row): the sale is saved
+    // all the same, on the server too, where the failed statement must not abort the save.
+    void savedWhenTheNumberCounterRefuses()
+    {
+        ScriptedResponder responder;
+        SalesDocument doc(dm());
+        QVERIFY(doc.newDocument());
+        TestFaults::refuse(db(), QStringLiteral("counter_refused"), QStringLiteral("GG_XZ"), QStringLiteral("update"),
+                           QStringLiteral("计数器已锁定"));
+        QCOMPARE(doc.quickEntry(QStringLiteral("0001"), -1).outcome, DocumentRecord::EntryOutcome::LineAdded);
+        QVERIFY(doc.save());
+        QCOMPARE(responder.texts(), QStringList());
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX where ID=?"), {doc.number()}).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
     }
 
     // Two programs approve sales of one batch at once under NOFKC: every unit is sold once and

@@ -378,6 +378,26 @@ private slots:
         QVERIFY(responder.messages().isEmpty());
     }
 
+    // A sold line whose goods are gone from the master is refused with its message; the others
+    // are copied.
+    void copyFromSaleWithGoodsGone()
+    {
+        const QString sale = QStringLiteral("2026031385300008");
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, KHBM, KHMC, SH) values (?, '999', '散客', 'T')"), {sale});
+        for (const char *goods : {"0001", "0009", "0001"})
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SCPH, SL, DJ, JJ, ML) values (?, ?, 'A', 1, 9, 8, 1)"),
+                         {sale, QLatin1String(goods)});
+        ScriptedResponder responder;
+        auto doc = returnOf(QStringLiteral("0001"), SalesReturnPolicy::backOffice(2));
+        QCOMPARE(doc->copyFromSale(sale), 2);
+        QCOMPARE(responder.texts(), QStringList{SalesReturn::LineRefusedText});
+        QCOMPARE(doc->lines().count(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(doc->lines().value(row, QStringLiteral("SPBM")).toString(), QStringLiteral("0001"));
+            QCOMPARE(lineValue(*doc, row, "DJ"), 9.0);
+        }
+    }
+
     // A new return has no time of day and counts points from the company's money per point.
     void newReturn()
     {

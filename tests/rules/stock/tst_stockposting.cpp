@@ -61,11 +61,11 @@ StockLine line(double quantity, double value, const QString &batch = Batch)
 // The other process of the concurrency test: waits for a line on stdin, then sells `count`
 // times one unit of the batch, each sale in its own transaction with the sales stop, and prints
 // how many were posted.
-int sellInChildProcess(const QString &path, int count)
+int sellInChildProcess(const QString &home, int count)
 {
     Database db(QStringLiteral("child"));
     QString error;
-    if (!db.open(path, &error))
+    if (!TestHome::openDatabaseAt(home, db, &error))
         return 2;
     char go[8];
     if (!std::fgets(go, sizeof go, stdin))
@@ -292,12 +292,117 @@ private slots:
         QVERIFY(same(stockRow(db(), Goods, QStringLiteral("A")).kcsl, plenty));
     }
 
+    // The lines of one post() take effect as if posted one by one, in their order: a row passing
+    // through 0 keeps the cost it had there, a row made by one line is moved by the next, two
+    // spellings of one batch are one row, a stocktake line sees what an earlier line left, and
+    // each line warns or stops on its own. Rows: "batch:KCSL/KCJE/CBJJ"; moves:
+    // "batch:quantity/value[/book quantity/book value]".
+    void oneCallPostsAsOneByOne_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<bool>("stops");
+        const int warn = int(Negative::Warn);
+        QTest::newRow("through zero and back above")
+            << warn << QStringList{"B1:5/50/10"} << QStringList{"B1:5/100", "B1:-12/-120"}
+            << QStringList{"B1:-2/30/15"} << 1 << false;
+        QTest::newRow("made by one line, moved by the next")
+            << warn << QStringList{"A:1/1/1"} << QStringList{"N1:4/10", "A:1/1", "N1:2/5"}
+            << QStringList{"A:2/2/1", "N1:6/15/2.5"} << 0 << false;
+        QTest::newRow("two spellings of a stored batch")
+            << warn << QStringList{"b1:2/20/10"} << QStringList{"B1:1/10", "b1:1/14"} << QStringList{"b1:4/44/11"} << 0
+            << false;
+        QTest::newRow("two spellings of a new batch")
+            << warn << QStringList{} << QStringList{"n2:1/3", "N2:1/5"} << QStringList{"n2:2/8/4"} << 0 << false;
+        QTest::newRow("stocktake line after a move")
+            << warn << QStringList{"B1:10/52/5"} << QStringList{"B1:-2/-10/10/50", "B1:-2/-10/10/50"}
+            << QStringList{"B1:6/30/5"} << 0 << false;
+        QTest::newRow("each line below zero warns")
+            << warn << QStringList{"B1:1/10/10"} << QStringList{"B1:-2/-20", "B1:-1/-10", "B1:5/50"}
+            << QStringList{"B1:3/30/10"} << 2 << false;
+        QTest::newRow("a later line does not undo a stop")
+            << int(Negative::Stop) << QStringList{"B1:1/10/10"} << QStringList{"B1:-2/-20", "B1:5/50"}
+            << QStringList{"B1:1/10/10"} << 0 << true;
+    }
+    void oneCallPostsAsOneByOne()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, moves);
+        QFETCH(QStringList, after);
+        QFETCH(int, warnings);
+        QFETCH(bool, stops);
+        const auto figures = [](const QString &text) {
+            QList<double> out;
+            for (const QString &part : text.section(QLatin1Char(':'), 1).split(QLatin1Char('/')))
+                out << part.toDouble();
+            return out;
+        };
+        // The same rows under two goods: one posted in one call, the other line by line.
+        const QStringList goods{QStringLiteral("X"), QStringLiteral("Y")};
+        for (const QString &code : goods) {
+            for (const QString &row : before) {
+                const QList<double> f = figures(row);
+                insertRow(db(), code, row.section(QLatin1Char(':'), 0, 0), f.at(0), f.at(1), f.at(2));
+            }
+        }
+        QList<QStringList> collected;
+        for (const QString &code : goods) {
+            QVector<StockLine> lines;
+            for (const QString &move : moves) {
+                const QList<double> f = figures(move);
+                StockLine l = line(f.at(0), f.at(1), move.section(QLatin1Char(':'), 0, 0));
+                l.goodsCode = code;
+                if (f.size() == 4) {
+                    l.bookQuantity = f.at(2);
+                    l.bookValue = f.at(3);
+                }
+                lines << l;
+            }
+            QString stopped;
+            try {
+                Transaction tx(db());
+                StockPosting posting(db(), {Direction::In, 2, Negative(mode), StopText});
+                if (code == goods.first()) {
+                    posting.post(lines);
+                } else {
+                    for (const StockLine &l : lines)
+                        posting.post(l);
+                }
+                tx.commit();
+                collected << posting.warnings();
+            } catch (const DbError &e) {
+                stopped = e.text();
+                collected << QStringList();
+            }
+            QCOMPARE(stopped, stops ? StopText : QString());
+            QCOMPARE(collected.constLast().size(), warnings);
+
+            QStringList stored;
+            for (const QSqlRecord &r : db().rows(QStringLiteral("select SCPH, KCSL, KCJE, CBJJ, YXQZ from KC_KCDTB "
+                                                                "where SPBM=? order by %1")
+                                                     .arg(db().insertionOrder()),
+                                                 {code})) {
+                stored << QStringLiteral("%1:%2/%3/%4").arg(r.value(0).toString()).arg(r.value(1).toDouble())
+                                .arg(r.value(2).toDouble()).arg(r.value(3).toDouble());
+                // Every row a line moved takes its expiry.
+                if (!stops)
+                    QCOMPARE(Database::toDate(r.value(4)), QDate(2026, 1, 31));
+            }
+            QCOMPARE(stored, after);
+        }
+        QCOMPARE(collected.first(), collected.last());
+    }
+
     void needsTheCallersTransaction()
     {
         QVERIFY_THROWS_EXCEPTION(std::logic_error, StockPosting(db(), {}));
     }
 
-    // Two programs sell the same batch at once, each sale in its own BEGIN IMMEDIATE with the
+    // Two programs sell the same batch at once, each sale in its own write transaction with the
     // sales stop: every unit is sold exactly once and none beyond the stock.
     void twoProgramsSellOneBatch()
     {
@@ -305,7 +410,7 @@ private slots:
         QProcess first, second;
         for (QProcess *p : {&first, &second}) {
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--sell"), m_home->databasePath(), QStringLiteral("1000")});
+                     {QStringLiteral("--sell"), m_home->path(), QStringLiteral("1000")});
             QVERIFY(p->waitForStarted());
         }
         // Both are running before either starts selling.
