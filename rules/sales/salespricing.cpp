@@ -114,6 +114,8 @@ double listPrice(const QSqlRecord &goods, int level)
 
 bool flagIsTrue(const QVariant &flag)
 {
+    if (flag.isNull())
+        return false;
     const QString text = flag.toString().trimmed();
     return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
            || text == QLatin1String("T");
@@ -121,6 +123,9 @@ bool flagIsTrue(const QVariant &flag)
 
 bool flagIsFalse(const QVariant &flag)
 {
+    // A null number's text is "0": a missing flag is neither.
+    if (flag.isNull())
+        return false;
     const QString text = flag.toString().trimmed();
     return text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
            || text == QLatin1String("F");
