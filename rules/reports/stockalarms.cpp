@@ -197,7 +197,7 @@ Result run(const Database &db, Grouping grouping)
     const QString group = QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(columns[int(grouping)]));
     const QString sql =
         grouping == Grouping::Category
-            ? QStringLiteral("select %1, C.MC, sum(K.KCSL), sum(K.KCJE) from KC_KCDTB K join BM_SP B on B.BM = K.SPBM "
+            ? QStringLiteral("select %1, max(C.MC), sum(K.KCSL), sum(K.KCJE) from KC_KCDTB K join BM_SP B on B.BM = K.SPBM "
                              "left join BM_SPLB C on C.BM = B.LB group by %1 order by %1")
                   .arg(group)
             : QStringLiteral("select %1, null, sum(K.KCSL), sum(K.KCJE) from KC_KCDTB K join BM_SP B on B.BM = K.SPBM "
