@@ -163,8 +163,16 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     db.setPassword(address.password);
     // Amounts arrive as doubles, as the file gives them.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!db.open())
-        return fail(db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText());
+    if (!db.open()) {
+        QString reason = db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
+        reason = reason.simplified();
+        // The server's own refusals (password, database name) come after "FATAL:"; anything else
+        // is a server that did not answer.
+        if (reason.contains(QLatin1String("FATAL:")))
+            return fail(reason);
+        return fail(QStringLiteral("服务器没有应答。请检查服务器是否已经启动、网络是否连通，以及 Default.ini 中 [pg] 的设置。\n（%1）")
+                        .arg(reason));
+    }
     m_engine = Engine::PostgreSQL;
     m_server = address;
     try {

@@ -210,6 +210,8 @@ private slots:
 
     void brokenDatabaseIsReported()
     {
+        if (TestHome::onServer())
+            QSKIP("a missing database file; [pg] takes the place of the file's setting");
         TestHome home;
         IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("sfdz"), QStringLiteral("T"));
         IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("Tdbdz"), home.file(QStringLiteral("missing.mdb")));
@@ -222,6 +224,43 @@ private slots:
         attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
         QCOMPARE(responder.messages().size(), 2); // the login fails with the database error
         QVERIFY(dialog.isVisible());
+    }
+
+    // A database server that does not answer: the login window says which server it could not
+    // reach and what to check, again at each login while it stays away; on the test server, the
+    // login goes in once the server answers.
+    void unreachableServerIsReported()
+    {
+        TestHome home;
+        const QString reachable = IniFile::read(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), QString());
+        const QString unreachable = home.file(QStringLiteral("no-server"));
+        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), unreachable);
+        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("port"), QStringLiteral("5439"));
+        if (!TestHome::onServer()) {
+            IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("dbname"), QStringLiteral("shop"));
+            IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("user"), QStringLiteral("till"));
+        }
+        const QString dbname = IniFile::read(Settings::file(), QStringLiteral("pg"), QStringLiteral("dbname"), QString());
+        ScriptedResponder responder;
+        TDM_CS dm;
+        Tdl dialog(dm);
+        QCOMPARE(responder.messages().size(), 1);
+        const QString text = responder.lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("无法连接数据库服务器 %1@%2:5439：服务器没有应答。请检查服务器是否已经启动、"
+                                                "网络是否连通，以及 Default.ini 中 [pg] 的设置。")
+                                     .arg(dbname, unreachable)),
+                 qPrintable(text));
+        dialog.show();
+        attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
+        QCOMPARE(responder.texts(), (QStringList{text, text}));
+        QVERIFY(dialog.isVisible());
+        if (!TestHome::onServer())
+            return;
+        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), reachable);
+        attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
+        QCOMPARE(responder.messages().size(), 2);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dm.db().isServer());
     }
 
     void secondStartShowsAlreadyRunning()
