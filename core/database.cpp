@@ -20,6 +20,9 @@ namespace {
 
 QVariant bindable(const QVariant &value)
 {
+    // A NULL read back (typed, as the drivers give it) is written back as NULL, not as 0.
+    if (value.isNull() && value.typeId() != QMetaType::QString)
+        return QVariant(QMetaType(QMetaType::QString));
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -37,6 +40,13 @@ QVariant bindable(const QVariant &value)
         return value;
     }
 }
+
+QByteArray storageType(const QString &folder)
+{
+    return QStorageInfo(folder).fileSystemType();
+}
+
+Database::FileSystemProbe fileSystemProbe = storageType;
 
 // The same wait as the file's busy time-out.
 constexpr int LockWaitMs = 8000;
@@ -163,16 +173,8 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     db.setPassword(address.password);
     // Amounts arrive as doubles, as the file gives them.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!db.open()) {
-        QString reason = db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
-        reason = reason.simplified();
-        // The server's own refusals (password, database name) come after "FATAL:"; anything else
-        // is a server that did not answer.
-        if (reason.contains(QLatin1String("FATAL:")))
-            return fail(reason);
-        return fail(QStringLiteral("服务器没有应答。请检查服务器是否已经启动、网络是否连通，以及 Default.ini 中 [pg] 的设置。\n（%1）")
-                        .arg(reason));
-    }
+    if (!db.open())
+        return fail(db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText());
     m_engine = Engine::PostgreSQL;
     m_server = address;
     try {
@@ -197,7 +199,7 @@ bool Database::open(const QString &path, QString *error)
         return fail(QStringLiteral("找不到数据库文件：%1").arg(path));
     // SQLite's locks and its WAL index need one host: a file shared over the network between
     // desktops gets corrupted sooner or later.
-    if (const QByteArray type = QStorageInfo(info.absolutePath()).fileSystemType(); isNetworkFileSystem(type))
+    if (const QByteArray type = fileSystemProbe(info.absolutePath()); isNetworkFileSystem(type))
         return fail(networkFileText(path, QString::fromLatin1(type)));
     {
         QFile file(path);
@@ -294,7 +296,12 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
             } else {
                 QSqlField field(QString(), v.metaType());
                 field.setValue(v);
-                out += driver->formatValue(field);
+                const QString literal = driver->formatValue(field);
+                // "x-?" with -5 must not become the comment "x--5".
+                if (literal.startsWith(QLatin1Char('-')))
+                    out += QLatin1Char('(') + literal + QLatin1Char(')');
+                else
+                    out += literal;
             }
             continue;
         }
@@ -638,10 +645,16 @@ QVariant Database::boundValue(const QVariant &value)
 
 bool Database::isNetworkFileSystem(const QByteArray &type)
 {
+    // gvfsd-fuse: a share opened in the desktop's file manager (smb://, sftp://) seen as a folder.
     static const QList<QByteArray> network{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph",
                                            "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.cephfs",
-                                           "9p", "lustre", "ocfs2", "gfs2"};
+                                           "fuse.gvfsd-fuse", "fuse.smbnetfs", "9p", "lustre", "ocfs2", "gfs2"};
     return network.contains(type.toLower());
+}
+
+void Database::setFileSystemProbe(FileSystemProbe probe)
+{
+    fileSystemProbe = probe ? probe : storageType;
 }
 
 QString Database::networkFileText(const QString &path, const QString &fileSystem)

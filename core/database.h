@@ -129,6 +129,10 @@ public:
     // A database file on one of these (QStorageInfo's names) would be shared between hosts.
     static bool isNetworkFileSystem(const QByteArray &type);
     static QString networkFileText(const QString &path, const QString &fileSystem);
+    // Where open() learns the filesystem of a file's folder: QStorageInfo, or a test's stand-in
+    // for a network share (nullptr puts QStorageInfo back).
+    using FileSystemProbe = QByteArray (*)(const QString &folder);
+    static void setFileSystemProbe(FileSystemProbe probe);
 
     // Text of a busy database, for the user.
     static QString busyText();

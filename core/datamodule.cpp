@@ -55,17 +55,29 @@ ServerAddress TDM_CS::configuredServer()
     return a;
 }
 
+QString TDM_CS::emptyServerText(const ServerAddress &server)
+{
+    return QStringLiteral("%1 上还没有本系统的数据表：请先运行 talvoro_server create（新建）或 talvoro_server copy（复制数据库文件）。")
+        .arg(server.describe());
+}
+
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
     const ServerAddress server = configuredServer();
     const QString path = server.isSet() ? server.describe() : configuredDatabasePath();
-    if (!(server.isSet() ? m_main.openServer(server, error) : m_main.open(path, error)))
+    if (server.isSet() && !m_main.openServer(server, error)) {
+        // The driver's reason is technical English; say where the address comes from.
+        if (error)
+            *error += QLatin1Char('\n') + ServerSettingsHint;
+        return false;
+    }
+    if (!server.isSet() && !m_main.open(path, error))
         return false;
     QString problem;
     try {
         if (!Schema::isShopDatabase(m_main))
-            problem = QStringLiteral("不是本系统的数据库文件：%1").arg(path);
+            problem = server.isSet() ? emptyServerText(server) : QStringLiteral("不是本系统的数据库文件：%1").arg(path);
     } catch (const DbError &e) {
         problem = QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text());
     }

@@ -6,10 +6,15 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/schema.h"
+#include "core/serverclient.h"
+#include "core/servercopy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -146,6 +151,38 @@ bool checkDatabase(const QString &path, QString *error)
     return true;
 }
 
+bool isSqliteFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArrayLiteral("SQLite format 3\0");
+}
+
+// The entries of a server backup that pg_restore is to put back: all but the extension and the
+// schema, which the database has already and which may belong to another user of the server
+// (dropping them would fail, and with them the whole restore).
+QByteArray restorableEntries(const QByteArray &listing)
+{
+    static const QRegularExpression leftOut(
+        QStringLiteral("^\\d+; \\d+ \\d+ (EXTENSION|SCHEMA|COMMENT - EXTENSION|COMMENT - SCHEMA|ACL - SCHEMA) "));
+    QByteArray out;
+    for (const QByteArray &line : listing.split('\n')) {
+        if (!leftOut.match(QString::fromUtf8(line)).hasMatch())
+            out += line + '\n';
+    }
+    return out;
+}
+
+// A backup of one of our databases holds its employees and its company.
+bool isShopBackup(const QByteArray &listing)
+{
+    const QString text = QString::fromUtf8(listing);
+    auto has = [&](const QString &table) {
+        return text.contains(QRegularExpression(QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ %1 ").arg(table),
+                                                QRegularExpression::MultilineOption));
+    };
+    return has(QStringLiteral("bm_yg")) && has(QStringLiteral("bm_gsxx"));
+}
+
 void showFailure(const QString &text, const QString &reason)
 {
     Messages::warning(reason.isEmpty() ? text : text + QLatin1Char('\n') + reason);
@@ -156,6 +193,20 @@ void showFailure(const QString &text, const QString &reason)
 Maintenance::Maintenance(TDM_CS &dm)
     : m_dm(dm)
 {
+}
+
+bool Maintenance::onServer() const
+{
+    if (m_dm.db().isOpen())
+        return m_dm.db().isServer();
+    return TDM_CS::configuredServer().isSet();
+}
+
+ServerAddress Maintenance::server() const
+{
+    if (m_dm.db().isOpen() && m_dm.db().isServer())
+        return m_dm.db().server();
+    return TDM_CS::configuredServer();
 }
 
 QString Maintenance::databasePath() const
@@ -212,6 +263,8 @@ QString Maintenance::defaultBackupFolder()
 
 bool Maintenance::backupTo(const QString &target, QString *error)
 {
+    if (onServer())
+        return dumpTo(target, error);
     const QString scratch = scratchBeside(target, error);
     if (scratch.isEmpty())
         return false;
@@ -268,12 +321,14 @@ bool Maintenance::reopen(QString *error)
 
 bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
 {
-    const QString live = databasePath();
     if (!QFileInfo(backupFile).isFile()) {
         if (error)
             *error = QStringLiteral("找不到文件：%1").arg(backupFile);
         return false;
     }
+    if (onServer())
+        return restoreOnServer(backupFile, error);
+    const QString live = databasePath();
     // Copy and check the backup beside the database before the database is touched.
     const QString scratch = scratchBeside(live, error);
     if (scratch.isEmpty())
@@ -295,6 +350,21 @@ bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
 
 bool Maintenance::compact(QString *error)
 {
+    if (onServer()) {
+        // The server keeps its own files: it reclaims the space of deleted rows and renews the
+        // statistics its plans rest on, while the other desktops go on working.
+        Database &db = m_dm.db();
+        if (!db.isOpen() && !reopen(error))
+            return false;
+        try {
+            db.exec(QStringLiteral("VACUUM ANALYZE")).finish();
+        } catch (const DbError &e) {
+            if (error)
+                *error = e.text();
+            return false;
+        }
+        return true;
+    }
     const QString live = databasePath();
     const QString scratch = Paths::normalize(QFileInfo(live).absolutePath() + QStringLiteral("/temp.mdb"));
     bool ok = takeDatabase(live, error);
@@ -315,6 +385,139 @@ bool Maintenance::compact(QString *error)
     removeDatabaseFiles(scratch);
     const bool reopened = reopen(error);
     return ok && reopened;
+}
+
+bool Maintenance::aloneOnServer(QString *error) const
+{
+    Database own(privateName());
+    const Database *db = &m_dm.db();
+    if (!db->isOpen()) {
+        if (!own.openServer(server(), error))
+            return false;
+        db = &own;
+    }
+    try {
+        const int others = db->scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                                     "and pid <> pg_backend_pid() and backend_type = 'client backend'"))
+                               .toInt();
+        if (others == 0)
+            return true;
+        if (error)
+            *error = Database::busyText();
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.text();
+    }
+    return false;
+}
+
+bool Maintenance::dumpTo(const QString &target, QString *error)
+{
+    const QString scratch = scratchBeside(target, error);
+    if (scratch.isEmpty())
+        return false;
+    const ServerAddress address = server();
+    // The custom format: compressed, and pg_restore can list it and put it back entry by entry.
+    const bool ok = ServerClient::run(QStringLiteral("pg_dump"),
+                                      {QStringLiteral("--format=custom"), QStringLiteral("--file=") + scratch}, &address,
+                                      nullptr, error)
+                    && replaceFile(scratch, target, error);
+    if (!ok)
+        QFile::remove(scratch);
+    return ok;
+}
+
+// pg_restore drops and makes again every table of the backup in one transaction on the server:
+// any failure (a lock another desktop holds, an object that depends on a table) rolls all of it
+// back, so the database is never left half restored.
+bool Maintenance::restoreOnServer(const QString &backupFile, QString *error)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (isSqliteFile(backupFile))
+        return fail(QStringLiteral("%1 是数据库文件的备份，不能恢复到数据库服务器上。要把它的数据放到服务器上，"
+                                   "请用“数据导入导出”中的“复制数据库文件到服务器”。")
+                        .arg(backupFile));
+    QByteArray listing;
+    if (!ServerClient::run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), backupFile}, nullptr, &listing, error))
+        return false;
+    if (!isShopBackup(listing))
+        return fail(QStringLiteral("不是本系统数据库服务器的备份：%1").arg(backupFile));
+    QTemporaryFile entries;
+    if (!entries.open() || entries.write(restorableEntries(listing)) < 0 || !entries.flush())
+        return fail(QStringLiteral("无法写入临时文件：%1").arg(entries.errorString()));
+    if (!aloneOnServer(error))
+        return false;
+    const ServerAddress address = server();
+    m_dm.db().close();
+    const bool ok = ServerClient::run(QStringLiteral("pg_restore"),
+                                      {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                       QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                                       QStringLiteral("--no-privileges"), QStringLiteral("--use-list=") + entries.fileName(),
+                                       backupFile},
+                                      &address, nullptr, error);
+    // An older backup is brought up to this build's schema as it opens.
+    const bool reopened = reopen(error);
+    return ok && reopened;
+}
+
+bool Maintenance::copyFileToServer(const QString &file, QString *error, const Progress &progress)
+{
+    auto fail = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    Database &main = m_dm.db();
+    if (!main.isOpen() || !main.isServer())
+        return fail(QStringLiteral("数据库不在服务器上。"));
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("找不到文件：%1").arg(file));
+    // Opening brings a file up to this build's schema: that happens to a copy, never to the
+    // shop's own file.
+    QTemporaryDir scratch;
+    const QString local = scratch.filePath(QStringLiteral("data.mdb"));
+    if (!scratch.isValid() || !QFile::copy(file, local))
+        return fail(QStringLiteral("无法复制文件：%1").arg(file));
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Database source(privateName());
+    QString reason;
+    if (!source.open(local, &reason))
+        return fail(reason.replace(local, file));
+    try {
+        if (!Schema::isShopDatabase(source))
+            return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(file));
+    } catch (const DbError &e) {
+        return fail(QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(file, e.text()));
+    }
+    if (!aloneOnServer(error))
+        return false;
+    bool ok = false;
+    try {
+        // The server's tables go in the same transaction as the copy comes in: when the copy
+        // fails they are back as they were.
+        Transaction replacing(main);
+        const QVector<QSqlRecord> tables = main.rows(QStringLiteral(
+            "select table_name from information_schema.tables where table_schema = current_schema() "
+            "and table_type = 'BASE TABLE'"));
+        for (const QSqlRecord &r : tables) {
+            QString name = r.value(0).toString();
+            main.execute(QStringLiteral("drop table \"%1\"").arg(name.replace(QLatin1Char('"'), QLatin1String("\"\""))));
+        }
+        ok = ServerCopy::copy(source, main, &reason, progress);
+        if (ok)
+            replacing.commit();
+    } catch (const DbError &e) {
+        reason = e.text();
+        ok = false;
+    }
+    source.close();
+    if (!ok)
+        return fail(reason);
+    return reopen(error);
 }
 
 bool Maintenance::askBackupOnClose()

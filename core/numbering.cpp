@@ -145,8 +145,9 @@ bool BillNumbering::commit(const QString &typeCode, const QString &number) const
     const int serial = serialOf(number, day);
     if (serial <= 0)
         return false;
-    // One statement: it cannot interleave with another program's drawing or confirming.
-    return m_db.execute(QStringLiteral("update GG_XZ set DJSL=? where YGBM=? and DJLX=? and RQ=? "
+    // One statement: it cannot interleave with another program's drawing or confirming. A
+    // document's save runs it inside its own transaction and goes on when it fails.
+    return m_db.executeTolerated(QStringLiteral("update GG_XZ set DJSL=? where YGBM=? and DJLX=? and RQ=? "
                                        "and (DJSL is null or DJSL<?)"),
                         {serial, m_user, kind->typeCode, dayText(day), serial})
            > 0;

@@ -38,7 +38,7 @@ public:
     // Confirms the number of a saved new document: DJSL rises to its serial, never falls.
     // Only a well-formed number of today and of this employee counts (a typed number, one from
     // yesterday or another employee's leaves the counter alone). True when DJSL rose.
-    // Throws DbError.
+    // Throws DbError, leaving a transaction open around it usable.
     bool commit(const QString &type, const QString &number) const;
 
     // The number of `serial` on `day` in this mode.

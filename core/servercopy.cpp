@@ -173,7 +173,7 @@ public:
         auto flush = [&] {
             if (batch.isEmpty())
                 return;
-            insertBatch(table, head, oneRow, batch, firstRow);
+            insertBatch(table, names, head, oneRow, batch, firstRow);
             firstRow += batch.size();
             batch.clear();
         };
@@ -224,10 +224,10 @@ private:
         }
     }
 
-    // Many rows per statement; when the server refuses one, the rows are tried one by one
-    // (under a savepoint each) to name it.
-    void insertBatch(const QString &table, const QString &head, const QString &oneRow, const QVector<QVariantList> &batch,
-                     int firstRow)
+    // Many rows per statement; when the server refuses one, the batch is undone to its
+    // savepoint and its rows are tried one by one to name the first refused.
+    void insertBatch(const QString &table, const QStringList &names, const QString &head, const QString &oneRow,
+                     const QVector<QVariantList> &batch, int firstRow)
     {
         QVariantList all;
         QStringList tuples;
@@ -244,6 +244,7 @@ private:
             m_target.exec(QStringLiteral("ROLLBACK TO batch")).finish();
         }
         for (int i = 0; i < batch.size(); ++i) {
+            refuseRepeatedKey(table, names, batch.at(i), firstRow + i);
             try {
                 m_target.execute(head + oneRow, batch.at(i));
             } catch (const DbError &e) {
@@ -251,6 +252,31 @@ private:
             }
         }
         m_target.exec(QStringLiteral("RELEASE batch")).finish();
+    }
+
+    // A row repeating the unique key of one copied before it, by the server's own comparison
+    // (codes without regard to case), is named with its key columns.
+    void refuseRepeatedKey(const QString &table, const QStringList &names, const QVariantList &row, int rowNumber)
+    {
+        const Schema::Table *known = Schema::table(table);
+        if (!known || known->uniqueKey.isEmpty())
+            return;
+        QStringList conditions;
+        QStringList shown;
+        QVariantList values;
+        for (const QString &key : known->uniqueKey) {
+            const qsizetype at = names.indexOf(key);
+            if (at < 0 || row.at(at).isNull())
+                return; // NULLs never clash
+            conditions << key + QStringLiteral(" = ?");
+            shown << QStringLiteral("“%1”").arg(row.at(at).toString());
+            values << row.at(at);
+        }
+        if (m_target.exists(QStringLiteral("select 1 from %1 where %2").arg(table, conditions.join(QStringLiteral(" and "))), values))
+            throw DbError(QStringLiteral("表 %1 第 %2 行 %3 列的值%4与前面的行重复（不区分大小写），服务器不接受。")
+                              .arg(table)
+                              .arg(rowNumber)
+                              .arg(known->uniqueKey.join(QStringLiteral("、")), shown.join(QStringLiteral("、"))));
     }
 
     Database &m_source;
@@ -276,8 +302,9 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
     if (!SchemaUpgrade::upgrade(source, &upgradeError))
         return fail(upgradeError);
     try {
-        if (target.hasTable(QStringLiteral("BM_YG")) || target.hasTable(QStringLiteral("schema_version")))
-            return fail(QStringLiteral("%1 上已有本系统的数据表，只能复制到空的数据库中。").arg(target.location()));
+        // Tables of another program, or of a copy begun by hand, would mix with ours.
+        if (target.exists(QStringLiteral("select 1 from information_schema.tables where table_schema = current_schema()")))
+            return fail(QStringLiteral("%1 上已有数据表，只能复制到空的数据库中。").arg(target.location()));
         const QStringList tables = sourceTables(source);
         {
             Transaction tx(target);
@@ -300,9 +327,12 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
         }
         if (progress)
             progress(QString(), tables.size(), tables.size());
-        target.execute(QStringLiteral("ANALYZE"));
+        // Only the tables copied: a plain ANALYZE by a database owner who is not a superuser
+        // warns about every shared catalogue it may not touch.
+        if (!tables.isEmpty())
+            target.execute(QStringLiteral("ANALYZE %1").arg(tables.join(QStringLiteral(", "))));
     } catch (const DbError &e) {
-        return fail(QStringLiteral("复制到数据库服务器失败，服务器上没有留下任何数据：%1").arg(e.text()));
+        return fail(QStringLiteral("复制到数据库服务器失败，服务器上的数据没有任何改变：%1").arg(e.text()));
     }
     return true;
 }

@@ -17,7 +17,7 @@ namespace ServerCopy {
 using Progress = std::function<void(const QString &table, int done, int total)>;
 
 // `source` is an open file (brought up to this build's schema first, as opening it in the
-// programs does); `target` an open server database without our tables. False with the reason.
+// programs does); `target` an open server database without any table. False with the reason.
 bool copy(Database &source, Database &target, QString *error, const Progress &progress = {});
 
 } // namespace ServerCopy

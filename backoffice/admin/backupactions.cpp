@@ -75,11 +75,15 @@ void compact(QWidget *, TDM_CS &dm)
         return;
     QString reason;
     bool ok = false;
+    Maintenance maintenance(dm);
     {
         BusyCursor busy;
-        ok = Maintenance(dm).compact(&reason);
+        ok = maintenance.compact(&reason);
     }
-    if (ok)
+    // On the server no file was compacted or repaired: say what was done instead.
+    if (ok && maintenance.onServer())
+        Messages::information(QStringLiteral("帐套压缩修复成功！\n") + ServerCompactText, QStringLiteral("提示"));
+    else if (ok)
         Messages::information(QStringLiteral("帐套压缩修复成功！"), QStringLiteral("提示"));
     else
         Messages::warning(QStringLiteral("帐套压缩修复失败，原因：") + reason, QStringLiteral("提示："));

@@ -1,6 +1,7 @@
 #include "backoffice/admin/tggdc.h"
 
 #include "core/datamodule.h"
+#include "core/maintenance.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui/filedialogs.h"
@@ -64,10 +65,15 @@ TGGDC::TGGDC(TDM_CS &dm, QWidget *parent)
     quit->setAutoDefault(false);
     connect(startButton, &QPushButton::clicked, this, &TGGDC::start);
     connect(quit, &QPushButton::clicked, this, &QDialog::close);
+    m_copyToServer = new QPushButton(QStringLiteral("复制数据库文件到服务器"));
+    m_copyToServer->setAutoDefault(false);
+    m_copyToServer->hide();
+    connect(m_copyToServer, &QPushButton::clicked, this, &TGGDC::copyFileToServer);
     auto *choices = new QHBoxLayout;
     choices->addWidget(direction, 3);
     choices->addWidget(kind, 2);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_copyToServer);
     buttons->addStretch();
     buttons->addWidget(startButton);
     buttons->addWidget(quit);
@@ -96,6 +102,8 @@ void TGGDC::showEvent(QShowEvent *event)
             Messages::warning(e.text(), QStringLiteral("提示："));
         }
         m_progress->setValue(0);
+        // Only a database on a server can take a shop's file.
+        m_copyToServer->setVisible(m_dm.db().isOpen() && m_dm.db().isServer());
     }
     QDialog::showEvent(event);
 }
@@ -139,6 +147,35 @@ void TGGDC::start()
         Messages::information(done + QStringLiteral("成功！"), QStringLiteral("提示："));
     else
         Messages::warning(done + QStringLiteral("失败！原因：") + error, QStringLiteral("提示："));
+}
+
+void TGGDC::copyFileToServer()
+{
+    const QString file = FileDialogs::openFile(this, QStringLiteral("复制数据库文件到服务器"), m_folder->text(),
+                                               QStringLiteral("数据库文件 (*.mdb *.bak) (*)"));
+    if (file.isEmpty())
+        return;
+    if (Messages::question(QStringLiteral("数据库服务器上现有的全部数据将换成文件“%1”中的数据，确定吗？").arg(file),
+                           QStringLiteral("提示"), Messages::Buttons::YesNo, Messages::Icon::Question,
+                           Messages::Answer::No)
+        != Messages::Answer::Yes)
+        return;
+    m_progress->setMinimum(0);
+    m_progress->setValue(0);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = Maintenance(m_dm).copyFileToServer(file, &error, [this](const QString &, int done, int total) {
+        m_progress->setMaximum(std::max(total, 1));
+        m_progress->setValue(done);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QApplication::restoreOverrideCursor();
+    m_progress->setValue(0);
+    if (ok)
+        Messages::information(QStringLiteral("复制成功！数据库服务器上现在是文件“%1”中的数据，请重新启动程序。").arg(file),
+                              QStringLiteral("提示："));
+    else
+        Messages::warning(QStringLiteral("复制失败！原因：") + error, QStringLiteral("提示："));
 }
 
 void TGGDC::saveFolder()

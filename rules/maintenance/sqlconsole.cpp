@@ -1,6 +1,7 @@
 #include "rules/maintenance/sqlconsole.h"
 
 #include "core/database.h"
+#include "core/schema.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -85,6 +86,25 @@ QString valueText(const QVariant &value)
     }
 }
 
+namespace {
+
+// The server names every column in lower case: a column of ours shows as the schema spells it,
+// as the file shows it when the statement spells it so.
+QString label(const Database &db, const QString &field)
+{
+    if (!db.isServer())
+        return field;
+    for (const Schema::Table &t : Schema::tables()) {
+        for (const Schema::Column &c : t.columns) {
+            if (c.name.compare(field, Qt::CaseInsensitive) == 0)
+                return c.name;
+        }
+    }
+    return field;
+}
+
+} // namespace
+
 Outcome run(const Database &db, const QString &statement, bool resultHasLines)
 {
     Outcome outcome;
@@ -103,15 +123,28 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
         case Kind::Query: {
             QSqlQuery q = db.exec(statement);
             const QSqlRecord record = q.record();
-            const int columns = record.count();
+            // The server's surrogate key of "select *" is left out, as every list leaves it out.
+            QVector<int> shown;
+            for (int c = 0; c < record.count(); ++c) {
+                if (!(db.isServer() && Database::isSurrogateKey(record.fieldName(c))))
+                    shown << c;
+            }
+            if (shown.isEmpty()) {
+                for (int c = 0; c < record.count(); ++c)
+                    shown << c;
+            }
+            const int columns = int(shown.size());
             QVector<QStringList> rows;
             QVector<int> widths(columns);
-            for (int c = 0; c < columns; ++c)
-                widths[c] = int(record.fieldName(c).size());
+            QStringList labels;
+            for (int c = 0; c < columns; ++c) {
+                labels << label(db, record.fieldName(shown.at(c)));
+                widths[c] = int(labels.last().size());
+            }
             while (q.next()) {
                 QStringList row;
                 for (int c = 0; c < columns; ++c) {
-                    row << valueText(q.value(c));
+                    row << valueText(q.value(shown.at(c)));
                     widths[c] = std::max(widths[c], int(row.last().size()));
                 }
                 rows.append(row);
@@ -127,9 +160,6 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
                     line += texts.at(c).leftJustified(widths[c] + 1);
                 return line;
             };
-            QStringList labels;
-            for (int c = 0; c < columns; ++c)
-                labels << record.fieldName(c);
             if (resultHasLines)
                 outcome.lines << QString();
             const QString header = lineOf(labels);

@@ -10,6 +10,7 @@
 #include "core/sheetreader.h"
 #include "core/xlsxexport.h"
 
+#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,12 @@
 #include <QSqlRecord>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace TableTransfer {
@@ -32,8 +35,9 @@ enum class Kind { Text, Number, Integer, DateTime };
 
 struct TableColumn
 {
-    QString name;
-    QString declaration; // as the table declares it
+    QString name;        // as files name it: the schema's spelling
+    QString sqlName;     // quoted as this database knows it (the server's names are lower case)
+    QString declaration; // as a .dat file declares it
     bool notNull = false;
     Kind kind = Kind::Text;
 };
@@ -77,49 +81,116 @@ QString checkedName(const QString &name)
     return name;
 }
 
-QVector<TableColumn> columnsOf(const Database &db, const QString &schema, const QString &table)
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// How a .dat file declares a column of the server, as our files declare it.
+QString fileDeclaration(Kind kind)
+{
+    switch (kind) {
+    case Kind::Number:
+        return QStringLiteral("NUMERIC");
+    case Kind::Integer:
+        return QStringLiteral("INTEGER");
+    case Kind::Text:
+    case Kind::DateTime:
+        break;
+    }
+    return QStringLiteral("TEXT COLLATE NOCASE");
+}
+
+// The table's columns in the database in use; on the server without its surrogate key.
+QVector<TableColumn> columnsOf(const Database &db, const QString &table)
 {
     QVector<TableColumn> columns;
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, checkedName(table)));
-    while (q.next()) {
-        TableColumn c;
-        c.name = q.value(1).toString();
-        c.declaration = q.value(2).toString();
-        c.notNull = q.value(3).toInt() != 0;
-        c.kind = kindOf(table, c.name, c.declaration);
-        columns.append(c);
+    if (db.isServer()) {
+        const Schema::Table *known = Schema::table(table);
+        for (const QSqlRecord &r : db.rows(QStringLiteral("select column_name, data_type, is_nullable "
+                                                          "from information_schema.columns where table_schema = "
+                                                          "current_schema() and table_name = lower(?) order by ordinal_position"),
+                                           {checkedName(table)})) {
+            TableColumn c;
+            c.name = r.value(0).toString();
+            if (Database::isSurrogateKey(c.name))
+                continue;
+            c.sqlName = quoted(c.name);
+            for (int i = 0; known && i < known->columns.size(); ++i) {
+                if (known->columns.at(i).name.compare(c.name, Qt::CaseInsensitive) == 0)
+                    c.name = known->columns.at(i).name;
+            }
+            c.notNull = r.value(2).toString() == QLatin1String("NO");
+            c.kind = kindOf(table, c.name, r.value(1).toString());
+            c.declaration = fileDeclaration(c.kind);
+            columns.append(c);
+        }
+    } else {
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(checkedName(table)));
+        while (q.next()) {
+            TableColumn c;
+            c.name = q.value(1).toString();
+            c.sqlName = quoted(c.name);
+            c.declaration = q.value(2).toString();
+            c.notNull = q.value(3).toInt() != 0;
+            c.kind = kindOf(table, c.name, c.declaration);
+            columns.append(c);
+        }
     }
     if (columns.isEmpty())
         throw DbError(QStringLiteral("表%1不存在").arg(table));
     return columns;
 }
 
-QString quoted(const QString &name)
+QString sqlNames(const QVector<TableColumn> &columns)
 {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    QStringList names;
+    for (const TableColumn &c : columns)
+        names << c.sqlName;
+    return names.join(QLatin1Char(','));
 }
 
-// A file attached to the main connection under the name "xfer" while this lives.
-class Attachment
+// A .dat file attached under the name "xfer" while this lives. The file stays an SQLite file
+// on either engine: on SQLite it is attached to the main connection, on the server to a
+// connection of its own to an empty in-memory database, and rows go between the two through
+// the program.
+class DatFile
 {
 public:
-    Attachment(const Database &db, const QString &file)
-        : m_db(db)
+    DatFile(const Database &db, const QString &file)
     {
-        if (db.transactionDepth() > 0)
-            throw DbError(QStringLiteral("另一个事务尚未结束"));
-        db.exec(QStringLiteral("ATTACH DATABASE ? AS xfer"), {file});
+        if (db.isServer()) {
+            static QAtomicInt counter;
+            m_own = std::make_unique<Database>(QStringLiteral("tabletransfer-dat%1").arg(counter.fetchAndAddRelaxed(1)));
+            QString error;
+            if (!m_own->create(QStringLiteral(":memory:"), &error))
+                throw DbError(error);
+            m_db = m_own.get();
+        } else {
+            if (db.transactionDepth() > 0)
+                throw DbError(QStringLiteral("另一个事务尚未结束"));
+            m_db = &db;
+        }
+        m_db->exec(QStringLiteral("ATTACH DATABASE ? AS xfer"), {file});
     }
-    ~Attachment()
+    ~DatFile()
     {
         try {
-            m_db.exec(QStringLiteral("DETACH DATABASE xfer"));
+            m_db->exec(QStringLiteral("DETACH DATABASE xfer"));
         } catch (const DbError &) {
         }
     }
+    DatFile(const DatFile &) = delete;
+    DatFile &operator=(const DatFile &) = delete;
+
+    // The connection the file is attached to.
+    const Database &db() const { return *m_db; }
+    // The connection of its own on the server, else null.
+    Database *own() const { return m_own.get(); }
 
 private:
-    const Database &m_db;
+    std::unique_ptr<Database> m_own;
+    const Database *m_db = nullptr;
 };
 
 // A scratch file beside `target`, removed unless it was moved into place.
@@ -154,19 +225,71 @@ private:
     QString m_path;
 };
 
+// Many rows per statement on the server, so an import is not one round trip per row.
+int rowsPerStatement(qsizetype columns)
+{
+    return int(std::clamp<qsizetype>(4000 / std::max<qsizetype>(columns, 1), 1, 200));
+}
+
+// Every row of `select` on `from` into `insertHead` (an "insert into t (columns) values") on
+// `to`, bound, in statements of several rows each.
+void copyRows(const Database &from, const QString &select, const Database &to, const QString &insertHead, int columns)
+{
+    const QString oneRow = QLatin1Char('(') + QStringList(columns, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    auto statement = [&](int rows) {
+        return to.prepare(insertHead + QStringList(rows, oneRow).join(QLatin1Char(',')));
+    };
+    const int perStatement = rowsPerStatement(columns);
+    std::optional<QSqlQuery> full;
+    std::optional<QSqlQuery> single;
+    QVariantList values;
+    int pending = 0;
+    QSqlQuery rows = from.exec(select);
+    while (rows.next()) {
+        // A NULL goes as NULL: a typed null number would be bound as 0.
+        for (int i = 0; i < columns; ++i)
+            values << (rows.isNull(i) ? QVariant() : rows.value(i));
+        if (++pending < perStatement)
+            continue;
+        if (!full)
+            full.emplace(statement(perStatement));
+        to.run(*full, values);
+        values.clear();
+        pending = 0;
+    }
+    rows.finish();
+    for (int r = 0; r < pending; ++r) {
+        if (!single)
+            single.emplace(statement(1));
+        to.run(*single, values.mid(r * columns, columns));
+    }
+}
+
 void exportDat(const Database &db, const QString &table, const QString &path)
 {
-    const QVector<TableColumn> columns = columnsOf(db, QStringLiteral("main"), table);
+    const QVector<TableColumn> columns = columnsOf(db, table);
     Scratch scratch(path, QStringLiteral(".dat"));
     {
-        Attachment attached(db, scratch.path());
-        db.exec(QStringLiteral("PRAGMA xfer.journal_mode=OFF"));
-        db.exec(QStringLiteral("PRAGMA xfer.synchronous=OFF"));
+        DatFile file(db, scratch.path());
+        const Database &fileDb = file.db();
+        fileDb.exec(QStringLiteral("PRAGMA xfer.journal_mode=OFF"));
+        fileDb.exec(QStringLiteral("PRAGMA xfer.synchronous=OFF"));
         QStringList defs;
-        for (const TableColumn &c : columns)
+        QStringList names;
+        for (const TableColumn &c : columns) {
             defs << quoted(c.name) + QLatin1Char(' ') + c.declaration + (c.notNull ? QStringLiteral(" NOT NULL") : QString());
-        db.exec(QStringLiteral("CREATE TABLE xfer.%1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
-        db.exec(QStringLiteral("INSERT INTO xfer.%1 SELECT * FROM main.%1 ORDER BY %2").arg(table, db.insertionOrder()));
+            names << quoted(c.name);
+        }
+        fileDb.exec(QStringLiteral("CREATE TABLE xfer.%1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
+        if (Database *own = file.own()) {
+            Transaction writing(*own);
+            copyRows(db, QStringLiteral("select %1 from %2 order by %3").arg(sqlNames(columns), table, db.insertionOrder()),
+                     *own, QStringLiteral("INSERT INTO xfer.%1 (%2) VALUES ").arg(table, names.join(QLatin1Char(','))),
+                     int(columns.size()));
+            writing.commit();
+        } else {
+            db.exec(QStringLiteral("INSERT INTO xfer.%1 SELECT * FROM main.%1 ORDER BY %2").arg(table, db.insertionOrder()));
+        }
     }
     scratch.moveIntoPlace();
 }
@@ -211,7 +334,7 @@ QByteArray plainNumber(double value)
 
 void exportXlsx(const Database &db, const QString &table, const QString &path)
 {
-    const QVector<TableColumn> columns = columnsOf(db, QStringLiteral("main"), table);
+    const QVector<TableColumn> columns = columnsOf(db, table);
     const qint64 rows = db.scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong();
     if (rows > MaxSheetRows)
         throw DbError(QStringLiteral("表%1有%2行，超过Excel工作表最多%3行").arg(table).arg(rows).arg(MaxSheetRows));
@@ -231,7 +354,7 @@ void exportXlsx(const Database &db, const QString &table, const QString &path)
     int row = 0;
     QByteArray buffer;
     RowReader::read(
-        db, QStringLiteral("select * from %1 order by %2").arg(table, db.insertionOrder()), {},
+        db, QStringLiteral("select %1 from %2 order by %3").arg(sqlNames(columns), table, db.insertionOrder()), {},
         [](const QVector<RowReader::Column> &) {},
         [&](const RowReader::Cell *cells) {
             ++row;
@@ -324,7 +447,7 @@ void setValue(RowWriter &insert, int i, Kind kind, const SheetReader::Cell &cell
 
 void importRowsFromSheet(Database &db, const QString &table, const QString &file, bool oldFormat)
 {
-    const QVector<TableColumn> columns = columnsOf(db, QStringLiteral("main"), table);
+    const QVector<TableColumn> columns = columnsOf(db, table);
     QVector<int> target; // file column -> table column, -1 when the table has none
     std::optional<RowWriter> insert;
     bool started = false;
@@ -339,14 +462,14 @@ void importRowsFromSheet(Database &db, const QString &table, const QString &file
                 const QString name = cell.text().trimmed();
                 for (int c = 0; c < columns.size() && cell.kind != SheetReader::Cell::Kind::Empty; ++c) {
                     if (columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0
-                        && !names.contains(quoted(columns.at(c).name))) {
+                        && !names.contains(columns.at(c).sqlName)) {
                         found = c;
                         break;
                     }
                 }
                 target.append(found);
                 if (found >= 0)
-                    names << quoted(columns.at(found).name);
+                    names << columns.at(found).sqlName;
             }
             if (names.isEmpty())
                 return;
@@ -379,13 +502,14 @@ void importRowsFromSheet(Database &db, const QString &table, const QString &file
         throw DbError(error);
 }
 
-void importRowsFromDat(Database &db, const QString &table, const QString &file)
+void importRowsFromDat(Database &db, const DatFile &dat, const QString &table, const QString &file)
 {
-    const QVector<TableColumn> columns = columnsOf(db, QStringLiteral("main"), table);
+    const QVector<TableColumn> columns = columnsOf(db, table);
+    const Database &fileDb = dat.db();
     // The file holds one table: the one of that name, else its only one.
     QString source;
     QStringList found;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("select name from xfer.sqlite_master where type='table'")))
+    for (const QSqlRecord &r : fileDb.rows(QStringLiteral("select name from xfer.sqlite_master where type='table'")))
         found << r.value(0).toString();
     for (const QString &name : found) {
         if (name.compare(table, Qt::CaseInsensitive) == 0)
@@ -397,12 +521,12 @@ void importRowsFromDat(Database &db, const QString &table, const QString &file)
         throw DbError(QStringLiteral("文件%1中没有表%2").arg(file, table));
     QStringList into;
     QStringList from;
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA xfer.table_info(%1)").arg(quoted(source)));
+    QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_info(%1)").arg(quoted(source)));
     while (q.next()) {
         const QString name = q.value(1).toString();
         for (const TableColumn &c : columns) {
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0 && !into.contains(quoted(c.name))) {
-                into << quoted(c.name);
+            if (c.name.compare(name, Qt::CaseInsensitive) == 0 && !into.contains(c.sqlName)) {
+                into << c.sqlName;
                 from << quoted(name);
                 break;
             }
@@ -411,6 +535,11 @@ void importRowsFromDat(Database &db, const QString &table, const QString &file)
     q.finish();
     if (into.isEmpty())
         return;
+    if (db.isServer()) {
+        copyRows(fileDb, QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)),
+                 db, QStringLiteral("insert into %1 (%2) values ").arg(table, into.join(QLatin1Char(','))), int(into.size()));
+        return;
+    }
     db.exec(QStringLiteral("insert into main.%1 (%2) select %3 from xfer.%4")
                 .arg(table, into.join(QLatin1Char(',')), from.join(QLatin1Char(',')), quoted(source)));
 }
@@ -499,12 +628,12 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         const QString file = existing(base + QStringLiteral(".dat"));
         if (file.isEmpty())
             return false;
-        Attachment attached(db, file);
+        const DatFile dat(db, file);
         Transaction transaction(db);
         GoodsIndexPause index(db, table);
         if (mode == Mode::Replace)
             db.execute(QStringLiteral("delete from %1").arg(table));
-        importRowsFromDat(db, table, file);
+        importRowsFromDat(db, dat, table, file);
         index.resume();
         transaction.commit();
         return true;

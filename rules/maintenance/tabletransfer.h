@@ -10,7 +10,8 @@ class Database;
 // Copies whole tables between the database and files in one folder, one file per table named
 // after it: an `.xlsx` workbook whose sheet "sheet1" holds the field names in row 1 and the rows
 // below, or a `.dat` file, a one-table SQLite file. Columns are matched by name without regard
-// to case; columns the table lacks are ignored.
+// to case; columns the table lacks are ignored. The files are the same whichever engine the
+// database is on; the server's surrogate key is never written to them.
 namespace TableTransfer {
 
 enum class Format { Dat, Excel };

@@ -65,24 +65,21 @@ const char *const Script[] = {
 };
 
 // The script's own type of a column the schema does not know.
-QString sqliteType(const QString &declared)
+Schema::Column scriptColumn(const QString &name, const QString &declared)
 {
     const QString d = declared.trimmed().toLower();
-    QString type;
+    Schema::Column c{name, Schema::Type::Integer}; // long, bit
     if (d.startsWith(QLatin1String("varchar")) || d.startsWith(QLatin1String("datetime")))
-        type = QStringLiteral("TEXT COLLATE NOCASE");
+        c.type = Schema::Type::Text;
     else if (d.startsWith(QLatin1String("numeric")))
-        type = QStringLiteral("NUMERIC");
-    else
-        type = QStringLiteral("INTEGER"); // long, bit
-    if (d.contains(QLatin1String("not null")))
-        type += QStringLiteral(" NOT NULL");
-    return type;
+        c.type = Schema::Type::Number;
+    c.notNull = d.contains(QLatin1String("not null"));
+    return c;
 }
 
 // "alter table T add A type,B type" becomes one ADD COLUMN per column, each defined as the schema
 // defines it; every other line runs as written.
-QStringList translate(const QString &line)
+QStringList translate(const QString &line, Database::Engine engine)
 {
     static const QRegularExpression alter(QStringLiteral("^alter table (\\w+) add (.+)$"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -112,11 +109,11 @@ QStringList translate(const QString &line)
     for (const QString &part : parts) {
         const QString trimmed = part.trimmed();
         const QString name = trimmed.section(QLatin1Char(' '), 0, 0);
-        QString definition = name + QLatin1Char(' ') + sqliteType(trimmed.section(QLatin1Char(' '), 1));
+        QString definition = Schema::columnDefinition(scriptColumn(name, trimmed.section(QLatin1Char(' '), 1)), engine);
         if (known) {
             for (const Schema::Column &c : known->columns) {
                 if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-                    definition = Schema::columnDefinition(c);
+                    definition = Schema::columnDefinition(c, engine);
             }
         }
         statements << QStringLiteral("alter table %1 add column %2").arg(table, definition);
@@ -132,11 +129,18 @@ const QVector<Line> &lines()
         QVector<Line> list;
         for (const char *text : Script) {
             const QString line = QString::fromUtf8(text);
-            list.append({line, line.isEmpty() ? QStringList() : translate(line)});
+            list.append({line, line.isEmpty() ? QStringList() : translate(line, Database::Engine::SQLite)});
         }
         return list;
     }();
     return all;
+}
+
+QStringList statements(const Line &line, Database::Engine engine)
+{
+    if (line.text.isEmpty() || engine == Database::Engine::SQLite)
+        return line.statements;
+    return translate(line.text, engine);
 }
 
 QVector<bool> run(const Database &db)
@@ -144,9 +148,9 @@ QVector<bool> run(const Database &db)
     QVector<bool> ticks;
     for (const Line &line : lines()) {
         bool ran = true;
-        for (const QString &statement : line.statements) {
+        for (const QString &statement : statements(line, db.engine())) {
             try {
-                db.exec(statement);
+                db.executeTolerated(statement);
             } catch (const DbError &) {
                 ran = false;
             }

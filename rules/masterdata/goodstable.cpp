@@ -76,7 +76,7 @@ bool GoodsTable::pasteRow(int row, const QString &sourceCode)
     const QSqlRecord &from = stored.first();
     for (int i = 0; i < from.count(); ++i) {
         const QString field = from.fieldName(i);
-        if (field.compare(definition().keyField, Qt::CaseInsensitive) != 0)
+        if (field.compare(definition().keyField, Qt::CaseInsensitive) != 0 && !Database::isSurrogateKey(field))
             assignValue(row, field, from.value(i));
     }
     return true;

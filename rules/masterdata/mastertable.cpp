@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
+#include "core/schema.h"
 
 #include <QSqlField>
 
@@ -66,8 +67,22 @@ void MasterTable::reload()
         QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
         const QSqlRecord record = q.record();
         m_fields.clear();
-        for (int i = 0; i < record.count(); ++i)
-            m_fields.append(record.fieldName(i));
+        // The server's own key column is no field of the table, and its names come in lower
+        // case: the fields are those of the table as the schema spells them.
+        const Schema::Table *known = Schema::table(m_def.table);
+        QVector<int> read;
+        for (int i = 0; i < record.count(); ++i) {
+            QString name = record.fieldName(i);
+            if (Database::isSurrogateKey(name))
+                continue;
+            if (known) {
+                for (const Schema::Column &c : known->columns)
+                    if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                        name = c.name;
+            }
+            m_fields.append(name);
+            read.append(i);
+        }
         for (const QString &f : std::as_const(m_searchFields))
             if (const int c = fieldIndex(f); c >= 0)
                 m_searchColumns.append(c);
@@ -76,7 +91,7 @@ void MasterTable::reload()
             Row row;
             row.values.resize(m_fields.size());
             for (int i = 0; i < m_fields.size(); ++i)
-                row.values[i] = q.value(i);
+                row.values[i] = q.value(read.at(i));
             row.stored = row.values;
             row.key = key >= 0 ? row.values.at(key) : QVariant();
             if (!m_searchColumns.isEmpty()) {

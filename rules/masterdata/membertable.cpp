@@ -89,7 +89,7 @@ MemberTable::Counts MemberTable::counts(const Database &db)
 {
     Counts c;
     c.all = db.scalar(QStringLiteral("select count(BM) from BM_KH")).toInt();
-    QSqlQuery q = db.exec(QStringLiteral("select JB, count(BM) from BM_KH group by JB"));
+    QSqlQuery q = db.exec(QStringLiteral("select JB, count(BM) from BM_KH group by JB order by JB nulls first"));
     while (q.next())
         c.levels.append(QStringLiteral("有%1个%2").arg(q.value(1).toInt()).arg(q.value(0).toString()));
     return c;

@@ -4,9 +4,12 @@
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestDatabase : public QObject
@@ -266,6 +269,74 @@ private slots:
         QVERIFY(!db.open(empty.fileName(), &error));
         QVERIFY(error.contains(QStringLiteral("不是本系统的数据库文件")));
         QCOMPARE(QFileInfo(empty.fileName()).size(), 0);
+    }
+
+    // QStorageInfo's names of filesystems shared between hosts, where SQLite's locks do not hold.
+    void networkFileSystems_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("NFS") << QByteArray("nfs") << true;
+        QTest::newRow("NFS 4") << QByteArray("nfs4") << true;
+        QTest::newRow("Windows share") << QByteArray("cifs") << true;
+        QTest::newRow("Windows share, SMB 3") << QByteArray("smb3") << true;
+        QTest::newRow("letter case") << QByteArray("NFS4") << true;
+        QTest::newRow("sshfs") << QByteArray("fuse.sshfs") << true;
+        QTest::newRow("share opened in the file manager") << QByteArray("fuse.gvfsd-fuse") << true;
+        QTest::newRow("smbnetfs") << QByteArray("fuse.smbnetfs") << true;
+        QTest::newRow("virtual machine share") << QByteArray("9p") << true;
+        QTest::newRow("CephFS") << QByteArray("ceph") << true;
+        QTest::newRow("ext4") << QByteArray("ext4") << false;
+        QTest::newRow("xfs") << QByteArray("xfs") << false;
+        QTest::newRow("btrfs") << QByteArray("btrfs") << false;
+        QTest::newRow("tmpfs") << QByteArray("tmpfs") << false;
+        QTest::newRow("overlay") << QByteArray("overlay") << false;
+        QTest::newRow("USB stick") << QByteArray("vfat") << false;
+        QTest::newRow("NTFS disk") << QByteArray("fuseblk") << false;
+        QTest::newRow("unknown") << QByteArray() << false;
+    }
+    void networkFileSystems()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(bool, network);
+        QCOMPARE(Database::isNetworkFileSystem(type), network);
+    }
+
+    // A file on a share is refused before SQLite touches it; the text points to the server.
+    void fileOnANetworkShareIsRefused()
+    {
+        QTemporaryDir share;
+        const QString path = QDir(share.path()).filePath(QStringLiteral("data.mdb"));
+        QVERIFY(QFile::copy(TestHome::seedDatabase(), path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QByteArray before = contents(path);
+        static QString sharedFolder;
+        sharedFolder = share.path();
+        Database::setFileSystemProbe([](const QString &folder) {
+            return folder == sharedFolder ? QByteArray("nfs4") : QStorageInfo(folder).fileSystemType();
+        });
+        struct ProbeBack
+        {
+            ~ProbeBack() { Database::setFileSystemProbe(nullptr); }
+        } probeBack;
+        Database db(QStringLiteral("onshare"));
+        QString error;
+        QVERIFY(!db.open(path, &error));
+        QCOMPARE(error, Database::networkFileText(path, QStringLiteral("nfs4")));
+        QVERIFY(error.contains(QStringLiteral("[pg]")));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(QDir(share.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.mdb")});
+        QCOMPARE(contents(path), before);
+        // The same file on a local disk opens.
+        Database::setFileSystemProbe(nullptr);
+        QVERIFY2(db.open(path, &error), qPrintable(error));
+    }
+
+private:
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
 #include <QTest>
 
 class TestDataModule : public QObject
@@ -67,6 +68,34 @@ private slots:
         QVERIFY(!home.dm().openMainDatabase(&error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(home.file(QStringLiteral("nope.mdb"))));
+    }
+
+    // With [pg] set the server takes the place of the file: [dbdz] is not read, even when it names
+    // a good file, and a server that does not answer is reported with its address and the hint.
+    void unreachableServerIsReported()
+    {
+        TestHome home;
+        if (TestHome::onServer())
+            QSKIP("the file of [dbdz] is what this test sets aside");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, home.databasePath());
+        Settings::setValue(Settings::ServerHost, QStringLiteral("127.0.0.1"));
+        Settings::setValue(Settings::ServerPort, QString::number(port));
+        Settings::setValue(Settings::ServerDatabase, QStringLiteral("shop"));
+        Settings::setValue(Settings::ServerUser, QStringLiteral("talvoro"));
+        Settings::setValue(Settings::ServerPassword, QStringLiteral("s3cret-pw"));
+        TDM_CS dm;
+        QString error;
+        QVERIFY(!dm.openMainDatabase(&error));
+        QVERIFY(!dm.db().isOpen());
+        const QString head = QStringLiteral("无法连接数据库服务器 shop@127.0.0.1:%1：").arg(port);
+        QVERIFY2(error.startsWith(head) && error.size() > head.size() + TDM_CS::ServerSettingsHint.size() + 1, qPrintable(error));
+        QVERIFY2(error.endsWith(QLatin1Char('\n') + TDM_CS::ServerSettingsHint), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("s3cret-pw")));
     }
 
     // An empty file or an SQLite file of somebody else's is refused before any login reads it.

@@ -1,22 +1,52 @@
 #include "core/clock.h"
 #include "core/maintenance.h"
+#include "core/serverclient.h"
 #include "core/settings.h"
+#include "tests/support/backuprows.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-int count(const QString &path, const QString &table)
+int count(const QString &backup, const QString &table)
 {
-    Database db(QStringLiteral("count-check"));
+    return BackupRows::count(backup, table);
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// A shop's database file of its own (the build's fresh database) with `items` in BM_XM.
+QString shopFile(const QString &folder, const QStringList &items)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("shop.mdb"));
+    QFile::copy(TestHome::seedDatabase(), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Database db(QStringLiteral("shop-file"));
     if (!db.open(path))
-        return -1;
-    return db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+        return {};
+    for (const QString &code : items)
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values (?, 'x', 1)"), {code});
+    db.close();
+    return path;
+}
+
+QStringList itemCodes(TDM_CS &dm)
+{
+    QStringList codes;
+    for (const QSqlRecord &r : dm.db().rows(QStringLiteral("select BM from BM_XM order by BM")))
+        codes << r.value(0).toString();
+    return codes;
 }
 
 void addItems(TDM_CS &dm, int from, int n, int textSize = 8)
@@ -66,23 +96,26 @@ private slots:
         QCOMPARE(Maintenance::manualBackupFile(QStringLiteral("/b/x.bak")), QStringLiteral("/b/x.bak.bak"));
     }
 
-    // The copy is taken through SQLite: rows still in the journal are in it, and an old file of
-    // the same name is replaced.
+    // The copy is taken through the database itself (SQLite, or the server's dump): rows still
+    // in the journal are in it, and an old file of the same name is replaced.
     void backupOfLiveDatabase()
     {
         TestHome home;
         TDM_CS &dm = home.dm();
         addItems(dm, 0, 25);
-        const QString target = home.file(QStringLiteral("x.bak"));
+        QDir(home.path()).mkpath(QStringLiteral("b"));
+        const QString target = home.file(QStringLiteral("b/x.bak"));
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old backup");
         old.close();
-        QVERIFY(QFileInfo::exists(home.databasePath() + QStringLiteral("-wal")));
+        if (!TestHome::onServer())
+            QVERIFY(QFileInfo::exists(home.databasePath() + QStringLiteral("-wal")));
         QString error;
         QVERIFY2(Maintenance(dm).backupTo(target, &error), qPrintable(error));
         QCOMPARE(count(target, QStringLiteral("BM_XM")), 25);
-        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("x.bak")});
+        QCOMPARE(QDir(home.file(QStringLiteral("b"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("x.bak")});
         QVERIFY(items(dm) == 25); // the connection still works
     }
 
@@ -97,6 +130,8 @@ private slots:
     // The database in use is the one [dbdz] names; that is the one backed up.
     void backupTakesConfiguredDatabase()
     {
+        if (TestHome::onServer())
+            QSKIP("[dbdz] names a database file; on the server [pg] names the database");
         TestHome home;
         QDir(home.path()).mkpath(QStringLiteral("elsewhere"));
         const QString other = home.file(QStringLiteral("elsewhere/shop.mdb"));
@@ -210,6 +245,138 @@ private slots:
                  QStringList());
     }
 
+    // A restore on the server runs as one transaction there: when it fails half way (here a view
+    // made since the backup keeps one table from being dropped) nothing of it stays.
+    void failedRestoreOnServerLeavesData()
+    {
+        if (!TestHome::onServer())
+            QSKIP("on the file a restore is one rename (see busyDatabaseIsLeftAlone)");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 2);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        addItems(dm, 10, 3);
+        dm.db().execute(QStringLiteral("update BM_YG set MC='改过' where BM='853'"));
+        dm.db().execute(QStringLiteral("create view xm_codes as select BM from BM_XM"));
+
+        QString error;
+        QVERIFY(!m.restoreFrom(backup, &error));
+        QVERIFY2(error.contains(QStringLiteral("xm_codes")), qPrintable(error));
+        QVERIFY(dm.db().isOpen());
+        QCOMPARE(items(dm), 5);
+        QCOMPARE(dm.db().scalar(QStringLiteral("select MC from BM_YG where BM='853'")).toString(), QStringLiteral("改过"));
+        QVERIFY(dm.db().exists(QStringLiteral("select 1 from xm_codes where BM='X10'")));
+
+        // Without the view the same backup goes back in whole.
+        dm.db().execute(QStringLiteral("drop view xm_codes"));
+        QVERIFY2(m.restoreFrom(backup, &error), qPrintable(error));
+        QCOMPARE(items(dm), 2);
+        QVERIFY(dm.db().scalar(QStringLiteral("select MC from BM_YG where BM='853'")).toString() != QStringLiteral("改过"));
+    }
+
+    // A backup of the file cannot go onto the server: it is refused with the way that does it.
+    void fileBackupOnServerIsRefused()
+    {
+        if (!TestHome::onServer())
+            QSKIP("only the server tells its backups from the file's");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        const QString fileBackup = home.file(QStringLiteral("file.bak"));
+        QVERIFY(QFile::copy(TestHome::seedDatabase(), fileBackup));
+        QString error;
+        QVERIFY(!Maintenance(dm).restoreFrom(fileBackup, &error));
+        QVERIFY2(error.contains(QStringLiteral("复制数据库文件到服务器")), qPrintable(error));
+        QCOMPARE(items(dm), 3);
+    }
+
+    // Without the server's client programs a backup says so; the file's backup needs none.
+    void missingClientProgram()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        QTemporaryDir emptyPath;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyPath.path().toLocal8Bit());
+        QString error;
+        const bool ok = Maintenance(dm).backupTo(home.file(QStringLiteral("x.bak")), &error);
+        qputenv("PATH", path);
+        QCOMPARE(ok, !TestHome::onServer());
+        if (TestHome::onServer()) {
+            QCOMPARE(error, ServerClient::missingProgramText(QStringLiteral("pg_dump")));
+            QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.bak*")}, QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
+
+    // The address goes to the client programs without the password, each value quoted.
+    void connectionStringLeavesOutPassword()
+    {
+        ServerAddress a;
+        a.host = QStringLiteral("/tmp/a b");
+        a.port = 5439;
+        a.dbname = QStringLiteral("shop's");
+        a.user = QStringLiteral("clerk");
+        a.password = QStringLiteral("secret735");
+        const QString text = ServerClient::connectionString(a);
+        QVERIFY(!text.contains(QStringLiteral("secret735")));
+        QVERIFY2(text.startsWith(QStringLiteral("host='/tmp/a b' port='5439' dbname='shop\\'s' user='clerk' ")),
+                 qPrintable(text));
+    }
+
+    // A shop's file replaces the server's data; the file itself stays as it was.
+    void copyFileToServer()
+    {
+        if (!TestHome::onServer())
+            QSKIP("copies onto a server only");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 2);
+        const QString file = shopFile(home.path(), {QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F3")});
+        QVERIFY(!file.isEmpty());
+        const QByteArray before = fileHash(file);
+        QStringList tables;
+        QString error;
+        QVERIFY2(Maintenance(dm).copyFileToServer(file, &error, [&](const QString &t, int, int) { tables << t; }),
+                 qPrintable(error));
+        QVERIFY(tables.contains(QStringLiteral("BM_XM"), Qt::CaseInsensitive));
+        QVERIFY(dm.db().isOpen() && dm.db().isServer());
+        QCOMPARE(itemCodes(dm), (QStringList{"F1", "F2", "F3"}));
+        QCOMPARE(fileHash(file), before);
+        addItems(dm, 100, 1); // the server's own keys go on after the copied rows
+        QCOMPARE(items(dm), 4);
+    }
+
+    // A value the server refuses stops the copy with its place named; the server keeps its data.
+    void refusedCopyLeavesServerData()
+    {
+        if (!TestHome::onServer())
+            QSKIP("copies onto a server only");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 2);
+        const QString file = shopFile(home.path(), {QStringLiteral("F1"), QStringLiteral("F2")});
+        {
+            Database shop(QStringLiteral("shop-edit"));
+            QVERIFY(shop.open(file));
+            shop.execute(QStringLiteral("update BM_XM set SZ='abc' where BM='F2'"));
+        }
+        QString error;
+        QVERIFY(!Maintenance(dm).copyFileToServer(file, &error));
+        QVERIFY2(error.contains(QStringLiteral("BM_XM")) && error.contains(QStringLiteral("SZ")), qPrintable(error));
+        QCOMPARE(itemCodes(dm), (QStringList{"X0", "X1"}));
+
+        // Not one of our files, or another desktop connected: refused before anything is done.
+        QVERIFY(!Maintenance(dm).copyFileToServer(home.file(QStringLiteral("Default.ini")), &error));
+        QVERIFY2(error.contains(QStringLiteral("Default.ini")), qPrintable(error));
+        Database other(QStringLiteral("other-desktop"));
+        QVERIFY(home.openDatabase(other));
+        QVERIFY(!Maintenance(dm).copyFileToServer(shopFile(home.path() + QStringLiteral("/data"), {}), &error));
+        QCOMPARE(error, Database::busyText());
+        QCOMPARE(itemCodes(dm), (QStringList{"X0", "X1"}));
+    }
+
     // A reopen that fails after the replacement is reported, not hidden behind a success.
     void failedReopenIsReported()
     {
@@ -218,11 +385,15 @@ private slots:
         Maintenance m(dm);
         const QString backup = home.file(QStringLiteral("b.bak"));
         QVERIFY(m.backupTo(backup));
-        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
-        Settings::setValue(Settings::DatabasePath, home.file(QStringLiteral("moved/away.mdb")));
+        if (TestHome::onServer()) {
+            Settings::setValue(Settings::ServerDatabase, QStringLiteral("away_db"));
+        } else {
+            Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+            Settings::setValue(Settings::DatabasePath, home.file(QStringLiteral("moved/away.mdb")));
+        }
         QString error;
         QVERIFY(!m.restoreFrom(backup, &error));
-        QVERIFY2(error.contains(QStringLiteral("away.mdb")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("away")), qPrintable(error));
         QVERIFY(!dm.db().isOpen());
     }
 
@@ -236,6 +407,8 @@ private slots:
     void restoreAndCompactKeepTheFileMode()
     {
         QFETCH(bool, restore);
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
         TestHome home;
         TDM_CS &dm = home.dm();
         Maintenance m(dm);
@@ -279,6 +452,7 @@ private slots:
     }
 
     // Another program holding the database: restore and compact refuse and leave it as it was.
+    // The server compacts while others work on.
     void busyDatabaseIsLeftAlone()
     {
         TestHome home;
@@ -289,13 +463,13 @@ private slots:
         QVERIFY(m.backupTo(backup));
         addItems(dm, 10, 2);
         Database other(QStringLiteral("other-program"));
-        QVERIFY(other.open(home.databasePath()));
+        QVERIFY(home.openDatabase(other));
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 5);
 
         QString error;
         QVERIFY(!m.restoreFrom(backup, &error));
         QCOMPARE(error, Database::busyText());
-        QVERIFY(!m.compact(&error));
+        QCOMPARE(m.compact(&error), TestHome::onServer());
         QCOMPARE(items(dm), 5);
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 5);
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/temp.mdb"))));
@@ -303,6 +477,8 @@ private slots:
 
     void compactShrinksAndKeepsData()
     {
+        if (TestHome::onServer())
+            QSKIP("the server's compact is compactOnServer");
         TestHome home;
         TDM_CS &dm = home.dm();
         addItems(dm, 0, 3000, 400);
@@ -331,6 +507,25 @@ private slots:
                  QStringList());
         addItems(dm, 5000, 1);
         QCOMPARE(items(dm), 3);
+    }
+
+    // On the server the space of deleted rows goes back to the server and its statistics are
+    // renewed (VACUUM ANALYZE); the data stay as they are.
+    void compactOnServer()
+    {
+        if (!TestHome::onServer())
+            QSKIP("the file's compact is compactShrinksAndKeepsData");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 300, 100);
+        dm.db().execute(QStringLiteral("delete from BM_XM where BM <> 'X7'"));
+        const QString vacuumed = QStringLiteral("select count(*) from pg_stat_user_tables where relname = 'bm_xm' "
+                                                "and last_vacuum is not null and last_analyze is not null");
+        QCOMPARE(dm.db().scalar(vacuumed).toInt(), 0);
+        QString error;
+        QVERIFY2(Maintenance(dm).compact(&error), qPrintable(error));
+        QCOMPARE(dm.db().scalar(vacuumed).toInt(), 1);
+        QCOMPARE(itemCodes(dm), QStringList{QStringLiteral("X7")});
     }
 };
 

@@ -55,7 +55,8 @@ int runDesk(const QStringList &args)
     Paths::setProgramFolder(args.value(0));
     TDM_CS dm;
     QString error;
-    if (!dm.openMainDatabase(&error)) {
+    // The home's database, the file or the server its settings name (there is no file then).
+    if (!TestHome::openDatabaseAt(args.value(0), dm.db(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
@@ -327,7 +328,8 @@ private slots:
         QVERIFY(!m_dm->CommitBillNo(QStringLiteral("ABC"), QStringLiteral("2024030585300001")));
     }
 
-    // Desks in separate programs draw, save and confirm on one database file at once.
+    // Desks in separate programs draw, save and confirm on one database at once: the file, or
+    // the server where every writer waits for the others' lock.
     void concurrentDesks_data()
     {
         QTest::addColumn<QStringList>("users");

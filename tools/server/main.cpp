@@ -1,10 +1,12 @@
-// Puts a shop's database on the server named in [pg] of the settings:
+// Puts a shop's database on the server named in [pg] of the program folder's settings:
 //   talvoro_server [--settings FILE | --server "host=... port=... dbname=... user=... password=..."] create
 //   talvoro_server [...] copy SHOP.mdb
 // "create" writes the tables and the first rows the installation ships; "copy" copies a shop's
-// database file with all its rows. Either needs an empty database on the server.
+// database file with all its rows, leaving the file as it is. Either needs an empty database on
+// the server.
 #include "core/database.h"
 #include "core/inifile.h"
+#include "core/paths.h"
 #include "core/servercopy.h"
 #include "tools/mkdb/freshdatabase.h"
 
@@ -78,7 +80,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    ServerAddress server = fromSettings(QDir(app.applicationDirPath()).filePath(QStringLiteral("Default.ini")));
+    // The settings file the programs read: the program folder's, or $TALVORO_HOME's.
+    ServerAddress server = fromSettings(Paths::settingsFile());
     while (args.size() >= 2 && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         const QString value = args.takeFirst();
@@ -96,14 +99,22 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("设置文件的 [pg] 节中没有数据库服务器（dbname 或 service）"));
 
     QTemporaryDir scratch;
-    QString file;
+    const QString file = QDir(scratch.path()).filePath(QStringLiteral("data.mdb"));
     QString error;
     if (args.first() == QLatin1String("create")) {
-        file = QDir(scratch.path()).filePath(QStringLiteral("data.mdb"));
         if (FreshDatabase::write(file, &error) < 0)
             return fail(error);
     } else {
-        file = args.at(1);
+        // The copy brings its source up to this build's schema: that happens to a snapshot (with
+        // what the journal holds), never to the shop's own file.
+        Database shop(QStringLiteral("shop"));
+        if (!shop.open(args.at(1), &error))
+            return fail(error);
+        try {
+            shop.exec(QStringLiteral("VACUUM INTO ?"), {file}).finish();
+        } catch (const DbError &e) {
+            return fail(QStringLiteral("无法读取数据库文件 %1：%2").arg(args.at(1), e.text()));
+        }
     }
     Database source(QStringLiteral("source"));
     if (!source.open(file, &error))

@@ -97,6 +97,7 @@ TBMSZ::TBMSZ(TDM_CS &dm, QWidget *parent)
             close();
     });
     connect(m_testDrawer, &QPushButton::clicked, this, &TBMSZ::testDrawer);
+    connect(m_ddh, &QCheckBox::clicked, this, &TBMSZ::shortNumbersTicked);
     connect(qApp, &QApplication::focusChanged, this, &TBMSZ::focusMoved);
 }
 
@@ -261,6 +262,14 @@ void TBMSZ::testDrawer()
     m_dm.DrawerCommand = m_command->currentText();
     m_dm.DrawerBaud = m_baud->currentText();
     m_dm.OpenCashDrawer();
+}
+
+// A short number leaves out the employee code that keeps the numbers of two users apart; on a
+// server several desktops draw numbers at once.
+void TBMSZ::shortNumbersTicked(bool ticked)
+{
+    if (ticked && m_dm.db().isOpen() && m_dm.db().isServer())
+        Messages::plain(ShortNumbersOnServerText);
 }
 
 void TBMSZ::focusMoved(QWidget *from, QWidget *to)

@@ -42,6 +42,10 @@ public:
     QComboBox *poleDisplayPortBox() const { return m_polePort; }
     QCheckBox *shortBillNumbersBox() const { return m_ddh; }
 
+    // Shown when short numbers are ticked while the database is on a server.
+    static inline const QString ShortNumbersOnServerText = QStringLiteral(
+        "数据库在服务器上（网络版）：短单号不含操作员编号，几台电脑同时开单时会开出相同的单号，请勿勾选！");
+
     // "保 存[&S]"; false when nothing was written.
     bool save();
     // "测试钱箱": the drawer opened with the three boxes as they stand; nothing is saved.
@@ -58,6 +62,7 @@ private:
     // Leaving the introducer box for another box of this window checks its range.
     void focusMoved(QWidget *from, QWidget *to);
     void refuseIntroducerPoints();
+    void shortNumbersTicked(bool ticked);
 
     TDM_CS &m_dm;
     QTabWidget *m_pages;

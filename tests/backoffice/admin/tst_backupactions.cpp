@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/maintenance.h"
 #include "core/ui/filedialogs.h"
+#include "tests/support/backuprows.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
@@ -83,11 +84,8 @@ private slots:
             QVERIFY(boxes.messages().isEmpty());
         else
             QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 0, 0), message);
-        if (!written.isEmpty()) {
-            Database copy(QStringLiteral("copy"));
-            QVERIFY(copy.open(home.file(written)));
-            QCOMPARE(copy.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
-        }
+        if (!written.isEmpty())
+            QCOMPARE(BackupRows::count(home.file(written), QStringLiteral("BM_XM")), 1);
     }
 
     void restore()
@@ -143,8 +141,13 @@ private slots:
         boxes.clear();
         boxes.enqueue(Messages::Answer::Yes);
         BackupActions::compact(nullptr, dm);
-        QCOMPARE(boxes.lastText(), QStringLiteral("帐套压缩修复成功！"));
+        // On the server it says what was done there instead of compacting a file.
+        QCOMPARE(boxes.lastText(), TestHome::onServer()
+                                       ? QStringLiteral("帐套压缩修复成功！\n") + BackupActions::ServerCompactText
+                                       : QStringLiteral("帐套压缩修复成功！"));
         QCOMPARE(items(dm), 1);
+        if (TestHome::onServer())
+            return;
 
         // Held by another program: the reason is shown.
         Database other(QStringLiteral("other"));

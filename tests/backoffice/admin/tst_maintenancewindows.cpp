@@ -11,8 +11,10 @@
 #include "core/settings.h"
 #include "core/ui/menuwindows.h"
 #include "rules/maintenance/tabletransfer.h"
+#include "core/ui/filedialogs.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +62,11 @@ private slots:
         db().execute(QStringLiteral("insert into BM_KH (BM, MC, ZHYE, LJXF) values ('0001', '张三', 50, 800)"));
         db().execute(QStringLiteral("insert into XSD_ZB (ID, KHBM) values ('XSD0001', '999')"));
     }
-    void cleanup() { m_home.reset(); }
+    void cleanup()
+    {
+        FileDialogs::setHandler({});
+        m_home.reset();
+    }
 
     void initialisation_data()
     {
@@ -92,8 +98,8 @@ private slots:
     void initialisationFailure()
     {
         db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, KCSL) values ('0001', 3)"));
-        db().execute(QStringLiteral("create trigger refuse before delete on KC_KCDTB "
-                                    "begin select raise(abort, '库存被锁定'); end"));
+        TestFaults::refuse(db(), QStringLiteral("refuse"), QStringLiteral("KC_KCDTB"), QStringLiteral("delete"),
+                           QStringLiteral("库存被锁定"));
         TCSH w(m_home->dm());
         w.show();
         ScriptedResponder responder;
@@ -152,6 +158,48 @@ private slots:
         ScriptedResponder responder;
         QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
         QVERIFY(responder.lastText().startsWith(QStringLiteral("导出失败！原因：")));
+        QCOMPARE(w.progressBar()->value(), 0);
+    }
+
+    // "复制数据库文件到服务器" is offered only on a server: after the question, the shop's file
+    // takes the place of the server's data.
+    void copyFileToServer()
+    {
+        TGGDC w(m_home->dm());
+        w.show();
+        QCOMPARE(w.copyToServerButton()->isVisible(), TestHome::onServer());
+        if (!TestHome::onServer())
+            return;
+        QTemporaryDir files;
+        const QString file = QDir(files.path()).filePath(QStringLiteral("shop.mdb"));
+        QVERIFY(QFile::copy(TestHome::seedDatabase(), file));
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        {
+            Database shop(QStringLiteral("shop"));
+            QVERIFY(shop.open(file));
+            shop.execute(QStringLiteral("insert into BM_KH (BM, MC) values ('0777', '李四')"));
+        }
+        QStringList titles;
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &title, const QString &, const QString &) {
+            titles << title;
+            return file;
+        });
+        ScriptedResponder responder;
+        responder.enqueue(Messages::Answer::No);
+        QTest::mouseClick(w.copyToServerButton(), Qt::LeftButton);
+        QCOMPARE(titles, QStringList{QStringLiteral("复制数据库文件到服务器")});
+        QCOMPARE(responder.texts(),
+                 QStringList{QStringLiteral("数据库服务器上现有的全部数据将换成文件“%1”中的数据，确定吗？").arg(file)});
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_KH where BM='0001'")));
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        QTest::mouseClick(w.copyToServerButton(), Qt::LeftButton);
+        FileDialogs::setHandler({});
+        QCOMPARE(responder.lastText(),
+                 QStringLiteral("复制成功！数据库服务器上现在是文件“%1”中的数据，请重新启动程序。").arg(file));
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_KH where BM='0777'")));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from BM_KH where BM='0001'")));
         QCOMPARE(w.progressBar()->value(), 0);
     }
 

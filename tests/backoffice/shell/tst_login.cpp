@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -226,37 +227,78 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    // A database server that does not answer: the login window says which server it could not
-    // reach and what to check, again at each login while it stays away; on the test server, the
-    // login goes in once the server answers.
-    void unreachableServerIsReported()
+    // Why the database did not open is shown as the dialog opens: the server of [pg] that does
+    // not answer, or a file on a network share, each with where to look.
+    void openFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server does not answer") << true;
+        QTest::newRow("file on a network share") << false;
+    }
+    void openFailureIsReported()
+    {
+        QFETCH(bool, server);
+        TestHome home;
+        if (TestHome::onServer())
+            QSKIP("sets the database up as a file or an unreachable server itself");
+        QString expectedStart;
+        QString expectedEnd;
+        if (server) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            Settings::setValue(Settings::ServerHost, QStringLiteral("127.0.0.1"));
+            Settings::setValue(Settings::ServerPort, QString::number(port));
+            Settings::setValue(Settings::ServerDatabase, QStringLiteral("shop"));
+            expectedStart = QStringLiteral("无法连接数据库服务器 shop@127.0.0.1:%1：").arg(port);
+            expectedEnd = TDM_CS::ServerSettingsHint;
+        } else {
+            static QString share;
+            share = home.file(QStringLiteral("data"));
+            Database::setFileSystemProbe([](const QString &folder) {
+                return folder == share ? QByteArray("cifs") : QByteArray("ext4");
+            });
+            expectedStart = expectedEnd = Database::networkFileText(TDM_CS::configuredDatabasePath(), QStringLiteral("cifs"));
+        }
+        struct ProbeBack
+        {
+            ~ProbeBack() { Database::setFileSystemProbe(nullptr); }
+        } probeBack;
+        ScriptedResponder responder;
+        TDM_CS dm;
+        Tdl dialog(dm);
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().caption, QStringLiteral("错误"));
+        QVERIFY2(responder.lastText().startsWith(expectedStart), qPrintable(responder.lastText()));
+        QVERIFY2(responder.lastText().endsWith(expectedEnd), qPrintable(responder.lastText()));
+        QVERIFY(!dm.db().isOpen());
+    }
+
+    // A server that did not answer as the dialog opened is tried again at the login: while it
+    // stays away the login says so as the opening did; on the test server, the login goes in once
+    // the server answers.
+    void loginTriesTheServerAgain()
     {
         TestHome home;
-        const QString reachable = IniFile::read(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), QString());
-        const QString unreachable = home.file(QStringLiteral("no-server"));
-        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), unreachable);
-        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("port"), QStringLiteral("5439"));
-        if (!TestHome::onServer()) {
-            IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("dbname"), QStringLiteral("shop"));
-            IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("user"), QStringLiteral("till"));
-        }
-        const QString dbname = IniFile::read(Settings::file(), QStringLiteral("pg"), QStringLiteral("dbname"), QString());
+        const QString reachable = Settings::value(Settings::ServerHost);
+        Settings::setValue(Settings::ServerHost, home.file(QStringLiteral("no-server")));
+        Settings::setValue(Settings::ServerPort, QStringLiteral("5439"));
+        if (!TestHome::onServer())
+            Settings::setValue(Settings::ServerDatabase, QStringLiteral("shop"));
         ScriptedResponder responder;
         TDM_CS dm;
         Tdl dialog(dm);
         QCOMPARE(responder.messages().size(), 1);
         const QString text = responder.lastText();
-        QVERIFY2(text.startsWith(QStringLiteral("无法连接数据库服务器 %1@%2:5439：服务器没有应答。请检查服务器是否已经启动、"
-                                                "网络是否连通，以及 Default.ini 中 [pg] 的设置。")
-                                     .arg(dbname, unreachable)),
-                 qPrintable(text));
+        QVERIFY2(text.endsWith(TDM_CS::ServerSettingsHint), qPrintable(text));
         dialog.show();
         attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
         QCOMPARE(responder.texts(), (QStringList{text, text}));
         QVERIFY(dialog.isVisible());
         if (!TestHome::onServer())
             return;
-        IniFile::write(Settings::file(), QStringLiteral("pg"), QStringLiteral("host"), reachable);
+        Settings::setValue(Settings::ServerHost, reachable);
         attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
         QCOMPARE(responder.messages().size(), 2);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -4,10 +4,19 @@
 #include "rules/documents/documentrecord.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QTest>
 
 namespace {
+
+QStringList firstColumn(const Database &db, const QString &sql)
+{
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(sql))
+        out << r.value(0).toString();
+    return out;
+}
 
 // A goods document with just enough arithmetic to exercise the shared rules: each approval takes
 // the quantities out of KC_KCDTB, each cancellation puts them back.
@@ -201,6 +210,29 @@ private slots:
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
     }
 
+    // The day's counter only keeps the numbering short: a counter that cannot be raised leaves
+    // the save standing, and the next drawing passes over the number the document holds.
+    void refusedCounterStillSavesTheDocument()
+    {
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        TestFaults::refuse(db, QStringLiteral("no_counter"), QStringLiteral("GG_XZ"), QStringLiteral("update"),
+                           QStringLiteral("locked"));
+        QVERIFY(doc.save());
+        QVERIFY(responder.messages().isEmpty());
+        QVERIFY(db.exists(QStringLiteral("select 1 from XSD_ZB where ID=?"), {doc.number()}));
+        QCOMPARE(firstColumn(db, QStringLiteral("select SPBM from XSD_MX")), QStringList{"0001"});
+        QCOMPARE(db.scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
+        TestFaults::allow(db, QStringLiteral("no_counter"), QStringLiteral("GG_XZ"));
+        StockDocument next(m_home->dm());
+        QVERIFY(next.newDocument());
+        QCOMPARE(next.number(), QStringLiteral("2024030585300002"));
+    }
+
     // Lines each within the range can add up beyond it: the save refuses instead of storing a
     // wrapped total.
     void totalBeyondTheRangeIsNotSaved()
@@ -236,7 +268,7 @@ private slots:
         QVERIFY(a.save());
         QVERIFY(!b.save());
         QCOMPARE(responder.lastText(), SaveFailed);
-        QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select group_concat(SPBM) from XSD_MX")).toString(), QStringLiteral("0001"));
+        QCOMPARE(firstColumn(m_home->dm().db(), QStringLiteral("select SPBM from XSD_MX")), QStringList{"0001"});
     }
 
     void staleWindowCannotUndoAnApproval()
@@ -539,7 +571,7 @@ private slots:
         QCOMPARE(stored.value(QStringLiteral("KHMC")).toString(), QStringLiteral("零售客户"));
         QCOMPARE(stored.value(QStringLiteral("ZJE")).toDouble(), 3.5);
         QCOMPARE(stored.value(QStringLiteral("SH")).toString(), QStringLiteral("T"));
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BZ) from XSD_MX")).toString(), QStringLiteral("外部"));
+        QCOMPARE(firstColumn(db, QStringLiteral("select BZ from XSD_MX")), QStringList{"外部"});
 
         // Cancelled, the document is editable again.
         QVERIFY(doc.setApproved(false));

@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "rules/maintenance/initialisation.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -103,8 +104,8 @@ private slots:
     {
         QFETCH(Scope, scope);
         Database &d = db();
-        d.execute(QStringLiteral("create trigger refuse before delete on DJF_ZB "
-                                 "begin select raise(abort, '积分兑换单被锁定'); end"));
+        TestFaults::refuse(d, QStringLiteral("refuse"), QStringLiteral("DJF_ZB"), QStringLiteral("delete"),
+                           QStringLiteral("积分兑换单被锁定"));
         try {
             Initialisation::run(d, scope);
             QFAIL("the initialisation reported success");

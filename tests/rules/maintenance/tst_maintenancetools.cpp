@@ -59,16 +59,33 @@ private slots:
         QCOMPARE(d.scalar(QStringLiteral("select count(*) from GG_DJ where DM='TXM'")).toInt(), 1);
     }
 
-    // An older file without a column gets it, and the line is ticked.
+    // An older database without a column gets it, typed as the schema types it on each engine
+    // (text compared without regard to case), and the line is ticked.
+    void upgradeAddsMissingColumn_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("compared");
+        QTest::newRow("flag") << 45 << "alter table BM_KH add QF bit" << "QF" << "1" << "1";
+        QTest::newRow("text") << 25 << "alter table bm_KH add QTDH varchar(100)" << "QTDH" << "Abc" << "aBC";
+    }
     void upgradeAddsMissingColumn()
     {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, compared);
         Database &d = db();
-        d.exec(QStringLiteral("alter table BM_KH drop column QF"));
+        d.exec(QStringLiteral("alter table BM_KH drop column %1").arg(column));
         const QVector<bool> ticks = UpgradeScript::run(d);
-        const int line = 45; // "alter table BM_KH add QF bit"
-        QCOMPARE(UpgradeScript::lines().at(line).text, QStringLiteral("alter table BM_KH add QF bit"));
+        QCOMPARE(UpgradeScript::lines().at(line).text, text);
         QVERIFY(ticks.at(line));
-        QVERIFY(d.columns(QStringLiteral("BM_KH")).contains(QStringLiteral("QF"), Qt::CaseInsensitive));
+        QVERIFY(d.columns(QStringLiteral("BM_KH")).contains(column, Qt::CaseInsensitive));
+        d.execute(QStringLiteral("update BM_KH set %1=? where BM='999'").arg(column), {stored});
+        QVERIFY(d.exists(QStringLiteral("select 1 from BM_KH where %1=? and BM='999'").arg(column), {compared}));
     }
 
     void password_data()
@@ -140,6 +157,9 @@ private slots:
         d.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('01', '房租', 1), ('002', '水电费用', 1)"));
         const SqlConsole::Outcome out = SqlConsole::run(d, QStringLiteral("select BM, MC from BM_XM order by BM"), false);
         QCOMPARE(out.lines, (QStringList{"BM  MC   ", "=========", "002 水电费用 ", "01  房租   "}));
+        // "select *" shows the table's own columns, as the schema spells them.
+        const SqlConsole::Outcome all = SqlConsole::run(d, QStringLiteral("select * from BM_XM where BM='01'"), false);
+        QCOMPARE(all.lines.value(0).simplified(), QStringLiteral("BM MC SZ"));
         QCOMPARE(SqlConsole::run(d, QStringLiteral("select * from BM_XM where BM='x'"), false).message,
                  QStringLiteral("无符合条件的数据！"));
     }

@@ -3,6 +3,7 @@
 #include "core/xlsxexport.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,18 +18,40 @@ Q_DECLARE_METATYPE(TableTransfer::Format)
 
 namespace {
 
-// Every row of a table with each value as SQL quotes it, so a type change shows (5 against 5.0
-// against '5').
+// A value as SQL quotes it, so a type change shows (5 against '5', '' against NULL). The
+// server holds one type per column, so a number is shown by its value alone.
+QString shown(const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: // the server's driver reads a bigint that is not negative so
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    }
+}
+
+QStringList shownRows(const Database &db, const QString &sql)
+{
+    QStringList rows;
+    for (const QSqlRecord &r : db.rows(sql)) {
+        QStringList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << shown(r.value(i));
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Every row of a table in the order it was written.
 QStringList snapshot(const Database &db, const QString &table)
 {
-    QStringList quotedColumns;
-    for (const QString &c : db.columns(table))
-        quotedColumns << QStringLiteral("quote(\"%1\")").arg(c);
-    QStringList rows;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("select %1 from %2 order by rowid")
-                                           .arg(quotedColumns.join(QStringLiteral("||'|'||")), table)))
-        rows << r.value(0).toString();
-    return rows;
+    return shownRows(db, QStringLiteral("select %1 from %2 order by %3")
+                             .arg(db.columns(table).join(QLatin1Char(',')), table, db.insertionOrder()));
 }
 
 QHash<QString, QStringList> snapshotAll(const Database &db)
@@ -115,6 +138,13 @@ private slots:
         QCOMPARE(positions.last(), tables.size());
         for (const QString &t : tables)
             QVERIFY(QFile::exists(TableTransfer::filePath(folder(), t, format)));
+        if (format == Format::Dat) {
+            // A .dat file is an SQLite file of the table's own columns, whichever engine wrote it.
+            Database file(QStringLiteral("dat-file"));
+            QVERIFY(file.open(TableTransfer::filePath(folder(), QStringLiteral("XSD_MX"), format)));
+            QCOMPARE(file.columns(QStringLiteral("XSD_MX")), d.columns(QStringLiteral("XSD_MX")));
+            QCOMPARE(snapshot(file, QStringLiteral("XSD_MX")), before.value(QStringLiteral("XSD_MX")));
+        }
 
         for (const QString &t : tables)
             d.execute(QStringLiteral("delete from %1").arg(t));
@@ -154,8 +184,8 @@ private slots:
         d.execute(QStringLiteral("delete from BM_SPLB"));
         d.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('09', '其他')"));
         // The last row of the file is refused, after the others went in.
-        d.execute(QStringLiteral("create trigger refuse before insert on BM_SPLB when new.BM='03' "
-                                 "begin select raise(abort, '类别03被拒绝'); end"));
+        TestFaults::refuse(d, QStringLiteral("refuse"), QStringLiteral("BM_SPLB"), QStringLiteral("insert"),
+                           QStringLiteral("类别03被拒绝"), QStringLiteral("new.BM='03'"));
         const QStringList before = snapshot(d, QStringLiteral("BM_SPLB"));
         try {
             TableTransfer::importTable(d, QStringLiteral("BM_SPLB"), folder(), format, Mode(mode));
@@ -173,11 +203,13 @@ private slots:
         Database &d = db();
         TableTransfer::exportTable(d, QStringLiteral("BM_SP"), TableTransfer::filePath(folder(), QStringLiteral("BM_SP"), Format::Dat),
                                    Format::Dat);
-        d.execute(QStringLiteral("create trigger refuse before insert on BM_SP when new.BM='0002' "
-                                 "begin select raise(abort, '拒绝'); end"));
+        TestFaults::refuse(d, QStringLiteral("refuse"), QStringLiteral("BM_SP"), QStringLiteral("insert"),
+                           QStringLiteral("拒绝"), QStringLiteral("new.BM='0002'"));
+        const bool indexed = GoodsLookup::hasIndex(d); // the file's trigram index; the server has none
+        QCOMPARE(indexed, !d.isServer());
         QVERIFY_THROWS_EXCEPTION(DbError, TableTransfer::importTable(d, QStringLiteral("BM_SP"), folder(), Format::Dat,
                                                                      Mode::Replace));
-        QVERIFY(GoodsLookup::hasIndex(d));
+        QCOMPARE(GoodsLookup::hasIndex(d), indexed);
         QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("234567")).size(), 1);
         d.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM) values ('0009', '新', '777888')"));
         QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("777888")).size(), 1);
@@ -228,11 +260,8 @@ private slots:
         }
         QVERIFY(TableTransfer::importTable(d, QStringLiteral("BM_SP"), folder(), Format::Excel, Mode::Replace));
         QCOMPARE(snapshot(d, QStringLiteral("BM_SP")).size(), 2);
-        const auto rows = d.rows(QStringLiteral("select quote(BM), quote(MC), quote(LSJ) from BM_SP order by rowid"));
-        QCOMPARE(rows.at(0).value(0).toString(), QStringLiteral("'1'"));
-        QCOMPARE(rows.at(0).value(2).toString(), QStringLiteral("4.5"));
-        QCOMPARE(rows.at(1).value(1).toString(), QStringLiteral("'1.25'"));
-        QCOMPARE(rows.at(1).value(2).toString(), QStringLiteral("6"));
+        QCOMPARE(shownRows(d, QStringLiteral("select BM, MC, LSJ from BM_SP order by %1").arg(d.insertionOrder())),
+                 (QStringList{"'1'|'毛巾'|4.5", "'0003'|'1.25'|6"}));
     }
 
     // A failed export keeps the previous file whole and leaves no scratch file.

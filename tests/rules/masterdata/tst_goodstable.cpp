@@ -237,7 +237,7 @@ private slots:
         QThread *counter = QThread::create([&] {
             try {
                 Database till(QStringLiteral("till"));
-                if (!till.open(m_home->databasePath(), &counterError))
+                if (!m_home->openDatabase(till, &counterError))
                     return saving.release();
                 Transaction save(till);
                 till.execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SL) values ('XS1', '0101', 1)"));
@@ -271,9 +271,20 @@ private slots:
     void deleteGuardLookupsAreIndexed()
     {
         QFETCH(QString, table);
-        QSqlQuery plan = db().exec(QStringLiteral("explain query plan select 1 from %1 where SPBM=? limit 1").arg(table),
-                                   {QStringLiteral("0101")});
+        const QString lookup = QStringLiteral("select 1 from %1 where SPBM=? limit 1").arg(table);
         QString text;
+        if (db().isServer()) {
+            // The server reads a table this small whole unless told not to; without an index it
+            // still has to.
+            Transaction t(db());
+            db().execute(QStringLiteral("set local enable_seqscan = off"));
+            QSqlQuery plan = db().exec(QStringLiteral("explain ") + lookup, {QStringLiteral("0101")});
+            while (plan.next())
+                text += plan.value(0).toString() + QLatin1Char('\n');
+            QVERIFY2(text.contains(QLatin1String("Index")), qPrintable(text));
+            return;
+        }
+        QSqlQuery plan = db().exec(QStringLiteral("explain query plan ") + lookup, {QStringLiteral("0101")});
         while (plan.next())
             text += plan.value(3).toString() + QLatin1Char('\n');
         QVERIFY2(text.contains(QLatin1String("USING INDEX")) || text.contains(QLatin1String("USING COVERING INDEX")),

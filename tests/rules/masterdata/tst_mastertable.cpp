@@ -1,5 +1,6 @@
 #include "core/database.h"
 #include "core/gridmodel.h"
+#include "core/schema.h"
 #include "rules/masterdata/mastertables.h"
 #include "tests/support/testenv.h"
 
@@ -59,7 +60,7 @@ private slots:
         QVERIFY(t->setValue(row, QStringLiteral("BM"), QStringLiteral("G09")));
 
         Database desk(QStringLiteral("other-desk"));
-        QVERIFY(desk.open(m_home->databasePath()));
+        QVERIFY(m_home->openDatabase(desk));
         desk.execute(QStringLiteral("update BM_GHS set LJJE=LJJE+?, ZHQK=ZHQK+? where BM=?"), {30, 30, QStringLiteral("G01")});
 
         QVERIFY(t->isChanged());
@@ -132,6 +133,24 @@ private slots:
         QVERIFY(db().exists(QStringLiteral("select 1 from BM_YG where BM='853'")));
         t->reload();
         QCOMPARE(rowOf(*t, QStringLiteral("853")), -1);
+    }
+
+    // The fields are the table's columns as the schema spells them, on the server as well
+    // (names in lower case, its own key column added): an insert never writes that key.
+    void fieldsAreTheTableColumns()
+    {
+        std::unique_ptr<MasterTable> t(MasterTables::suppliers(db()));
+        t->reload();
+        QStringList columns;
+        for (const Schema::Column &c : Schema::table(QStringLiteral("BM_GHS"))->columns)
+            columns << c.name;
+        QCOMPARE(t->fields(), columns);
+        QCOMPARE(t->headerData(0, Qt::Horizontal).toString(), columns.first());
+        const int row = t->appendRow();
+        for (const QString &field : columns)
+            t->setValue(row, field, field == QLatin1String("BM") ? QVariant(QStringLiteral("G03")) : t->value(0, field));
+        t->save(row);
+        QCOMPARE(supplier(db(), QStringLiteral("G03")).value(QStringLiteral("MC")).toString(), QStringLiteral("甲供货商"));
     }
 
     // What sets the changed flag, per editor.

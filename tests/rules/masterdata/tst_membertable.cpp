@@ -95,7 +95,7 @@ private slots:
         QVERIFY(t.setValue(0, QStringLiteral("KH"), QStringLiteral("C0001")));
 
         Database till(QStringLiteral("till"));
-        QVERIFY(till.open(m_home->databasePath()));
+        QVERIFY(m_home->openDatabase(till));
         MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 300, 40, 120, 150);
         const QSqlRecord posted = db().rows(QStringLiteral("select * from BM_KH where BM='0001'")).value(0);
 

@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "rules/members/memberregistration.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -245,8 +246,8 @@ private slots:
     void failingWriteLeavesNeitherRow()
     {
         addIntroducer(db());
-        db().execute(QStringLiteral("create trigger refuse_member before insert on BM_KH when new.MC='坏' "
-                                    "begin select raise(abort, 'refused'); end"));
+        TestFaults::refuse(db(), QStringLiteral("refuse_member"), QStringLiteral("BM_KH"), QStringLiteral("insert"),
+                           QStringLiteral("refused"), QStringLiteral("new.MC='坏'"));
         NewMember m = newMember();
         m.name = QStringLiteral("坏");
         m.introducerCode = Introducer;

@@ -49,12 +49,22 @@ private:
     std::unique_ptr<TestHome> m_home;
     Database &db() { return m_home->dm().db(); }
 
-    void addMembers(const QList<Member> &members)
+    // Answers the members left out: a lunar day such as 02-30 is no calendar date, and the
+    // server's date column refuses it (the file takes the text as it is).
+    QStringList addMembers(const QList<Member> &members)
     {
         db().execute(QStringLiteral("delete from BM_KH"));
-        for (const Member &m : members)
+        QStringList left;
+        for (const Member &m : members) {
+            const QVariant lunar = birthday(m.lunar, 1985);
+            if (db().isServer() && !lunar.isNull() && !Database::toDateTime(lunar).isValid()) {
+                left << m.code;
+                continue;
+            }
             db().execute(QStringLiteral("insert into BM_KH (BM, MC, SR, SRBAK) values (?, ?, ?, ?)"),
-                         {m.code, QStringLiteral("会员") + m.code, birthday(m.solar, 1980), birthday(m.lunar, 1985)});
+                         {m.code, QStringLiteral("会员") + m.code, birthday(m.solar, 1980), lunar});
+        }
+        return left;
     }
 
 private slots:
@@ -121,7 +131,8 @@ private slots:
         QFETCH(int, days);
         QFETCH(QList<Member>, members);
         QFETCH(QStringList, expected);
-        addMembers(members);
+        for (const QString &code : addMembers(members))
+            expected.removeAll(code);
         QCOMPARE(listed(db(), birthdayList(today, days)), expected);
     }
 

@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "rules/members/pointscorrection.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -105,7 +106,8 @@ private slots:
     {
         PointsCorrection c(m_home->dm());
         QVERIFY(c.open(Member));
-        db().execute(QStringLiteral("create trigger no_log before insert on JF_XG begin select raise(abort, 'full'); end"));
+        TestFaults::refuse(db(), QStringLiteral("no_log"), QStringLiteral("JF_XG"), QStringLiteral("insert"),
+                           QStringLiteral("full"));
         QCOMPARE(c.confirm(QStringLiteral("100"), QStringLiteral("30"), QStringLiteral("70")),
                  PointsCorrection::Outcome::Failed);
         QCOMPARE(storedPoints(db()).mid(0, 3), (QVariantList{120.0, 30.0, 90.0}));

@@ -3,6 +3,7 @@
 #include "rules/members/redemptiondocument.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -151,8 +152,8 @@ private slots:
     void failedMemberStepTakesNoStock()
     {
         auto doc = redemption({{QStringLiteral("A"), 1}});
-        db().execute(QStringLiteral("create trigger no_points before update of DXJF on BM_KH "
-                                    "begin select raise(abort, 'locked'); end"));
+        TestFaults::refuse(db(), QStringLiteral("no_points"), QStringLiteral("BM_KH"), QStringLiteral("update of DXJF"),
+                           QStringLiteral("locked"));
         QVERIFY(!doc->setApproved(true));
         QCOMPARE(m_responder->lastText(), QStringLiteral("审核通过失败！4"));
         QCOMPARE(stock(db(), QStringLiteral("A")), 5.0);

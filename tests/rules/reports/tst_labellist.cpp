@@ -2,6 +2,7 @@
 #include "rules/reports/labellist.h"
 #include "tests/support/testenv.h"
 
+#include <QSqlRecord>
 #include <QTest>
 
 namespace {
@@ -115,8 +116,10 @@ private slots:
         QCOMPARE(back.at(0).barcode, a.barcode);
         QCOMPARE(back.at(1).code, QStringLiteral("001"));
         QCOMPARE(LabelList::load(db(), QStringLiteral("1000")).size(), 1);
-        QCOMPARE(db().scalar(QStringLiteral("select group_concat(XH) from BM_TXM where ID='10001'")).toString(),
-                 QStringLiteral("1,2"));
+        QStringList numbers;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select XH from BM_TXM where ID='10001' order by XH")))
+            numbers << r.value(0).toString();
+        QCOMPARE(numbers, (QStringList{"1", "2"}));
         // Saving again replaces the list.
         LabelList::save(db(), QStringLiteral("10001"), {b});
         QCOMPARE(LabelList::load(db(), QStringLiteral("10001")).size(), 1);

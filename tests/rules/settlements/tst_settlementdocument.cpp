@@ -5,6 +5,7 @@
 #include "rules/settlements/settlementdocument.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QTest>
 
@@ -285,11 +286,11 @@ private slots:
         const QString before = figures();
         auto doc = started(Side::Customer, QStringLiteral("C01"));
         QVERIFY(doc);
-        db().execute(QStringLiteral("create trigger no_flag before update of SH on SKD_ZB "
-                                    "begin select raise(abort, 'locked'); end"));
+        TestFaults::refuse(db(), QStringLiteral("no_flag"), QStringLiteral("SKD_ZB"), QStringLiteral("update of SH"),
+                           QStringLiteral("locked"));
         QVERIFY(!doc->setApproved(true));
         QCOMPARE(figures(), before);
-        db().execute(QStringLiteral("drop trigger no_flag"));
+        TestFaults::allow(db(), QStringLiteral("no_flag"), QStringLiteral("SKD_ZB"));
         // The next approval settles once.
         QVERIFY(doc->setApproved(true));
         QCOMPARE(pair(QStringLiteral("select QK, HK from XSD_ZB where ID='X1'")),

@@ -129,12 +129,36 @@ private slots:
         QCOMPARE(home.dm().ShortBillNoMode, QStringLiteral("T"));
     }
 
+    // Short numbers leave out the employee code: on a server, where several desktops draw
+    // numbers, ticking the box warns; on the file, and when unticking, nothing is said.
+    void shortNumbersWarnOnServer()
+    {
+        TestHome home;
+        ScriptedResponder boxes;
+        TBMSZ w(home.dm());
+        QVERIFY(showAndActivate(w));
+        w.pages()->setCurrentIndex(1);
+        w.shortBillNumbersBox()->click();
+        QVERIFY(w.shortBillNumbersBox()->isChecked());
+        const QStringList warning{QStringLiteral(
+            "数据库在服务器上（网络版）：短单号不含操作员编号，几台电脑同时开单时会开出相同的单号，请勿勾选！")};
+        QCOMPARE(boxes.texts(), TestHome::onServer() ? warning : QStringList());
+        w.shortBillNumbersBox()->click();
+        QVERIFY(!w.shortBillNumbersBox()->isChecked());
+        QCOMPARE(boxes.texts(), TestHome::onServer() ? warning : QStringList());
+        // The choice is the user's: ticked, it is saved.
+        w.shortBillNumbersBox()->click();
+        QVERIFY(w.save());
+        QCOMPARE(xsd("DDH"), QStringLiteral("T"));
+    }
+
     // "保 存" straight after typing into the introducer box: the tool button takes no focus, so
     // the box is never left; the save itself refuses.
     void saveRefusesTypedPointsThatAreNotANumber()
     {
         TestHome home;
         ScriptedResponder boxes;
+        const QByteArray before = fileBytes(); // on the server the home's file names it
         TBMSZ w(home.dm());
         QVERIFY(showAndActivate(w));
         w.pages()->setCurrentIndex(1);
@@ -147,7 +171,7 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请输入1至10000之间的整数！")});
         QCOMPARE(points->text(), QStringLiteral("1"));
         QVERIFY(points->hasFocus());
-        QCOMPARE(fileBytes(), QByteArray("<missing>"));
+        QCOMPARE(fileBytes(), before);
     }
 
     // Leaving the introducer box for another box checks it.
@@ -166,6 +190,7 @@ private slots:
         QFETCH(bool, refused);
         TestHome home;
         ScriptedResponder boxes;
+        const QByteArray before = fileBytes();
         TBMSZ w(home.dm());
         QVERIFY(showAndActivate(w));
         w.pages()->setCurrentIndex(1);
@@ -186,7 +211,7 @@ private slots:
             QCOMPARE(points->text(), typed);
             QVERIFY(!points->hasFocus());
         }
-        QCOMPARE(fileBytes(), QByteArray("<missing>"));
+        QCOMPARE(fileBytes(), before);
     }
 
     // "测试钱箱" opens the drawer with the boxes as they stand and saves nothing.
