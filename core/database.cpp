@@ -480,6 +480,11 @@ QStringList Database::fieldNames(const QSqlRecord &record, const QString &sql) c
     return names;
 }
 
+QString Database::modelTableName(const QString &table) const
+{
+    return isServer() ? table.toLower() : table;
+}
+
 int Database::schemaVersion() const
 {
     if (!isServer())
