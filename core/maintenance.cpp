@@ -480,11 +480,12 @@ bool Maintenance::copyFileToServer(const QString &file, QString *error, const Pr
     // shop's own file.
     QTemporaryDir scratch;
     const QString local = scratch.filePath(QStringLiteral("data.mdb"));
-    if (!scratch.isValid() || !QFile::copy(file, local))
-        return fail(QStringLiteral("无法复制文件：%1").arg(file));
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    Database source(privateName());
     QString reason;
+    if (!scratch.isValid())
+        return fail(QStringLiteral("无法复制文件：%1").arg(file));
+    if (!ServerCopy::snapshot(file, local, &reason))
+        return fail(reason);
+    Database source(privateName());
     if (!source.open(local, &reason))
         return fail(reason.replace(local, file));
     try {

@@ -287,6 +287,21 @@ private:
 
 namespace ServerCopy {
 
+bool snapshot(const QString &shopFile, const QString &copyPath, QString *error)
+{
+    Database shop(QStringLiteral("servercopy-snapshot"));
+    if (!shop.open(shopFile, error))
+        return false;
+    try {
+        shop.exec(QStringLiteral("VACUUM INTO ?"), {copyPath}).finish();
+    } catch (const DbError &e) {
+        if (error)
+            *error = QStringLiteral("无法读取数据库文件 %1：%2").arg(shopFile, e.text());
+        return false;
+    }
+    return true;
+}
+
 bool copy(Database &source, Database &target, QString *error, const Progress &progress)
 {
     auto fail = [&](const QString &text) {

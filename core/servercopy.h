@@ -16,6 +16,10 @@ namespace ServerCopy {
 // Called before each table: its name, how many tables are done, how many there are.
 using Progress = std::function<void(const QString &table, int done, int total)>;
 
+// Writes a consistent copy of a shop's file to `copyPath` (rows still in its journal included),
+// so the copy, not the shop's own file, is brought up to this build's schema. False with the reason.
+bool snapshot(const QString &shopFile, const QString &copyPath, QString *error);
+
 // `source` is an open file (brought up to this build's schema first, as opening it in the
 // programs does); `target` an open server database without any table. False with the reason.
 bool copy(Database &source, Database &target, QString *error, const Progress &progress = {});

@@ -30,9 +30,10 @@ Micros micros(const QVariant &value)
 }
 
 // A sum in whole millionths: exact however many documents it adds (a missing value adds 0).
+// bigint, as the server's integer is 32 bits and would end at 2147.483647.
 QString exactSum(const char *column)
 {
-    return QStringLiteral("sum(cast(round(%1*1000000) as integer))").arg(QLatin1String(column));
+    return QStringLiteral("sum(cast(round(%1*1000000) as bigint))").arg(QLatin1String(column));
 }
 
 // One document kind's sums over the whole days, approved documents only unless `everySaved`.

@@ -180,7 +180,8 @@ ReportDefinition lineQuery(const char *name, const char *caption, const char *me
     d.criteria = {ReportTexts::lineDebtCriterion()};
     // The header's insertion order changes nothing (its number is unique) but lets the database
     // see that the headers come one by one, so it takes each one's lines in code order unsorted.
-    d.ordering = QStringLiteral("z.RQ, z.ID, z.%1, x.SPBM");
+    // A line without a code comes first and lines of one code as entered, on either engine.
+    d.ordering = QStringLiteral("z.RQ, z.ID, z.%1, x.SPBM nulls first, x.%1");
     d.printCode = QString::fromLatin1(printCode);
     d.designCode = d.printCode;
     d.documentMenuId = QString::fromLatin1(document);
@@ -262,7 +263,7 @@ QVector<ReportDefinition> lineQueries()
                                            .arg(QLatin1String(lines), QLatin1String(header)),
                                        printCode, document);
         d.criteria.clear();
-        d.ordering = QStringLiteral("x.RQ, x.ID");
+        d.ordering = QStringLiteral("x.RQ nulls first, x.ID, x.%1");
         d.columns = {number("ID"), col("DJLX", "单据类型"), col("DJ_ID", "单据单号", 130), date("RQ", "日期"),
                      col("JBR", "经办人"), col("ZDR", "制单人"), col("ZSL", "总数量").sum(),
                      money("ZJE", "总金额").sum(), money("SS", "实收").sum(), money("QK", "欠款").sum(),

@@ -16,6 +16,13 @@ void appendFolded(QByteArray &out, QByteArrayView utf8)
         out.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
 }
 
+QString text(const RowReader::Cell &cell)
+{
+    return cell.kind == Kind::Text     ? QString::fromUtf8(cell.utf8)
+           : cell.kind == Kind::Number ? Decimal::toText(cell.number)
+                                       : QString();
+}
+
 } // namespace
 
 GroupedSums::GroupedSums(int keys, int sums)
@@ -38,7 +45,7 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
     RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
         // Each key column: a missing value as 0, a text as 1 and its folded bytes, then 0; so the
         // bytes order as the columns do one after another, a missing value first.
-        key.clear();
+        key.resize(0);
         for (int k = 0; k < m_keys; ++k) {
             if (c[k].kind == Kind::Null) {
                 key.append('\0');
@@ -57,14 +64,15 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
             group = int(m_folded.size());
             m_groupOf.insert(key, group);
             m_folded.append(key);
-            for (int k = 0; k < m_keys; ++k)
-                m_texts.append(c[k].kind == Kind::Text     ? QString::fromUtf8(c[k].utf8)
-                               : c[k].kind == Kind::Number ? Decimal::toText(c[k].number)
-                                                           : QString());
+            for (int k = 0; k < m_keys; ++k) {
+                m_texts.append(text(c[k]));
+                m_spelt.append(c[k].kind == Kind::Text ? c[k].utf8.toByteArray() : QByteArray());
+            }
             m_values.resize(m_values.size() + m_sums);
             m_filled.resize(m_filled.size() + m_sums);
         } else {
             group = it.value();
+            keepFirstSpelling(group, c);
         }
         for (int s = 0; s < m_sums; ++s) {
             const RowReader::Cell &cell = c[m_keys + s];
@@ -76,6 +84,29 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
             m_filled[group * m_sums + s] = true;
         }
     });
+}
+
+// Rows come in whatever order the database reads them: of key texts that differ in case only,
+// the group keeps the first in byte order, whichever row brought it. Folded alike, the texts
+// have the same lengths, so the first column that differs decides.
+void GroupedSums::keepFirstSpelling(int group, const RowReader::Cell *c)
+{
+    for (int k = 0; k < m_keys; ++k) {
+        if (c[k].kind != Kind::Text)
+            continue;
+        const QByteArray &kept = m_spelt.at(group * m_keys + k);
+        if (c[k].utf8 == QByteArrayView(kept))
+            continue;
+        if (c[k].utf8 > QByteArrayView(kept))
+            return;
+        for (int j = k; j < m_keys; ++j) {
+            if (c[j].kind != Kind::Text)
+                continue;
+            m_spelt[group * m_keys + j] = c[j].utf8.toByteArray();
+            m_texts[group * m_keys + j] = text(c[j]);
+        }
+        return;
+    }
 }
 
 double GroupedSums::sum(int group, int column) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/rowreader.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -11,7 +13,8 @@ class Database;
 // Adds up a statement's rows per key in memory, as "group by" over the shop's text columns
 // (which compare without regard to ASCII case) would, without the database sorting a year of
 // lines first. The statement's first `keys` columns are the key, the next `sums` columns are
-// added up; a missing value adds nothing. Each group shows the key texts of its first row.
+// added up; a missing value adds nothing. Of key texts that differ in case only, a group shows the
+// first in byte order, so the order the database hands the rows over in changes nothing.
 class GroupedSums
 {
 public:
@@ -32,10 +35,13 @@ public:
     static QByteArray folded(QByteArrayView utf8);
 
 private:
+    void keepFirstSpelling(int group, const RowReader::Cell *cells);
+
     int m_keys;
     int m_sums;
     QHash<QByteArray, int> m_groupOf;
     QVector<QByteArray> m_folded;
+    QVector<QByteArray> m_spelt; // each key text as shown, in UTF-8
     QVector<QString> m_texts;
     QVector<double> m_values;
     QVector<bool> m_filled;

@@ -45,7 +45,7 @@ QVector<Goods> findGoods(const Database &db, const QString &typed)
 {
     QVector<Goods> out;
     for (const QSqlRecord &r : db.rows(QStringLiteral("select BM, MC, XH, LSJ, SJ1, TXM from BM_SP "
-                                                      "where (BM = ? or JP like ? escape '\\') order by LB, BM"),
+                                                      "where (BM = ? or JP like ? escape '\\') order by LB nulls first, BM"),
                                        {typed, QLatin1Char('%') + Database::escapeLike(typed) + QLatin1Char('%')})) {
         out.append({text(r, "BM"), text(r, "MC"), text(r, "XH"), number(r, "LSJ"), number(r, "SJ1"), text(r, "TXM")});
     }
@@ -82,7 +82,8 @@ QVector<LabelLine> stockLines(const Database &db, const QString &category)
         sql += QStringLiteral(" where Y.LB like ? escape '\\'");
         params << Database::escapeLike(category) + QLatin1Char('%');
     }
-    sql += QStringLiteral(" order by Y.LB, Y.BM");
+    // Goods without a category first, as the file has always listed them.
+    sql += QStringLiteral(" order by Y.LB nulls first, Y.BM");
     QVector<LabelLine> out;
     for (const QSqlRecord &r : db.rows(sql, params)) {
         LabelLine line;

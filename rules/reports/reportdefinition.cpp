@@ -25,6 +25,13 @@ ReportQuery ReportDefinition::query(const Database &db, const QDate &from, const
 ReportResult ReportDefinition::run(Database &db, const QDate &from, const QDate &to, const QVector<int> &choices) const
 {
     return ReportRun::run(db, query(db, from, to, choices), [this](ReportTable &table) {
+        // The window's fields as this definition spells them: the server gives every column name
+        // in lower case.
+        for (const GridColumn &c : columns) {
+            const int column = table.columnOf(c.field);
+            if (column >= 0)
+                table.renameColumn(column, c.field);
+        }
         for (const QString &field : approvalColumns) {
             const int column = table.columnOf(field);
             if (column >= 0)

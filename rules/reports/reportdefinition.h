@@ -66,7 +66,7 @@ struct ReportDefinition
     // The statement for the whole days `from` to `to` with choice `choices[i]` of criterion i
     // (a missing or out-of-range index counts as the first choice).
     ReportQuery query(const Database &db, const QDate &from, const QDate &to, const QVector<int> &choices = {}) const;
-    // Runs the query and shows approval flags as their text.
+    // Runs the query, names its columns as `columns` spell the fields and shows approval flags as their text.
     ReportResult run(Database &db, const QDate &from, const QDate &to, const QVector<int> &choices = {}) const;
     // The fields the quick filter searches under field choice `choice`.
     QStringList filterFields(int choice = 0) const;

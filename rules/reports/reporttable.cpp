@@ -162,15 +162,35 @@ std::int64_t ReportTable::sumMicros(int column, const QVector<int> &rows) const
 
 void ReportTable::read(const Database &db, const QString &sql, const QVariantList &params)
 {
+    // The server's key column that "select *" adds is no column of the report.
+    QVector<int> kept;
+    bool skips = false;
+    QVector<RowReader::Cell> keptCells;
     RowReader::read(
         db, sql, params,
-        [this](const QVector<RowReader::Column> &columns) {
-            if (!m_columns.isEmpty())
-                return;
-            for (const RowReader::Column &c : columns)
-                addColumn(c.name, c.number ? Storage::Number : Storage::Text);
+        [&](const QVector<RowReader::Column> &columns) {
+            const bool adding = m_columns.isEmpty();
+            for (int i = 0; i < columns.size(); ++i) {
+                const RowReader::Column &c = columns.at(i);
+                if (Database::isSurrogateKey(c.name)) {
+                    skips = true;
+                    continue;
+                }
+                kept << i;
+                if (adding)
+                    addColumn(c.name, c.number ? Storage::Number : Storage::Text);
+            }
+            keptCells.resize(kept.size());
         },
-        [this](const RowReader::Cell *cells) { appendRow(cells); });
+        [&](const RowReader::Cell *cells) {
+            if (!skips) {
+                appendRow(cells);
+                return;
+            }
+            for (int i = 0; i < kept.size(); ++i)
+                keptCells[i] = cells[kept.at(i)];
+            appendRow(keptCells.constData());
+        });
     for (Column &c : m_columns) {
         c.numbers.squeeze();
         c.chars.squeeze();

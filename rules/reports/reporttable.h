@@ -43,10 +43,12 @@ public:
     // Sum of a number column over `rows`, in millionths, so it is exact (a missing value adds 0).
     std::int64_t sumMicros(int column, const QVector<int> &rows) const;
 
-    // Building: the columns, then the rows. read() takes both from a statement; it throws DbError.
+    // Building: the columns, then the rows. read() takes both from a statement, leaving out the
+    // server's surrogate key (Database::SurrogateKey); it throws DbError.
     void read(const Database &db, const QString &sql, const QVariantList &params);
     void addColumn(const QString &name, Storage storage);
     void appendRow(const RowReader::Cell *cells);
+    void renameColumn(int column, const QString &name) { m_columns[column].name = name; }
     // Replaces every value of a text column by `map` of it.
     void mapText(int column, const std::function<QString(const QString &)> &map);
 

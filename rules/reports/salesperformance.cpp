@@ -101,6 +101,7 @@ QHash<QByteArray, Rates> commissionRates(const Database &db)
 struct HandlerSums
 {
     QString handler;
+    QByteArray spelt; // the handler as shown, in UTF-8
     double values[4] = {0, 0, 0, 0};
 };
 
@@ -122,7 +123,12 @@ QVector<HandlerSums> handlerSums(const Database &db, const char *header, const c
                             if (current < 0) {
                                 current = int(out.size());
                                 rowOf.insert(key, current);
-                                out.append(HandlerSums{text(c[0]), {0, 0, 0, 0}});
+                                out.append(HandlerSums{text(c[0]), last, {0, 0, 0, 0}});
+                            } else if (last < out.at(current).spelt) {
+                                // Of spellings that differ in case only the first in byte
+                                // order, whatever order the lines come in.
+                                out[current].handler = text(c[0]);
+                                out[current].spelt = last;
                             }
                         }
                         // Stored values are quantised; the sums are quantised once at the end.
@@ -228,8 +234,11 @@ Summary summarise(Database &db, const QDate &from, const QDate &to)
     for (HandlerRow &row : result.rows)
         row.commission = Decimal::quantize(orZero(row.quantityCommission) + orZero(row.amountCommission));
     // Names in the order of the shop's GBK text, which puts common Chinese names in pinyin order.
+    // Names GBK cannot tell apart go by their own text, so the order never depends on the lines'.
     std::stable_sort(result.rows.begin(), result.rows.end(), [](const HandlerRow &a, const HandlerRow &b) {
-        return Gbk::encode(a.handler) < Gbk::encode(b.handler);
+        const QByteArray ga = Gbk::encode(a.handler);
+        const QByteArray gb = Gbk::encode(b.handler);
+        return ga != gb ? ga < gb : a.handler < b.handler;
     });
     result.ok = true;
     return result;

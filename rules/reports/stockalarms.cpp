@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/groupedsums.h"
 
 #include <algorithm>
 
@@ -141,7 +142,8 @@ Result run(const Database &db, const QDate &today, int days, bool expired)
         sql += QStringLiteral(" and K.YXQZ >= ? and K.YXQZ < ?");
         params << dayText(today) << dayText(today.addDays(qint64(days) + 1));
     }
-    sql += QStringLiteral(" order by Y.BM");
+    // A goods item's batches by expiry, then as they were stocked, on either engine.
+    sql += QStringLiteral(" order by Y.BM, K.YXQZ, K.%1").arg(db.insertionOrder());
     try {
         QVector<RowReader::Column> columns;
         RowReader::read(
@@ -193,27 +195,30 @@ Result run(const Database &db, Grouping grouping)
 {
     Result r;
     static const char *const columns[] = {"B.LB", "B.SCCJ", "B.BZ"};
-    // A missing and an empty value make one group; categories get their names in the same read.
-    const QString group = QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(columns[int(grouping)]));
-    const QString sql =
-        grouping == Grouping::Category
-            ? QStringLiteral("select %1, max(C.MC), sum(K.KCSL), sum(K.KCJE) from KC_KCDTB K join BM_SP B on B.BM = K.SPBM "
-                             "left join BM_SPLB C on C.BM = B.LB group by %1 order by %1")
-                  .arg(group)
-            : QStringLiteral("select %1, null, sum(K.KCSL), sum(K.KCJE) from KC_KCDTB K join BM_SP B on B.BM = K.SPBM "
-                             "group by %1 order by %1")
-                  .arg(group);
+    // Added up in memory as the column compares its values (without regard to case), on either
+    // engine; a missing and an empty value make one group, and categories get their names in
+    // the same read.
+    const QString sql = QStringLiteral("select COALESCE(%1, ''), %2, K.KCSL, K.KCJE from KC_KCDTB K "
+                                       "join BM_SP B on B.BM = K.SPBM%3")
+                            .arg(QLatin1String(columns[int(grouping)]),
+                                 grouping == Grouping::Category ? QStringLiteral("C.MC") : QStringLiteral("null"),
+                                 grouping == Grouping::Category ? QStringLiteral(" left join BM_SPLB C on C.BM = B.LB")
+                                                                : QString());
+    GroupedSums groups(2, 2);
     try {
-        RowReader::read(db, sql, {}, ignoreColumns, [&](const RowReader::Cell *c) {
-            Line line;
-            line.group = grouping == Grouping::Category ? text(c[0]) + QLatin1Char(':') + text(c[1]) : text(c[0]);
-            line.group = TextUtil::CutToBytes(line.group, 50);
-            line.quantity = Decimal::quantize(number(c[2]));
-            line.value = Decimal::quantize(number(c[3]));
-            r.lines.append(line);
-        });
+        groups.read(db, sql, {});
     } catch (const DbError &e) {
         fail(r, e);
+        return r;
+    }
+    for (int g : groups.ordered()) {
+        Line line;
+        line.group = grouping == Grouping::Category ? groups.key(g, 0) + QLatin1Char(':') + groups.key(g, 1)
+                                                    : groups.key(g, 0);
+        line.group = TextUtil::CutToBytes(line.group, 50);
+        line.quantity = groups.sum(g, 0);
+        line.value = groups.sum(g, 1);
+        r.lines.append(line);
     }
     return r;
 }

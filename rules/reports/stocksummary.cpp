@@ -67,21 +67,28 @@ StockSummary::StockSummary(QString category)
 
 int StockSummary::lineFor(const RowReader::Cell &code)
 {
-    // Codes compare as the goods table compares them; the line keeps the first one's text.
+    // Codes compare as the goods table compares them.
     m_key.clear();
     if (code.kind == Kind::Text)
         for (char c : code.utf8)
             m_key.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
     else if (code.kind == Kind::Number)
         m_key = Decimal::toText(code.number).toUtf8();
+    const QByteArrayView spelt = code.kind == Kind::Text ? code.utf8 : QByteArrayView(m_key);
     int i = m_lineOf.value(m_key, -1);
     if (i < 0) {
         i = int(m_lines.size());
         m_lineOf.insert(m_key, i);
         m_folded.append(m_key);
+        m_spelt.append(spelt.toByteArray());
         Line line;
         line.code = text(code);
         m_lines.append(line);
+    } else if (spelt != QByteArrayView(m_spelt.at(i)) && spelt < QByteArrayView(m_spelt.at(i))) {
+        // Of spellings that differ in case only the first in byte order, whatever order the
+        // lines come in.
+        m_spelt[i] = spelt.toByteArray();
+        m_lines[i].code = text(code);
     }
     return i;
 }
@@ -144,6 +151,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     m_lines.clear();
     m_lineOf.clear();
     m_folded.clear();
+    m_spelt.clear();
     m_error.clear();
     try {
         ReadSnapshot snapshot(db);
@@ -189,6 +197,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         m_lines.clear();
         m_lineOf.clear();
         m_folded.clear();
+        m_spelt.clear();
         return false;
     }
     // In goods-code order, as the goods table orders its codes.
@@ -211,6 +220,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     m_lines.prepend(totals);
     m_lineOf.clear();
     m_folded.clear();
+    m_spelt.clear();
     return true;
 }
 

@@ -69,6 +69,7 @@ private:
     QVector<Line> m_lines;
     QHash<QByteArray, int> m_lineOf; // by the code as the goods table compares it
     QVector<QByteArray> m_folded;    // of each line
+    QVector<QByteArray> m_spelt;     // each line's code as shown
     QByteArray m_key;
     QString m_error;
 };

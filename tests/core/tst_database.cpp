@@ -12,6 +12,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The items' codes in code order, joined by commas.
+QString codes(const Database &db)
+{
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("select BM from BM_XM order by BM")))
+        out << r.value(0).toString();
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
 class TestDatabase : public QObject
 {
     Q_OBJECT
@@ -49,12 +62,20 @@ private slots:
     void thirtySixTables()
     {
         TestHome home;
-        // The goods lookup's index (a virtual table and its own tables) is no table of the shop.
-        QCOMPARE(home.dm().db().scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
-                                                      "and substr(name, 1, length(?)) <> ?"),
-                                       {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
-                     .toInt(),
-                 36);
+        const Database &db = home.dm().db();
+        // The goods lookup's index (a virtual table and its own tables) is no table of the shop,
+        // nor is the server's record of the schema step (the file keeps it in its header).
+        const int tables =
+            db.isServer()
+                ? db.scalar(QStringLiteral("select count(*) from information_schema.tables where table_schema = "
+                                           "current_schema() and table_type = 'BASE TABLE' and table_name <> ?"),
+                            {QStringLiteral("schema_version")})
+                      .toInt()
+                : db.scalar(QStringLiteral("select count(*) from sqlite_master where type='table' "
+                                           "and substr(name, 1, length(?)) <> ?"),
+                            {GoodsLookup::IndexTable, GoodsLookup::IndexTable})
+                      .toInt();
+        QCOMPARE(tables, 36);
         QCOMPARE(Schema::tables().size(), 36);
     }
 
@@ -179,7 +200,7 @@ private slots:
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('5', 'e')"));
             next.commit();
         }
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1,2,5"));
+        QCOMPARE(codes(db), QStringLiteral("1,2,5"));
     }
 
     void amountBeyondTheRangeIsNotWritten()
@@ -210,7 +231,7 @@ private slots:
         } catch (const DbError &) {
         }
         outer.commit();
-        QCOMPARE(db.scalar(QStringLiteral("select group_concat(BM) from BM_XM")).toString(), QStringLiteral("1"));
+        QCOMPARE(codes(db), QStringLiteral("1"));
     }
 
     void messagesWaitForTheTransaction()
@@ -236,7 +257,7 @@ private slots:
         TestHome home;
         Database &db = home.dm().db();
         Database other(QStringLiteral("other"));
-        QVERIFY(other.open(home.databasePath()));
+        QVERIFY(home.openDatabase(other));
         {
             Transaction tx(db);
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
@@ -244,7 +265,9 @@ private slots:
             tx.commit();
         }
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
-        QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        // The file's readers and its writer share it through the WAL journal.
+        if (!other.isServer())
+            QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
     void refusesFilesThatAreNotOurs()

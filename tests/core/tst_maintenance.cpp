@@ -348,6 +348,24 @@ private slots:
         QCOMPARE(items(dm), 4);
     }
 
+    // A file the back office still has open keeps its newest rows in the journal: they are copied.
+    void copyFileToServerTakesRowsInTheJournal()
+    {
+        if (!TestHome::onServer())
+            QSKIP("copies onto a server only");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        const QString file = shopFile(home.path(), {QStringLiteral("F1")});
+        Database holder(QStringLiteral("still-open"));
+        QVERIFY(holder.open(file));
+        holder.execute(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        holder.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('F2', 'x', 1)"));
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+        QString error;
+        QVERIFY2(Maintenance(dm).copyFileToServer(file, &error), qPrintable(error));
+        QCOMPARE(itemCodes(dm), (QStringList{"F1", "F2"}));
+    }
+
     // A value the server refuses stops the copy with its place named; the server keeps its data.
     void refusedCopyLeavesServerData()
     {

@@ -107,14 +107,8 @@ int main(int argc, char *argv[])
     } else {
         // The copy brings its source up to this build's schema: that happens to a snapshot (with
         // what the journal holds), never to the shop's own file.
-        Database shop(QStringLiteral("shop"));
-        if (!shop.open(args.at(1), &error))
+        if (!ServerCopy::snapshot(args.at(1), file, &error))
             return fail(error);
-        try {
-            shop.exec(QStringLiteral("VACUUM INTO ?"), {file}).finish();
-        } catch (const DbError &e) {
-            return fail(QStringLiteral("无法读取数据库文件 %1：%2").arg(args.at(1), e.text()));
-        }
     }
     Database source(QStringLiteral("source"));
     if (!source.open(file, &error))

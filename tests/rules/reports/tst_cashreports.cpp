@@ -209,6 +209,20 @@ private slots:
         QCOMPARE(Decimal::toText(j.broughtForward.income), QStringLiteral("543.1"));
     }
 
+    // Millionths beyond 32 bits (over 2147.483647) add up exactly on either engine.
+    void largeAmountsAreSummedWhole()
+    {
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, ZJE, SS, ZL, SH) values "
+                                    "('XB1', '2024-05-03 09:00:00', 123456.78, 123460, 3.22, 'T')"));
+        db().execute(QStringLiteral("insert into ZCD_ZB (ID, XM, RQ, JE) values ('ZB1', '设备', '2024-05-03 10:00:00', 2500000.01)"));
+        const QDate day(2024, 5, 3);
+        const CashSums s = cashSums(db(), day, day);
+        QCOMPARE(fixed(s.sales), QStringLiteral("123456.78"));
+        QCOMPARE(fixed(s.expenses), QStringLiteral("2500000.01"));
+        QCOMPARE(fixed(s.cash()), QStringLiteral("-2376543.23"));
+        QCOMPARE(fixed(profitCash(db(), day, day).sales.total), QStringLiteral("123456.78"));
+    }
+
     void orderAndHiddenZeros_data()
     {
         QTest::addColumn<int>("order");

@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "rules/reports/cashreports.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
 #include "tests/support/testenv.h"
@@ -68,6 +69,29 @@ void insertHeaders(const Database &db, const QString &table, bool withDebt)
         else
             db.execute(QStringLiteral("insert into %1 (ID, RQ, SH) values (?, ?, ?)").arg(table),
                        {QString::fromLatin1(h.id), QString::fromLatin1(h.rq), h.sh});
+    }
+}
+
+// Three years of headers (four a day, most approved) and three lines each in the tables of a
+// query's statement, analysed, for the server's planner.
+void fillYear(const Database &db, const QString &select)
+{
+    static const QRegularExpression tables(QStringLiteral("(?:from|join) (\\w+)"));
+    for (auto it = tables.globalMatch(select); it.hasNext();) {
+        const QString table = it.next().captured(1);
+        const QStringList columns = db.columns(table);
+        auto has = [&](const char *column) { return columns.contains(QLatin1String(column), Qt::CaseInsensitive); };
+        if (table.endsWith(QLatin1String("_ZB"), Qt::CaseInsensitive)) {
+            db.execute(QStringLiteral("insert into %1 (ID, RQ%2) select 'G' || n, to_char(timestamp '2022-01-01' + "
+                                      "n * interval '6 hours', 'YYYY-MM-DD HH24:MI:SS')%3 from generate_series(1, 4000) n")
+                           .arg(table, has("SH") ? QStringLiteral(", SH") : QString(),
+                                has("SH") ? QStringLiteral(", case when n % 4 = 0 then 'F' else 'T' end") : QString()));
+        } else {
+            db.execute(QStringLiteral("insert into %1 (ID%2) select 'G' || (n % 4000 + 1)%3 from generate_series(1, 12000) n")
+                           .arg(table, has("SPBM") ? QStringLiteral(", SPBM") : QString(),
+                                has("SPBM") ? QStringLiteral(", 'S' || (n % 50)") : QString()));
+        }
+        db.execute(QStringLiteral("analyze %1").arg(table));
     }
 }
 
@@ -199,6 +223,31 @@ private slots:
         QCOMPARE(ids(*d.run(db(), First, Last, {2}).table), (QStringList{"X6", "X6"}));
     }
 
+    // Lines in the same order on either engine: a line without a goods code (or a settlement
+    // line without a date) first, lines that tie in the order as they were entered.
+    void lineOrder_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("remarks");
+        QTest::newRow("sales lines") << "bbxsdmx" << QStringList{"2", "3", "5", "1", "4"};
+        QTest::newRow("receipt lines") << "bbskdmx" << QStringList{"2", "3", "5", "4", "1"};
+    }
+    void lineOrder()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, remarks);
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, SH, QK) values ('X1', '2024-05-02 10:00:00', 'T', 0)"));
+        db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, BZ) values ('X1', 'B', '1'), ('X1', NULL, '2'), "
+                                    "('X1', 'A', '3'), ('X1', 'B', '4'), ('X1', 'A', '5')"));
+        db().execute(QStringLiteral("insert into SKD_ZB (ID, RQ, SH) values ('R1', '2024-05-02 10:00:00', 'T')"));
+        db().execute(QStringLiteral("insert into SKD_MX (ID, RQ, BZ) values ('R1', '2024-04-03 00:00:00', '1'), "
+                                    "('R1', NULL, '2'), ('R1', '2024-04-01 00:00:00', '3'), "
+                                    "('R1', '2024-04-02 00:00:00', '4'), ('R1', '2024-04-01 00:00:00', '5')"));
+        const ReportResult r = lineQuery(query).run(db(), First, Last);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(ids(*r.table, QStringLiteral("BZ")), remarks);
+    }
+
     void counterDayQueries_data()
     {
         QTest::addColumn<bool>("lines");
@@ -316,6 +365,23 @@ private slots:
         if (lines)
             d = LineQueries::find(name);
         const ReportQuery q = d->query(db(), First, Last, {1, 1});
+        if (db().isServer()) {
+            // The server plans from its statistics: among years of documents a range of three days
+            // is worth its date index, and the lines of its few documents their number index. It
+            // sorts the few rows of such a range itself.
+            fillYear(db(), d->select);
+            QString plan;
+            for (const QSqlRecord &r : db().rows(QStringLiteral("explain ") + q.sql(), q.values()))
+                plan += r.value(0).toString() + QLatin1Char('\n');
+            QVERIFY2(plan.contains(QRegularExpression(QStringLiteral(
+                         "(Scan using|Index Scan on) ix_\\w+_zb_(rq|cash) [^\\n]*\\n\\s*Index Cond: \\(\\(rq >= [^\\n]* AND \\(rq < "))),
+                     qPrintable(plan));
+            if (lines)
+                QVERIFY2(plan.contains(QRegularExpression(QStringLiteral(
+                             "(Scan using|Index Scan on) ix_\\w+_mx_\\w+ [^\\n]*\\n\\s*Index Cond: \\(id = z\\.id\\)"))),
+                         qPrintable(plan));
+            return;
+        }
         QString plan;
         for (const QSqlRecord &r : db().rows(QStringLiteral("explain query plan ") + q.sql(), q.values()))
             plan += r.value(QStringLiteral("detail")).toString() + QLatin1Char('\n');
@@ -324,6 +390,28 @@ private slots:
         const bool settlementLines = lines && !d->ordering.contains(QLatin1String("SPBM"));
         if (!settlementLines)
             QVERIFY2(!plan.contains(QLatin1String("TEMP B-TREE")), qPrintable(plan));
+    }
+
+    // A run reads one snapshot: what another program commits between two of its statements is
+    // not in the run's figures, and the next run has it.
+    void runReadsOneSnapshot()
+    {
+        db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('A', '房租', '2024-05-01 09:00:00', 10)"));
+        Database other(QStringLiteral("other"));
+        QString error;
+        QVERIFY2(m_home->openDatabase(other, &error), qPrintable(error));
+        const ReportDefinition &d = documentQuery(QStringLiteral("bbsrd"));
+        {
+            ReadSnapshot snapshot(db());
+            QCOMPARE(ids(*d.run(db(), First, Last).table), QStringList{"A"});
+            Transaction t(other);
+            other.execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('B', '房租', '2024-05-02 09:00:00', 5)"));
+            t.commit();
+            QCOMPARE(ids(*d.run(db(), First, Last).table), QStringList{"A"});
+            QCOMPARE(CashReports::cashSums(db(), First, Last).otherIncome, 10.0);
+        }
+        QCOMPARE(ids(*d.run(db(), First, Last).table), (QStringList{"A", "B"}));
+        QCOMPARE(CashReports::cashSums(db(), First, Last).otherIncome, 15.0);
     }
 
     // The quick filter: a literal, case-blind substring of any listed field; sums follow it.

@@ -116,6 +116,19 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // One goods item's batches by their expiry, whatever order they were stocked in.
+    void expiryAlarmOrder()
+    {
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE) values "
+                                    "('001', 'P0', '2024-05-11 00:00:00', 1, 11)"));
+        const ExpiryAlarm::Result r = ExpiryAlarm::run(db(), Today, 30, false);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const QVariantList &row : r.rows)
+            got << QStringLiteral("%1 %2").arg(row.at(0).toString(), row.at(6).toDate().toString(Qt::ISODate));
+        QCOMPARE(got, (QStringList{"001 2024-05-10", "001 2024-05-11", "001 2024-05-13"}));
+    }
+
     void expiryDays()
     {
         int days = -1;
@@ -137,6 +150,21 @@ private slots:
         QTest::newRow("attribute") << QStringLiteral("按其他属性") << QStringList{" 9 90", "乙厂 1 10", "甲厂 0.8 8.8"};
         QTest::newRow("remark") << QStringLiteral("按备注") << QStringList{" 9.8 98.8", "促销 1 10"};
     }
+    // Remarks that differ in case only are one group, as the column compares them, shown in the
+    // spelling first in byte order.
+    void detailSummaryWithoutCase()
+    {
+        db().execute(QStringLiteral("insert into BM_SP (BM, MC, BZ) values ('101', '甲', 'Rent'), ('102', '乙', 'RENT')"));
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL, KCJE) values "
+                                    "('101', 'P1', 1, 10), ('102', 'P1', 2, 20)"));
+        const StockDetailSummary::Result r = StockDetailSummary::run(db(), StockDetailSummary::Grouping::Remark);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const StockDetailSummary::Line &l : r.lines)
+            got << QStringLiteral("%1 %2 %3").arg(l.group, Decimal::toText(l.quantity), Decimal::toText(l.value));
+        QCOMPARE(got, (QStringList{" 9.8 98.8", "RENT 3 30", "促销 1 10"}));
+    }
+
     void detailSummary()
     {
         QFETCH(QString, choice);

@@ -249,6 +249,33 @@ private slots:
         QCOMPARE(SalesPerformance::detail(db(), handler, First, Last).rows.size(), 3);
     }
 
+    // A code or a handler spelt in another case is the same row, shown in the spelling that
+    // comes first in byte order, whichever document the database happens to read first.
+    void spellingsThatDifferInCase()
+    {
+        header(db(), "XSD_ZB", "X5", "2024-05-01 07:00:00", QStringLiteral("zhao"), "T");
+        line(db(), "XSD_MX", "X5", QStringLiteral("ab1"), 1, 2, 2, 1);
+        header(db(), "XSD_ZB", "X6", "2024-05-02 07:00:00", QStringLiteral("ZHAO"), "T");
+        line(db(), "XSD_MX", "X6", QStringLiteral("AB1"), 1, 2, 2, 1);
+        QStringList ranked;
+        for (const SalesRanking::Row &r : SalesRanking::run(db(), First, Last).rows)
+            if (r.code.compare(QLatin1String("ab1"), Qt::CaseInsensitive) == 0)
+                ranked << r.code + QLatin1Char(' ') + figure(r.quantity);
+        QCOMPARE(ranked, QStringList{"AB1 2"});
+        QStringList handlers;
+        for (const SalesPerformance::HandlerRow &r : SalesPerformance::summarise(db(), First, Last).rows)
+            if (r.handler.compare(QLatin1String("zhao"), Qt::CaseInsensitive) == 0)
+                handlers << r.handler + QLatin1Char(' ') + figure(r.salesQuantity);
+        QCOMPARE(handlers, QStringList{"ZHAO 2"});
+        StockSummary summary;
+        QVERIFY(summary.run(db(), First, Last));
+        QStringList lines;
+        for (const StockSummary::Line &l : summary.lines())
+            if (l.code.compare(QLatin1String("ab1"), Qt::CaseInsensitive) == 0)
+                lines << l.code + QLatin1Char(' ') + figure(l.out);
+        QCOMPARE(lines, QStringList{"AB1 2"});
+    }
+
     void stockSummary()
     {
         StockSummary s;
