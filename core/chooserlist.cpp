@@ -40,17 +40,22 @@ void ChooserList::setPriceFormat(const QString &format)
 void ChooserList::load(const Database &db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery query = db.exec(sql, params);
-    const QSqlRecord rec = query.record();
+    const QStringList names = db.fieldNames(query.record(), sql);
+    // The server's own key column is no field of ours: neither shown nor exported.
     QStringList fields;
-    fields.reserve(rec.count());
-    for (int i = 0; i < rec.count(); ++i)
-        fields.append(rec.fieldName(i));
+    QVector<int> taken;
+    for (int i = 0; i < names.size(); ++i) {
+        if (db.isServer() && Database::isSurrogateKey(names.at(i)))
+            continue;
+        fields.append(names.at(i));
+        taken.append(i);
+    }
     QVector<QVector<QVariant>> rows;
-    const int n = rec.count();
+    const int n = int(taken.size());
     while (query.next()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = query.value(i);
+            row[i] = query.value(taken.at(i));
         rows.append(std::move(row));
     }
     query.finish();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QSqlDriver>
@@ -472,6 +473,57 @@ QStringList Database::columns(const QString &table) const
     for (int i = 0; i < rec.count(); ++i)
         out << rec.fieldName(i);
     return out;
+}
+
+namespace {
+
+// Every column name of the schema, by its lower-case form.
+const QHash<QString, QString> &schemaSpellings()
+{
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> out;
+        for (const Schema::Table &t : Schema::tables()) {
+            for (const Schema::Column &c : t.columns)
+                out.insert(c.name.toLower(), c.name);
+        }
+        return out;
+    }();
+    return spellings;
+}
+
+} // namespace
+
+QStringList Database::fieldNames(const QSqlRecord &record, const QString &sql) const
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    if (!isServer())
+        return names;
+    static const QRegularExpression literal(QStringLiteral("'(?:[^']|'')*'"));
+    static const QRegularExpression word(QStringLiteral("(\\bas\\s+)?\\b([A-Za-z_][A-Za-z0-9_]*)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString text = sql;
+    text.replace(literal, QStringLiteral("''"));
+    QHash<QString, QString> aliases;
+    QHash<QString, QString> mentions;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString w = m.captured(2);
+        QHash<QString, QString> &into = m.capturedLength(1) > 0 ? aliases : mentions;
+        if (!into.contains(w.toLower()))
+            into.insert(w.toLower(), w);
+    }
+    for (QString &name : names) {
+        const QString key = name.toLower();
+        name = aliases.value(key, schemaSpellings().value(key, mentions.value(key, name)));
+    }
+    return names;
+}
+
+QString Database::modelTableName(const QString &table) const
+{
+    return isServer() ? table.toLower() : table;
 }
 
 int Database::schemaVersion() const

@@ -99,6 +99,13 @@ public:
 
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
+    // The names of the columns of a result of `sql`, spelled as on SQLite: the server gives every
+    // unquoted name in lower case, so there a name takes the spelling the statement gives its
+    // alias ("as jp"), else the schema's, else that of its first mention in the statement.
+    QStringList fieldNames(const QSqlRecord &record, const QString &sql) const;
+    // A table's name as Qt's table model (QSqlTableModel::setTable) takes it: the model quotes
+    // the name, and the server holds our unquoted names in lower case.
+    QString modelTableName(const QString &table) const;
 
     // What orders a table's rows as they were inserted, for "order by": SQLite's implicit rowid,
     // the server's surrogate key column (see SurrogateKey). Nothing else may rely on either.

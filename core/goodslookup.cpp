@@ -9,6 +9,10 @@ bool isSqlite(const Database &db)
     return db.handle().driverName() == QLatin1String("QSQLITE");
 }
 
+// The server's trigram indexes, one per column the lookup reads, each on the very expression the
+// LIKE compares so the planner can use it.
+const char *const ServerIndexes[][2] = {{"ix_BM_SP_JP_trgm", "JP"}, {"ix_BM_SP_BM_trgm", "BM"}, {"ix_BM_SP_TXM_trgm", "TXM"}};
+
 QString containsPattern(const QString &text)
 {
     return QLatin1Char('%') + Database::escapeLike(text) + QLatin1Char('%');
@@ -37,18 +41,8 @@ QString phrase(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// The server's trigram indexes: one per looked-up column of BM_SP, on the column as the LIKE
-// compares it.
-const QStringList &serverIndexedColumns()
-{
-    static const QStringList columns{QStringLiteral("JP"), QStringLiteral("BM"), QStringLiteral("TXM")};
-    return columns;
-}
-
 // The index narrows the goods to those holding the text under its own (wider, Unicode) case
-// folding; the LIKE then decides, so both ways give exactly the same rows. On the server the
-// goods' own LIKE narrows through its trigram indexes, then the LIKE over the given columns
-// decides as well. The server is taken to have its indexes: a schema step makes them.
+// folding; the LIKE then decides, so both ways give exactly the same rows.
 GoodsLookup::Condition contains(const Database &db, const QString &text, const QString &goodsAlias,
                                 const QStringList &columns)
 {
@@ -56,13 +50,8 @@ GoodsLookup::Condition contains(const Database &db, const QString &text, const Q
         return {QStringLiteral("1 = 1"), {}};
     const QString pattern = containsPattern(text);
     GoodsLookup::Condition c{containsAny(columns), {}};
-    if (indexCanNarrow(text) && db.isServer()) {
-        c.sql = QStringLiteral("%1.%2 in (select %2 from BM_SP where %3) and ")
-                    .arg(goodsAlias, Database::SurrogateKey, containsAny(serverIndexedColumns()))
-                + c.sql;
-        for (qsizetype i = 0; i < serverIndexedColumns().size(); ++i)
-            c.values << pattern;
-    } else if (indexCanNarrow(text) && GoodsLookup::hasIndex(db)) {
+    // The server's planner finds its indexes by the LIKE itself.
+    if (isSqlite(db) && indexCanNarrow(text) && GoodsLookup::hasIndex(db)) {
         c.sql = QStringLiteral("%1.rowid in (select rowid from %2 where %2 match ?) and ")
                     .arg(goodsAlias, GoodsLookup::IndexTable)
                 + c.sql;
@@ -87,9 +76,11 @@ Condition goods(const Database &db, const QString &text, const QString &goodsAli
 Condition stock(const Database &db, const QString &text, const QString &goodsAlias, const QString &stockAlias)
 {
     // SPBM equals BM by the join (the codes compare without regard to ASCII case, as the LIKE
-    // does), so the index of BM_SP narrows on SPBM too.
+    // does), so the condition reads the goods' BM: all three columns of one table, which the
+    // indexes of BM_SP serve.
+    Q_UNUSED(stockAlias);
     return contains(db, text, goodsAlias,
-                    {goodsAlias + QLatin1String(".JP"), stockAlias + QLatin1String(".SPBM"),
+                    {goodsAlias + QLatin1String(".JP"), goodsAlias + QLatin1String(".BM"),
                      goodsAlias + QLatin1String(".TXM")});
 }
 
@@ -111,24 +102,32 @@ QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZ
 
 bool hasIndex(const Database &db)
 {
-    if (db.isServer())
-        return db.exists(QStringLiteral("select 1 from pg_indexes where schemaname = current_schema() "
-                                        "and indexname = lower(?)"),
-                         {QStringLiteral("ix_BM_SP_lookup_") + serverIndexedColumns().first()});
-    return isSqlite(db) && db.hasTable(IndexTable);
+    if (isSqlite(db))
+        return db.hasTable(IndexTable);
+    QStringList names;
+    for (const auto &index : ServerIndexes)
+        names << QString::fromLatin1(index[0]).toLower();
+    return db.scalar(QStringLiteral("select count(*) from pg_indexes where schemaname = current_schema() "
+                                    "and indexname in ('%1')")
+                         .arg(names.join(QLatin1String("', '"))))
+               .toInt()
+           == int(names.size());
 }
 
 void createIndex(const Database &db)
 {
-    if (db.isServer()) {
-        // pg_trgm ships with the server, as citext does; GIN trigram indexes serve LIKE '%text%'.
-        db.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
-        for (const QString &column : serverIndexedColumns())
-            db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ix_BM_SP_lookup_%1 ON BM_SP USING gin (upper(%1) gin_trgm_ops)")
-                           .arg(column));
+    if (!isSqlite(db)) {
+        // pg_trgm ships with the server and a database owner may add it (a trusted extension).
+        // Without the pending list (fastupdate) a changed goods row is indexed at once, so the
+        // planner's estimate of the index stays true; catalogue imports make the index anew.
+        db.execute(QStringLiteral("create extension if not exists pg_trgm"));
+        for (const auto &index : ServerIndexes)
+            db.execute(QStringLiteral("create index if not exists %1 on BM_SP using gin (upper(%2) gin_trgm_ops) "
+                                      "with (fastupdate = off)")
+                           .arg(QLatin1String(index[0]), QLatin1String(index[1])));
         return;
     }
-    if (!isSqlite(db) || db.hasTable(IndexTable))
+    if (db.hasTable(IndexTable))
         return;
     // The index keeps its own copy of the three columns, so a row is removed by rowid alone.
     db.execute(QStringLiteral("create virtual table %1 using fts5(JP, BM, TXM, tokenize = 'trigram')").arg(IndexTable));
@@ -152,13 +151,11 @@ void createIndex(const Database &db)
 
 void dropIndex(const Database &db)
 {
-    if (db.isServer()) {
-        for (const QString &column : serverIndexedColumns())
-            db.execute(QStringLiteral("DROP INDEX IF EXISTS ix_BM_SP_lookup_%1").arg(column));
+    if (!isSqlite(db)) {
+        for (const auto &index : ServerIndexes)
+            db.execute(QStringLiteral("drop index if exists %1").arg(QLatin1String(index[0])));
         return;
     }
-    if (!isSqlite(db))
-        return;
     for (const char *trigger : {"tr_BM_SP_lookup_insert", "tr_BM_SP_lookup_delete", "tr_BM_SP_lookup_update"})
         db.execute(QStringLiteral("drop trigger if exists %1").arg(QLatin1String(trigger)));
     db.execute(QStringLiteral("drop table if exists %1").arg(IndexTable));

@@ -12,8 +12,8 @@ class Database;
 // characters; an empty text finds every row. On SQLite a trigram index of BM_SP (IndexTable,
 // kept in step by triggers) narrows the rows before the LIKE, so only a text under three
 // characters reads the whole catalogue; a file without the index runs the LIKE alone. On the
-// server trigram indexes (pg_trgm) of the three columns narrow the same way. All give the same
-// rows.
+// server, trigram indexes (pg_trgm) on the expressions the LIKE compares serve it directly. All
+// ways give the same rows.
 namespace GoodsLookup {
 
 inline const QString IndexTable = QStringLiteral("BM_SP_FTS");
@@ -38,10 +38,10 @@ QVector<QSqlRecord> findGoods(const Database &db, const QString &text);
 // with `nonZeroOnly` only the rows whose KCSL is not 0. Throws DbError.
 QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly);
 
-// Whether this connection has the index.
+// Whether this connection has the index (on the server: all its trigram indexes).
 bool hasIndex(const Database &db);
 // Creates the index, its triggers and its rows from BM_SP, where missing; on the server the
-// trigram indexes. A schema step. Throws DbError.
+// pg_trgm extension and the trigram indexes. A schema step. Throws DbError.
 void createIndex(const Database &db);
 // Removes the index and its triggers, so a whole catalogue can be written and the index made
 // again at once by createIndex() (in the same transaction) instead of row by row. Throws DbError.

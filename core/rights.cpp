@@ -94,7 +94,7 @@ MenuRights MenuRights::load(TDM_CS &dm)
 {
     MenuRights m;
     m.m_userCode = dm.CurrentUserCode;
-    m.m_database = dm.db().path();
+    m.m_database = dm.db().location();
     m.m_row = RightsStore(dm.db()).load(dm.CurrentUserCode);
     lastRow() = m;
     return m;
@@ -102,7 +102,7 @@ MenuRights MenuRights::load(TDM_CS &dm)
 
 const MenuRights &MenuRights::lastLoaded(TDM_CS &dm)
 {
-    if (!lastRow() || lastRow()->m_userCode != dm.CurrentUserCode || lastRow()->m_database != dm.db().path())
+    if (!lastRow() || lastRow()->m_userCode != dm.CurrentUserCode || lastRow()->m_database != dm.db().location())
         load(dm);
     return *lastRow();
 }

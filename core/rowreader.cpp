@@ -40,15 +40,22 @@ void RowReader::readThroughQuery(const Database &db, const QString &sql, const Q
 {
     QSqlQuery q = db.exec(sql, params);
     const QSqlRecord record = q.record();
+    const QStringList names = db.fieldNames(record, sql);
     QVector<Column> columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns.append({record.fieldName(i), isNumberType(record.field(i).metaType())});
+    QVector<int> taken;
+    for (int i = 0; i < record.count(); ++i) {
+        // The server's own key column of a "select *" is no column of the shop's.
+        if (db.isServer() && Database::isSurrogateKey(names.at(i)))
+            continue;
+        columns.append({names.at(i), isNumberType(record.field(i).metaType())});
+        taken.append(i);
+    }
     begin(columns);
     QVector<Cell> cells(columns.size());
     QVector<QByteArray> texts(columns.size());
     while (q.next()) {
         for (int i = 0; i < columns.size(); ++i) {
-            const QVariant v = q.value(i);
+            const QVariant v = q.value(taken.at(i));
             Cell &c = cells[i];
             if (v.isNull()) {
                 c.kind = Cell::Kind::Null;

@@ -69,9 +69,12 @@ const QVector<Step> &steps()
                                 .arg(QLatin1String(c.table), QLatin1String(c.columns),
                                      c.approved ? QStringLiteral(" WHERE SH='T'") : QString()));
          }},
-        // The goods lookup on the database server: its trigram indexes (the file has its own
-        // since the second step).
-        {QStringLiteral("建立数据库服务器的商品查找索引"), [](const Database &db) { GoodsLookup::createIndex(db); }},
+        // The goods lookup's index on the server (the file has had its own since step 2).
+        {QStringLiteral("建立服务器商品查找索引"),
+         [](const Database &db) {
+             if (db.isServer())
+                 GoodsLookup::createIndex(db);
+         }},
     };
     return list;
 }

@@ -329,12 +329,15 @@ bool copy(Database &source, Database &target, QString *error, const Progress &pr
             // The steps add some first rows of their own; the file has them already.
             for (const Schema::Table &t : Schema::tables())
                 target.execute(QStringLiteral("delete from %1").arg(t.name));
+            // The goods lookup's indexes are made once over the whole catalogue, not row by row.
+            GoodsLookup::dropIndex(target);
             Copier copier(source, target);
             for (int i = 0; i < tables.size(); ++i) {
                 if (progress)
                     progress(tables.at(i), i, tables.size());
                 copier.copyTable(tables.at(i));
             }
+            GoodsLookup::createIndex(target);
             tx.commit();
         }
         if (progress)

@@ -49,7 +49,7 @@ Txz_xm::Txz_xm(TDM_CS &dm, QWidget *parent)
     layout->addWidget(m_grid);
 
     // Direct mode: an edited item is written when its row is left.
-    m_model->setTable(QStringLiteral("BM_XM"));
+    m_model->setTable(dm.db().modelTableName(QStringLiteral("BM_XM")));
     m_model->setEditStrategy(QSqlTableModel::OnRowChange);
     m_model->setSort(m_model->fieldIndex(QStringLiteral("BM")), Qt::AscendingOrder);
     m_grid->setModel(m_model, {GridColumn::text(QStringLiteral("BM"), QStringLiteral("编码"), 90),

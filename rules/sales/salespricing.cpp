@@ -112,7 +112,6 @@ double listPrice(const QSqlRecord &goods, int level)
     return Database::toNumber(goods.value(field));
 }
 
-// A NULL of a number column reads as "0" on the server: it is neither yes nor no.
 bool flagIsTrue(const QVariant &flag)
 {
     if (flag.isNull())
@@ -124,6 +123,7 @@ bool flagIsTrue(const QVariant &flag)
 
 bool flagIsFalse(const QVariant &flag)
 {
+    // A null number's text is "0": a missing flag is neither.
     if (flag.isNull())
         return false;
     const QString text = flag.toString().trimmed();

@@ -86,6 +86,15 @@ QStringList plainStock(const Database &db, const QString &text, bool nonZeroOnly
 // Whether a statement reads a whole table of the catalogue instead of an index.
 bool scansATable(const Database &db, const QString &sql, const QVariantList &values)
 {
+    if (db.isServer()) {
+        db.execute(QStringLiteral("analyze BM_SP"));
+        db.execute(QStringLiteral("analyze KC_KCDTB"));
+        for (const QSqlRecord &r : db.rows(QStringLiteral("explain ") + sql, values)) {
+            if (r.value(0).toString().contains(QLatin1String("Seq Scan")))
+                return true;
+        }
+        return false;
+    }
     for (const QSqlRecord &r : db.rows(QStringLiteral("explain query plan ") + sql, values)) {
         const QString detail = r.value(QStringLiteral("detail")).toString();
         if (detail.startsWith(QLatin1String("SCAN ")) && !detail.contains(QLatin1String("VIRTUAL TABLE")))
@@ -190,6 +199,12 @@ private slots:
         QFETCH(bool, stock);
         QFETCH(QString, text);
         QFETCH(bool, scans);
+        // A catalogue large enough that the server's planner weighs its index against reading
+        // the table, each goods with a stock row; none matches the texts below.
+        db().execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                                    "insert into BM_SP (BM, JP, TXM) select 'X' || i, 'Q' || i, '88' || i from n"));
+        db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL) select BM, 'P1', 1 from BM_SP "
+                                    "where BM like 'X%'"));
         const GoodsLookup::Condition c = stock ? GoodsLookup::stock(db(), text) : GoodsLookup::goods(db(), text);
         const QString sql = stock ? QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where ")
                                   : QStringLiteral("select * from BM_SP where ");
@@ -212,7 +227,12 @@ private slots:
         d.execute(QStringLiteral("update BM_SP set BM = 'T002', LSJ = 3 where BM = 'T001'"));
         QCOMPARE(goodsFound(d, QStringLiteral("t00")), QStringList{"T002"});
 
-        d.execute(QStringLiteral("insert or replace into BM_SP (BM, JP, TXM) values ('T002', 'RST', '6907777777777')"));
+        if (d.isServer()) { // the file's replacing insert, which the server does not have
+            d.execute(QStringLiteral("delete from BM_SP where BM = 'T002'"));
+            d.execute(QStringLiteral("insert into BM_SP (BM, JP, TXM) values ('T002', 'RST', '6907777777777')"));
+        } else {
+            d.execute(QStringLiteral("insert or replace into BM_SP (BM, JP, TXM) values ('T002', 'RST', '6907777777777')"));
+        }
         QCOMPARE(goodsFound(d, QStringLiteral("888888")), QStringList{});
         QCOMPARE(goodsFound(d, QStringLiteral("777777")), QStringList{"T002"});
 
@@ -221,13 +241,12 @@ private slots:
         QCOMPARE(goodsFound(d, QStringLiteral("t00")), QStringList{});
     }
 
-    // A file from before the index: the open adds it with the goods already there.
+    // A database from before the index: the open adds it with the goods already there.
     void oldDatabaseGetsTheIndexOnOpen()
     {
         TDM_CS &dm = m_home->dm();
-        for (const char *sql : {"drop trigger tr_BM_SP_lookup_insert", "drop trigger tr_BM_SP_lookup_delete",
-                                "drop trigger tr_BM_SP_lookup_update", "drop table BM_SP_FTS", "pragma user_version = 1"})
-            dm.db().execute(QLatin1String(sql));
+        GoodsLookup::dropIndex(dm.db());
+        dm.db().setSchemaVersion(1);
         dm.db().execute(QStringLiteral("insert into BM_SP (BM, JP, TXM) values ('OLD1', 'JSP', '6906666666666')"));
         QVERIFY(!GoodsLookup::hasIndex(dm.db()));
         QCOMPARE(goodsFound(dm.db(), QStringLiteral("666666")), QStringList{"OLD1"}); // the plain LIKE
@@ -245,6 +264,8 @@ private slots:
     // The index refers to goods by rowid, which compacting must keep.
     void compactKeepsTheIndexRight()
     {
+        if (TestHome::onServer())
+            QSKIP("the file's index and its rowids; the server's indexes follow the rows themselves");
         TDM_CS &dm = m_home->dm();
         dm.db().execute(QStringLiteral("delete from BM_SP where BM in ('A001', 'a002', 'B_01')"));
         QString error;

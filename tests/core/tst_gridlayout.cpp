@@ -1,5 +1,6 @@
 #include "core/gridlayout.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -104,8 +105,7 @@ private slots:
         TestHome home;
         Database &db = home.dm().db();
         GridLayout::save(db, "XSD", {{"XSD", 0, "编码", 70, "T"}});
-        db.exec("create trigger no_bad before insert on GG_BD when new.T_Name='坏' "
-                "begin select raise(abort, 'refused'); end");
+        TestFaults::refuse(db, "no_bad", "GG_BD", "insert", "refused", "new.T_Name='坏'");
         QVERIFY_THROWS_EXCEPTION(DbError, GridLayout::save(db, "XSD", {{"XSD", 0, "好", 1, "T"}, {"XSD", 1, "坏", 2, "T"}}));
         const auto rows = GridLayout::load(db, "XSD");
         QCOMPARE(rows.size(), 1);

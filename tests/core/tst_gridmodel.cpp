@@ -157,6 +157,8 @@ private slots:
 
     void lazySourceIsSummedWhole()
     {
+        if (TestHome::onServer())
+            QSKIP("the server's driver knows a result's size and hands its rows over at once");
         TestHome home;
         Database &db = home.dm().db();
         db.exec("create table T_BIG (BM TEXT, JE NUMERIC)");

@@ -136,6 +136,24 @@ private slots:
         QVERIFY(!Rights::granted(dm, Rights::CancelApproval, Rights::Copy::MenuRightsRow));
     }
 
+    // The menu rights row kept from the last load belongs to its database: the same user code in
+    // another shop's database (another server database too) is read anew.
+    void menuRightsRowIsTheDatabasesOwn()
+    {
+        {
+            TestHome first;
+            addEmployee(first.dm(), QStringLiteral("001"), QStringLiteral("甲"), {}, QStringLiteral("QX-12,"));
+            first.loginAs(QStringLiteral("001"));
+            MenuRights::load(first.dm());
+        }
+        TestHome second;
+        TDM_CS &dm = second.dm();
+        addEmployee(dm, QStringLiteral("001"), QStringLiteral("甲"), {}, QStringLiteral("QX-14,"));
+        second.loginAs(QStringLiteral("001"));
+        QVERIFY(!Rights::granted(dm, Rights::CancelApproval, Rights::Copy::MenuRightsRow));
+        QVERIFY(Rights::granted(dm, Rights::ChangePrice, Rights::Copy::MenuRightsRow));
+    }
+
     // Rows are written by code: a namesake keeps its rights and a quote in a name is harmless.
     void storeSavesByCode()
     {

@@ -1,5 +1,6 @@
 #include "core/database.h"
 #include "core/rowreader.h"
+#include "tests/support/testenv.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,32 @@ private slots:
         const Read range = readWith(&RowReader::read, m_db, QStringLiteral("select ID from T where RQ>=? and RQ<?"),
                                     {QDate(2024, 5, 2), QDate(2024, 5, 3)});
         QCOMPARE(range.cells, (QStringList{"t:A1", "t:B2"}));
+    }
+
+    // On the shop's database, either engine: columns named as the statement names them, and no
+    // column of the server's own.
+    void shopColumnsAsTheStatementNamesThem_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("every column") << "select * from BM_SPLB" << QStringList{"BM", "MC", "JFGZ"};
+        QTest::newRow("aliases") << "select s.BM, s.MC as SPMC, s.JP as jp, count(*) as n from BM_SP s group by s.BM, s.MC, s.JP"
+                                 << QStringList{"BM", "SPMC", "jp", "n"};
+        QTest::newRow("joined tables") << "select k.*, s.MC from KC_KCDTB k join BM_SP s on s.BM = k.SPBM"
+                                       << QStringList{"SPBM", "SCPH", "YXQZ", "KCSL", "KCJE", "CBJJ", "MC"};
+    }
+    void shopColumnsAsTheStatementNamesThem()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, names);
+        TestHome home;
+        const Database &db = home.dm().db();
+        QCOMPARE(db.columns(QStringLiteral("BM_SPLB")), (QStringList{"BM", "MC", "JFGZ"}));
+        const Read r = readWith(&RowReader::read, db, sql);
+        QStringList read;
+        for (const QString &c : r.columns)
+            read << c.section(QLatin1Char(':'), 0, 0);
+        QCOMPARE(read, names);
     }
 
     void failuresThrow()

@@ -120,8 +120,21 @@ LoginDialog::LoginDialog(TDM_CS &dm, const Program &program, QWidget *parent)
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool LoginDialog::serverReached()
+{
+    if (m_dm.db().isOpen() || !TDM_CS::configuredServer().isSet())
+        return true;
+    QString error;
+    if (m_dm.openMainDatabase(&error))
+        return true;
+    Messages::error(error, QStringLiteral("错误"));
+    return false;
+}
+
 void LoginDialog::login()
 {
+    if (!serverReached())
+        return;
     switch (m_service.attempt(m_user->text(), m_password->text(), m_remember->isChecked(),
                               m_birthday->isChecked())) {
     case LoginService::Outcome::Success:

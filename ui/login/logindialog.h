@@ -11,8 +11,10 @@ class QPushButton;
 class TDM_CS;
 
 // The login dialog of both programs: "\log.jpg", name and password, "记住密码",
-// "自动打开生日提醒", "登 录" through LoginService and "退 出". Creating it opens the database.
-// Each program's dialog is this one with its own caption and size.
+// "自动打开生日提醒", "登 录" through LoginService and "退 出". Creating it opens the database; a
+// database server that could not be reached then is tried again at each "登 录", and its message
+// shown again while it still does not answer. Each program's dialog is this one with its own
+// caption and size.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool serverReached();
+
     TDM_CS &m_dm;
     Program m_program;
     LoginService m_service;

@@ -109,7 +109,7 @@ private slots:
         typeIntoCell(w, 0, QStringLiteral("DH"), QStringLiteral("13800000000"));
         typeIntoCell(w, 0, QStringLiteral("JB"), QStringLiteral("钻石卡"));
         Database till(QStringLiteral("till"));
-        QVERIFY(till.open(m_home->databasePath()));
+        QVERIFY(m_home->openDatabase(till));
         MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 200, 30, 20, 20);
         w.action(QStringLiteral("保存[&S]"))->trigger();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存成功！")});

@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, updater);
         if (library)
-            QVERIFY(QFile::copy(m_home->databasePath(), m_home->file(QStringLiteral("data/SP.mdb"))));
+            QVERIFY(QFile::copy(TestHome::seedDatabase(), m_home->file(QStringLiteral("data/SP.mdb")))); // any goods file
         QFile program(m_home->file(QStringLiteral("UPDate")));
         QVERIFY(program.open(QIODevice::WriteOnly));
         program.close();

@@ -211,6 +211,8 @@ private slots:
 
     void brokenDatabaseIsReported()
     {
+        if (TestHome::onServer())
+            QSKIP("a missing database file; [pg] takes the place of the file's setting");
         TestHome home;
         IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("sfdz"), QStringLiteral("T"));
         IniFile::write(Settings::file(), QStringLiteral("dbdz"), QStringLiteral("Tdbdz"), home.file(QStringLiteral("missing.mdb")));
@@ -271,6 +273,36 @@ private slots:
         QVERIFY2(responder.lastText().startsWith(expectedStart), qPrintable(responder.lastText()));
         QVERIFY2(responder.lastText().endsWith(expectedEnd), qPrintable(responder.lastText()));
         QVERIFY(!dm.db().isOpen());
+    }
+
+    // A server that did not answer as the dialog opened is tried again at the login: while it
+    // stays away the login says so as the opening did; on the test server, the login goes in once
+    // the server answers.
+    void loginTriesTheServerAgain()
+    {
+        TestHome home;
+        const QString reachable = Settings::value(Settings::ServerHost);
+        Settings::setValue(Settings::ServerHost, home.file(QStringLiteral("no-server")));
+        Settings::setValue(Settings::ServerPort, QStringLiteral("5439"));
+        if (!TestHome::onServer())
+            Settings::setValue(Settings::ServerDatabase, QStringLiteral("shop"));
+        ScriptedResponder responder;
+        TDM_CS dm;
+        Tdl dialog(dm);
+        QCOMPARE(responder.messages().size(), 1);
+        const QString text = responder.lastText();
+        QVERIFY2(text.endsWith(TDM_CS::ServerSettingsHint), qPrintable(text));
+        dialog.show();
+        attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
+        QCOMPARE(responder.texts(), (QStringList{text, text}));
+        QVERIFY(dialog.isVisible());
+        if (!TestHome::onServer())
+            return;
+        Settings::setValue(Settings::ServerHost, reachable);
+        attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
+        QCOMPARE(responder.messages().size(), 2);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(dm.db().isServer());
     }
 
     void secondStartShowsAlreadyRunning()

@@ -3,6 +3,7 @@
 #include "core/ui/tggbd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QAbstractItemModelTester>
 #include <QPushButton>
@@ -108,8 +109,7 @@ private slots:
     {
         Fixture f;
         GridLayout::save(f.db(), "XSD", {{"XSD", 0, "旧", 10, "T"}});
-        f.db().exec("create trigger no_zero before insert on GG_BD when new.T_KD=0 "
-                    "begin select raise(abort, 'width zero'); end");
+        TestFaults::refuse(f.db(), "no_zero", "GG_BD", "insert", "width zero", "new.T_KD=0");
         TGGBD dialog(&f.grid, "XSD", f.db());
         dialog.rows()->setData(dialog.rows()->index(0, GridLayoutModel::Width), 0);
         dialog.saveButton()->click();

@@ -205,11 +205,10 @@ private slots:
                                    Format::Dat);
         TestFaults::refuse(d, QStringLiteral("refuse"), QStringLiteral("BM_SP"), QStringLiteral("insert"),
                            QStringLiteral("拒绝"), QStringLiteral("new.BM='0002'"));
-        const bool indexed = GoodsLookup::hasIndex(d); // the file's trigram index; the server has none
-        QCOMPARE(indexed, !d.isServer());
+        QVERIFY(GoodsLookup::hasIndex(d)); // the trigram index of either engine
         QVERIFY_THROWS_EXCEPTION(DbError, TableTransfer::importTable(d, QStringLiteral("BM_SP"), folder(), Format::Dat,
                                                                      Mode::Replace));
-        QCOMPARE(GoodsLookup::hasIndex(d), indexed);
+        QVERIFY(GoodsLookup::hasIndex(d));
         QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("234567")).size(), 1);
         d.execute(QStringLiteral("insert into BM_SP (BM, MC, TXM) values ('0009', '新', '777888')"));
         QCOMPARE(GoodsLookup::findGoods(d, QStringLiteral("777888")).size(), 1);

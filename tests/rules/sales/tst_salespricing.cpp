@@ -218,8 +218,8 @@ private slots:
         QTest::newRow("denied") << QVariant(0) << 1.0;
         QTest::newRow("denied in words") << QVariant(QStringLiteral("False")) << 1.0;
         QTest::newRow("empty allows") << QVariant() << 0.9;
-        // The server hands a NULL integer column back typed, and its text is "0".
-        QTest::newRow("NULL integer allows") << QVariant(QMetaType::fromType<qlonglong>()) << 0.9;
+        // A missing flag as the server's driver gives it: a null number, whose text is "0".
+        QTest::newRow("null number allows") << QVariant(QMetaType::fromType<qlonglong>()) << 0.9;
     }
     void lineDiscount()
     {

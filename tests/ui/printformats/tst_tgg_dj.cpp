@@ -4,6 +4,7 @@
 #include "core/ui/filedialogs.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportdesigner.h"
 
@@ -125,8 +126,8 @@ private slots:
     void yesWithAFailingSaveKeepsTheEdits()
     {
         TestHome home;
-        home.dm().db().execute(QStringLiteral(
-            "create trigger no_edit before update on GG_DJ begin select raise(abort, 'read only'); end"));
+        TestFaults::refuse(home.dm().db(), QStringLiteral("no_edit"), QStringLiteral("GG_DJ"), QStringLiteral("update"),
+                           QStringLiteral("read only"));
         ScriptedResponder responder;
         TGG_DJ dialog(home.dm().db());
         dialog.load(QStringLiteral("xsd"));

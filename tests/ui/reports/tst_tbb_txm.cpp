@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,10 +151,10 @@ private slots:
         PreviewTesting::answerNextPreview(pdf);
         w.action(QStringLiteral("打印[&P]"))->trigger();
         QCOMPARE(responder.lastText(), QStringLiteral("打印完成！"));
-        QCOMPARE(db().scalar(QStringLiteral("select group_concat(SPBM || ':' || XH || ':' || SL) from "
-                                            "(select * from BM_TXM where ID='853' order by XH)"))
-                     .toString(),
-                 QStringLiteral("KL:1:1,001:2:2"));
+        QStringList stored;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select SPBM, XH, SL from BM_TXM where ID='853' order by XH")))
+            stored << QStringLiteral("%1:%2:%3").arg(r.value(0).toString()).arg(r.value(1).toInt()).arg(r.value(2).toDouble());
+        QCOMPARE(stored.join(QLatin1Char(',')), QStringLiteral("KL:1:1,001:2:2"));
         // zbarimg names each distinct symbol once; the labels are counted by their names.
         QStringList codes = PdfTools::barcodes(pdf, 1, dir.path());
         codes.sort();
