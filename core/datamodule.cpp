@@ -1,6 +1,7 @@
 #include "core/datamodule.h"
 
 #include "core/cashdrawer.h"
+#include "core/inifile.h"
 #include "core/messages.h"
 #include "core/numbering.h"
 #include "core/paths.h"
@@ -45,13 +46,21 @@ QString TDM_CS::configuredDatabasePath()
 
 ServerAddress TDM_CS::configuredServer()
 {
+    return serverIn(Settings::file());
+}
+
+ServerAddress TDM_CS::serverIn(const QString &settingsFile)
+{
+    auto read = [&](const Settings::Key &key) {
+        return IniFile::read(settingsFile, QLatin1String(key.section), QLatin1String(key.name), QString());
+    };
     ServerAddress a;
-    a.service = Settings::value(Settings::ServerService).trimmed();
-    a.host = Settings::value(Settings::ServerHost).trimmed();
-    a.port = Settings::value(Settings::ServerPort).trimmed().toInt();
-    a.dbname = Settings::value(Settings::ServerDatabase).trimmed();
-    a.user = Settings::value(Settings::ServerUser).trimmed();
-    a.password = Settings::value(Settings::ServerPassword);
+    a.service = read(Settings::ServerService).trimmed();
+    a.host = read(Settings::ServerHost).trimmed();
+    a.port = read(Settings::ServerPort).trimmed().toInt();
+    a.dbname = read(Settings::ServerDatabase).trimmed();
+    a.user = read(Settings::ServerUser).trimmed();
+    a.password = read(Settings::ServerPassword);
     return a;
 }
 

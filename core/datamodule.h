@@ -33,6 +33,8 @@ public:
     static QString configuredDatabasePath();
     // The server of [pg]; when it is set it takes the place of the file.
     static ServerAddress configuredServer();
+    // The same from a given settings file (the set-up tool's, another desktop's).
+    static ServerAddress serverIn(const QString &settingsFile);
     // Closes and opens the main connection on the configured server or file and brings its
     // schema up to date (see SchemaUpgrade). False with the error text, the connection closed; a
     // database that is not one of ours (empty, not SQLite, without our tables) is refused.

@@ -99,16 +99,9 @@ bool TestHome::openDatabase(Database &db, QString *error) const
 
 bool TestHome::openDatabaseAt(const QString &homeFolder, Database &db, QString *error)
 {
-    const QString ini = QDir(homeFolder).filePath(QStringLiteral("Default.ini"));
-    const QString dbname = IniFile::read(ini, QStringLiteral("pg"), QStringLiteral("dbname"), QString());
-    if (!dbname.isEmpty()) {
-        ServerAddress a;
-        a.host = IniFile::read(ini, QStringLiteral("pg"), QStringLiteral("host"), QString());
-        a.port = IniFile::read(ini, QStringLiteral("pg"), QStringLiteral("port"), QString()).toInt();
-        a.user = IniFile::read(ini, QStringLiteral("pg"), QStringLiteral("user"), QString());
-        a.dbname = dbname;
-        return db.openServer(a, error);
-    }
+    const ServerAddress server = TDM_CS::serverIn(QDir(homeFolder).filePath(QStringLiteral("Default.ini")));
+    if (server.isSet())
+        return db.openServer(server, error);
     return db.open(QDir(homeFolder).filePath(QStringLiteral("data/data.mdb")), error);
 }
 

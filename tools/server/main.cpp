@@ -5,7 +5,7 @@
 // database file with all its rows, leaving the file as it is. Either needs an empty database on
 // the server.
 #include "core/database.h"
-#include "core/inifile.h"
+#include "core/datamodule.h"
 #include "core/paths.h"
 #include "core/servercopy.h"
 #include "tools/mkdb/freshdatabase.h"
@@ -35,19 +35,6 @@ int usage()
 {
     return fail(QStringLiteral("usage: talvoro_server [--settings Default.ini | --server \"host=... port=... dbname=... "
                                "user=... password=...\"] create | copy SHOP.mdb"));
-}
-
-ServerAddress fromSettings(const QString &file)
-{
-    auto read = [&](const char *key) { return IniFile::read(file, QStringLiteral("pg"), QLatin1String(key), QString()).trimmed(); };
-    ServerAddress a;
-    a.service = read("service");
-    a.host = read("host");
-    a.port = read("port").toInt();
-    a.dbname = read("dbname");
-    a.user = read("user");
-    a.password = IniFile::read(file, QStringLiteral("pg"), QStringLiteral("password"), QString());
-    return a;
 }
 
 // "key=value key=value", the keys of [pg].
@@ -81,12 +68,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     // The settings file the programs read: the program folder's, or $TALVORO_HOME's.
-    ServerAddress server = fromSettings(Paths::settingsFile());
+    ServerAddress server = TDM_CS::serverIn(Paths::settingsFile());
     while (args.size() >= 2 && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         const QString value = args.takeFirst();
         if (option == QLatin1String("--settings"))
-            server = fromSettings(value);
+            server = TDM_CS::serverIn(value);
         else if (option == QLatin1String("--server"))
             server = fromText(value);
         else
