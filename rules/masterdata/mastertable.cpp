@@ -4,7 +4,6 @@
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
-#include "core/schema.h"
 
 #include <QSqlField>
 
@@ -68,19 +67,13 @@ void MasterTable::reload()
         const QSqlRecord record = q.record();
         m_fields.clear();
         // The server's own key column is no field of the table, and its names come in lower
-        // case: the fields are those of the table as the schema spells them.
-        const Schema::Table *known = Schema::table(m_def.table);
+        // case: the fields are those of the table as the file spells them.
+        const QStringList names = m_db.fieldNames(record, m_def.listSql);
         QVector<int> read;
-        for (int i = 0; i < record.count(); ++i) {
-            QString name = record.fieldName(i);
-            if (Database::isSurrogateKey(name))
+        for (int i = 0; i < names.size(); ++i) {
+            if (Database::isSurrogateKey(names.at(i)))
                 continue;
-            if (known) {
-                for (const Schema::Column &c : known->columns)
-                    if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-                        name = c.name;
-            }
-            m_fields.append(name);
+            m_fields.append(names.at(i));
             read.append(i);
         }
         for (const QString &f : std::as_const(m_searchFields))
