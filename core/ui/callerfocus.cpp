@@ -130,10 +130,10 @@ private:
             if (fallback && fallback->isVisible() && fallback->isEnabled())
                 target = fallback;
         }
-        if (active != caller) {
-            caller->raise();
-            caller->activateWindow();
-        }
+        // Also when it reads as active already: the platform may still be taking the
+        // activation away with the closed dialog.
+        caller->raise();
+        caller->activateWindow();
         if (target && target != QApplication::focusWidget())
             target->setFocus(Qt::ActiveWindowFocusReason);
     }
