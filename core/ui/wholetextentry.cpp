@@ -25,7 +25,8 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn: {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            // Back from a menu, or back in the window to a figure the user was typing: as it was.
+            if (reason == Qt::PopupFocusReason || (reason == Qt::ActiveWindowFocusReason && m_box->isModified()))
                 break;
             // The click that brings the focus only brings it: placing the cursor would undo
             // the selection.
