@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/textutil.h"
 #include "rules/members/memberaccount.h"
 
 #include <QObject>
@@ -72,7 +73,7 @@ public:
 
     static inline const QString ShortPaymentText = QStringLiteral("付款金额不能小于应付金额！");
     static inline const QString StoredValueShortText = MemberAccount::StoredValueShortText;
-    static inline const QString InvalidAmountText = QStringLiteral("请输入正确的金额！");
+    static inline const QString InvalidAmountText = TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
     // The approval's reason for a stored sale whose payment parts run against its amount due.
     static inline const QString PartSignText = QStringLiteral("付款各项的正负须与应付金额一致！");
     // OK found the window closed, or showing another document, an approved one or another total.
