@@ -748,7 +748,8 @@ void sheetPass(ImportPlan &plan, const QString &file, bool oldFormat, const Data
             if (c < 0)
                 continue;
             const SheetReader::Cell &cell = f < cells.size() ? cells.at(f) : missing;
-            plan.checkValue(shownRow, c, fromSheet(plan.columns().at(c).kind, cell, &values[i++]), cell.text());
+            if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &values[i++]); fault != Fault::None)
+                plan.checkValue(shownRow, c, fault, cell.text());
             any = any || cell.kind != SheetReader::Cell::Kind::Empty;
         }
         if (!any)
