@@ -5,6 +5,7 @@
 
 #include "core/pagedtablelist.h"
 
+#include <QScopedValueRollback>
 #include <QSqlRecord>
 #include <QTimer>
 
@@ -77,6 +78,7 @@ void ChooserList::setColumns(const QVector<Column> &columns)
 void ChooserList::setFilterFields(const QStringList &fields)
 {
     m_filterFields = fields;
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     rebuildKeys();
     applyFilter(false);
@@ -118,6 +120,7 @@ void ChooserList::load(const Database &db, const QString &sql, const QVariantLis
 
 void ChooserList::setRows(const QStringList &fields, QVector<QVector<QVariant>> rows)
 {
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     m_fields = fields;
     m_fieldIndex.clear();
@@ -240,7 +243,8 @@ void ChooserList::readPage(int pageRows)
 
 bool ChooserList::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !isComplete();
+    // A view asks from inside the reset's signals too; the rows then come on its next request.
+    return !parent.isValid() && !isComplete() && !m_resetting;
 }
 
 void ChooserList::fetchMore(const QModelIndex &parent)
@@ -263,6 +267,7 @@ void ChooserList::setFilterText(const QString &text)
     const bool narrow = !m_filterKey.isEmpty() && key.contains(m_filterKey);
     m_filterText = text;
     m_filterKey = key;
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     applyFilter(narrow);
     endResetModel();

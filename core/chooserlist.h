@@ -134,6 +134,7 @@ private:
         bool whenIdle = false;
     } m_pages;
     QTimer *m_idleTimer = nullptr;
+    bool m_resetting = false;
     QString m_filterText;
     QString m_filterKey; // upper-cased filter text
 };
