@@ -3,8 +3,6 @@
 #include "core/database.h"
 #include "rules/reports/groupedsums.h"
 
-#include <QHash>
-
 namespace ApprovedLines {
 
 namespace {
@@ -51,14 +49,13 @@ void read(const Database &db, const char *header, const char *lines, const QStri
     }
     // The documents of each range by their number, which the lines' ID matches as the shop's
     // text columns compare (ASCII case folded).
-    QHash<QByteArray, int> rangeOf;
-    rangeOf.reserve(4096);
+    RowOfKey rangeOf;
     for (int r = 0; r < ranges.size(); ++r)
         RowReader::read(db,
                         QStringLiteral("select ID from %1 where SH='T' and RQ>=? and RQ<?").arg(QLatin1String(header)),
                         bounds(ranges.at(r)), noColumns, [&](const RowReader::Cell *c) {
                             if (c[0].kind == RowReader::Cell::Kind::Text)
-                                rangeOf.insert(GroupedSums::folded(c[0].utf8), r);
+                                rangeOf.insert_or_assign(GroupedSums::folded(c[0].utf8), r);
                         });
     // A document's lines mostly follow one another: its number is looked up once for them.
     QByteArray last;
@@ -74,7 +71,8 @@ void read(const Database &db, const char *header, const char *lines, const QStri
                         if (!lastKnown || c[0].utf8 != QByteArrayView(last)) {
                             last = c[0].utf8.toByteArray();
                             lastKnown = true;
-                            lastRange = rangeOf.value(GroupedSums::folded(c[0].utf8), -1);
+                            const auto found = rangeOf.find(GroupedSums::folded(c[0].utf8));
+                            lastRange = found == rangeOf.end() ? -1 : found->second;
                         }
                         if (lastRange >= 0)
                             row(lastRange, c + 1);

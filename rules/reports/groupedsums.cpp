@@ -4,8 +4,6 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +18,26 @@ void appendFolded(QByteArray &out, QByteArrayView utf8)
 }
 
 } // namespace
+
+std::size_t BytesHash::operator()(QByteArrayView bytes) const noexcept
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(n);
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    quint64 w = 0;
+    if (n > 0)
+        memcpy(&w, p, size_t(n));
+    h = (h ^ w) * 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return std::size_t(h ^ (h >> 32));
+}
 
 GroupedSums::GroupedSums(int keys, int sums)
     : m_keys(keys)
@@ -70,8 +88,7 @@ void spell(QByteArray &out, const RowReader::Cell *c, int keys)
 
 quint64 hashOf(QByteArrayView key)
 {
-    // Qt's seedless hash of the bytes; the table keeps the upper half to skip most comparisons.
-    return quint64(qHashBits(key.data(), size_t(key.size()), 0)) * 0x9e3779b97f4a7c15ull;
+    return BytesHash()(key);
 }
 
 constexpr quint64 LowMask = 0xffffffffull;
@@ -168,8 +185,8 @@ void GroupedSums::regroup()
     m_folded.clear();
     m_values.clear();
     m_filled.clear();
-    QHash<QByteArray, int> groupOf;
-    groupOf.reserve(m_spellings.size());
+    RowOfKey groupOf;
+    groupOf.reserve(size_t(m_spellings.size()));
     QVector<qsizetype> shown; // each group's spelling
     for (qsizetype at : std::as_const(m_spellings)) {
         const quint64 *entry = m_arena.constData() + at;
@@ -177,17 +194,17 @@ void GroupedSums::regroup()
         QByteArray key;
         key.reserve(spelt.size());
         appendFolded(key, spelt);
-        auto it = groupOf.constFind(key);
+        auto it = groupOf.find(key);
         int g;
-        if (it == groupOf.constEnd()) {
+        if (it == groupOf.end()) {
             g = int(m_folded.size());
-            groupOf.insert(key, g);
+            groupOf.emplace(key, g);
             m_folded.append(key);
             shown.append(at);
             m_values.resize(m_values.size() + m_sums);
             m_filled.resize(m_filled.size() + m_sums);
         } else {
-            g = it.value();
+            g = it->second;
             if (spelt < Entry::key(m_arena.constData() + shown.at(g), m_sums))
                 shown[g] = at;
         }

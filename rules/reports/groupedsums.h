@@ -9,7 +9,19 @@
 
 #include <functional>
 
+#include <unordered_map>
+
 class Database;
+
+// A hash of a few bytes (codes, keys of a report's groups), eight at a time: the maps a report
+// fills with a year of codes spend far less in it than in QHash's.
+struct BytesHash
+{
+    std::size_t operator()(QByteArrayView bytes) const noexcept;
+    std::size_t operator()(const QByteArray &bytes) const noexcept { return (*this)(QByteArrayView(bytes)); }
+};
+// Codes or keys to the index of their row.
+using RowOfKey = std::unordered_map<QByteArray, int, BytesHash>;
 
 // Adds up a statement's rows per key in memory, as "group by" over the shop's text columns
 // (which compare without regard to ASCII case) would, without the database sorting a year of
@@ -28,6 +40,8 @@ public:
 
     int size() const { return int(m_folded.size()); }
     QString key(int group, int column) const { return m_texts.at(group * m_keys + column); }
+    // The group's key as ordered() compares it (ASCII case folded).
+    const QByteArray &foldedKey(int group) const { return m_folded.at(group); }
     // The sum quantised to six decimals; `filled` tells whether any row had a value.
     double sum(int group, int column) const;
     bool filled(int group, int column) const { return m_filled.at(group * m_sums + column); }
