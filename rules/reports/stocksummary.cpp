@@ -100,41 +100,53 @@ void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDa
         category = QStringLiteral(" and M.SPBM in (select BM from BM_SP where LB like ? escape '\\')");
         params << Database::escapeLike(m_category) + QLatin1Char('%');
     }
-    bool first = true;
-    for (const Movement &m : Movements) {
-        if (!first && step)
-            step();
-        first = false;
-        // Per goods code and range, added up in memory: a line with no quantity still counts
-        // the goods as moved.
-        GroupedSums sums(1, int(spans.size()));
-        sums.read([&](const RowReader::Row &row) {
-            RowReader::Cell cells[3];
-            ApprovedLines::read(db, m.header, m.lines,
-                                QStringLiteral("M.SPBM, M.%1").arg(QLatin1String(m.quantity)), spans, category,
-                                params, [&](int range, const RowReader::Cell *c) {
+    // Per goods code, movement table and range, added up in memory in one set of groups: a
+    // line with no quantity still counts the goods as moved.
+    const int tables = int(std::size(Movements));
+    const int columns = tables * int(spans.size());
+    GroupedSums sums(1, columns);
+    sums.read([&](const RowReader::Row &row) {
+        QVector<RowReader::Cell> cells(1 + columns);
+        for (int t = 0; t < tables; ++t) {
+            const Movement &m = Movements[t];
+            if (t > 0 && step)
+                step();
+            ApprovedLines::read(db, m.header, m.lines, QStringLiteral("M.SPBM, M.%1").arg(QLatin1String(m.quantity)),
+                                spans, category, params, [&](int range, const RowReader::Cell *c) {
+                                    // A missing code is the empty one, as the goods table has it.
                                     cells[0] = c[0];
-                                    cells[1] = cells[2] = RowReader::Cell();
-                                    RowReader::Cell &q = cells[1 + range];
+                                    if (cells[0].kind == Kind::Null) {
+                                        cells[0].kind = Kind::Text;
+                                        cells[0].utf8 = QByteArrayView("", 0);
+                                    }
+                                    RowReader::Cell &q = cells[1 + t * spans.size() + range];
                                     q = c[1];
                                     if (q.kind == Kind::Null) {
                                         q.kind = Kind::Number;
                                         q.number = 0;
                                     }
-                                    row(cells);
+                                    row(cells.constData());
+                                    q = RowReader::Cell();
                                 });
-        });
-        for (int g = 0; g < sums.size(); ++g) {
-            const QString code = sums.key(g, 0);
-            const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
+            if (step && opening)
+                step(); // a step for each range's statement, as the window's bar counts them
+        }
+    });
+    for (int g = 0; g < sums.size(); ++g) {
+        const QString code = sums.key(g, 0);
+        const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
+        // In the order of the tables, as the quantities were always added.
+        for (int t = 0; t < tables; ++t) {
+            const Movement &m = Movements[t];
             for (int r = 0; r < spans.size(); ++r) {
-                if (!sums.filled(g, r))
+                const int column = t * int(spans.size()) + r;
+                if (!sums.filled(g, column))
                     continue;
                 Figure &in = opening && r == 0 ? m_opening[i].in : m_lines[i].in;
                 Figure &out = opening && r == 0 ? m_opening[i].out : m_lines[i].out;
                 if (opening && r == 0)
                     m_opening[i].counted = true;
-                const double quantity = sums.sum(g, r);
+                const double quantity = sums.sum(g, column);
                 if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
                     add(in, quantity);
                 else if (m.into == Into::Out)
@@ -143,8 +155,6 @@ void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDa
                     add(out, -quantity); // a loss goes out by its size
             }
         }
-        if (step && opening)
-            step(); // a step for each range's statement, as the window's bar counts them
     }
     if (step)
         step();
