@@ -132,6 +132,10 @@ void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDa
                 step(); // a step for each range's statement, as the window's bar counts them
         }
     });
+    m_lineOf.reserve(m_lineOf.size() + size_t(sums.size()));
+    m_lines.reserve(m_lines.size() + sums.size());
+    m_folded.reserve(m_folded.size() + sums.size());
+    m_opening.reserve(m_opening.size() + sums.size());
     for (int g = 0; g < sums.size(); ++g) {
         const QString code = sums.key(g, 0);
         const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
@@ -176,7 +180,6 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         ReadSnapshot snapshot(db);
         // Everything before the range is its opening quantity: all history is read, each
         // movement table once.
-        m_lineOf.reserve(1024);
         addMovements(db, {{firstDay(), from.addDays(-1)}, {from, to}}, step);
         for (int i = 0; i < m_lines.size(); ++i) {
             const Opening &o = m_opening.at(i);
@@ -195,7 +198,10 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         QByteArray key;
         RowReader::read(db, goods, params, [](const QVector<RowReader::Column> &) {},
                         [&](const RowReader::Cell *c) {
-                            key = GroupedSums::folded(c[0].utf8);
+                            key.resize(c[0].utf8.size());
+                            char *p = key.data();
+                            for (char ch : c[0].utf8)
+                                *p++ = ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
                             const auto it = m_lineOf.find(key);
                             if (it == m_lineOf.end())
                                 return;
