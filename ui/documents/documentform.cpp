@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/ui/menuwindows.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/documents/documentrecord.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportprinting.h"
@@ -48,14 +49,11 @@ bool DocumentForm::askCloseUnsaved()
 
 QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, [this, slot] {
+    QAction *a = ToolButtons::add(m_toolBar, this, text, [this, slot] {
         finishEditing();
         (this->*slot)();
     });
+    m_actions.insert(text, a);
     return a;
 }
 
@@ -66,7 +64,12 @@ void DocumentForm::addStandardToolButtons()
     addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
     addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
     addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    m_toolBar->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addExitButton();
+}
+
+QAction *DocumentForm::addExitButton()
+{
+    return ToolButtons::add(m_toolBar, this, QStringLiteral("退出[&E]"), [this] { closeWindow(); });
 }
 
 void DocumentForm::bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store)

@@ -47,6 +47,8 @@ protected:
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
     // The usual tool bar: "新增", "保存", "删除", "设计", "打印" and "退出".
     void addStandardToolButtons();
+    // "退出(E)": closeWindow().
+    QAction *addExitButton();
     // A remark box of at most `maxLength` characters: a longer text is cut as it comes in, and
     // what the box holds goes to `store`.
     void bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store);

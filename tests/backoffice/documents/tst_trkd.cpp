@@ -307,6 +307,41 @@ private slots:
         QVERIFY(form.cancelApprovalButton()->isEnabled());
     }
 
+    // The letters the tool buttons show are Alt keys of the active window only; a disabled
+    // button's letter does nothing, and the letter is never typed into the box with the focus.
+    void altLettersRunTheActiveWindowsButtons()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_THD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_RKD")));
+        auto *returns = qobject_cast<Tthd *>(w.openWindow(QStringLiteral("CD_THD")));
+        auto *receipt = qobject_cast<Trkd *>(w.openWindow(QStringLiteral("CD_RKD")));
+        QVERIFY(returns && receipt);
+        auto *area = w.findChild<QMdiArea *>();
+        QTRY_COMPARE(area->activeSubWindow()->widget(), receipt);
+        receipt->numberBox()->setFocus();
+        QTest::keyClick(receipt->numberBox(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(receipt->numberBox()->text(), QStringLiteral("2024030585300001"));
+        QVERIFY(returns->numberBox()->text().isEmpty());
+
+        receipt->action(QStringLiteral("新增[&A]"))->setEnabled(false);
+        receipt->numberBox()->clear();
+        QTest::keyClick(receipt->numberBox(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(receipt->numberBox()->text().isEmpty());
+        QVERIFY(returns->numberBox()->text().isEmpty());
+
+        // Alt+E closes the receipt with its frame; the return window stays.
+        QTest::keyClick(receipt->numberBox(), Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QCOMPARE(area->subWindowList().first()->widget(), returns);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
     void mainMenuAndToolButton()
     {
         registerBackOfficeWindows();
