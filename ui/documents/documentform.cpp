@@ -43,7 +43,7 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
 bool DocumentForm::askCloseUnsaved()
 {
     return Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"),
-                              Messages::Buttons::YesNo, Messages::Icon::Information)
+                              Messages::Buttons::YesNo, Messages::Icon::Information, Messages::Answer::No)
            == Messages::Answer::Yes;
 }
 

@@ -73,7 +73,7 @@ protected:
     // Tool buttons and form keys take no focus, so a cell still being typed is committed first.
     virtual void finishEditing() {}
     void watchKeys(QWidget *w);
-    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes.
+    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes; Enter answers No.
     static bool askCloseUnsaved();
 
 private:

@@ -399,7 +399,8 @@ bool TBB_TXM::Save(bool silent)
 
 void TBB_TXM::clearList()
 {
-    if (Messages::question(QStringLiteral("您确信要删除全部商品吗?"), Caption) != Messages::Answer::Yes)
+    if (Messages::question(QStringLiteral("您确信要删除全部商品吗?"), Caption, Messages::Buttons::YesNo,
+                           Messages::Answer::No) != Messages::Answer::Yes)
         return;
     try {
         LabelList::save(m_dm.db(), m_dm.CurrentUserCode, {});
