@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QKeySequence>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 
 class DocumentRecord;
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -83,6 +85,10 @@ private:
         std::function<bool()> available;
     };
     bool isFormKey(const QKeyEvent *key) const;
+    // While no document is open, the boxes other than the number box take no input (a typed
+    // supplier or date would do nothing and be cleared by "新增"); they are freed when one opens.
+    void holdInputWhileEmpty();
+    QComboBox *heldCombo(QObject *watched) const;
 
     DocumentRecord *m_record;
     QToolBar *m_toolBar;
@@ -93,4 +99,6 @@ private:
     bool m_maximizable = true;
     bool m_fillsArea = false;
     bool m_placed = false;
+    bool m_heldOnce = false;
+    QList<QPointer<QWidget>> m_held;
 };
