@@ -71,6 +71,7 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
     m_codeButton->setAutoDefault(false);
     for (QLineEdit *box : {m_name, m_balance, m_points, m_total})
         box->setEnabled(false);
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
     for (QLineEdit *box : {m_amount, m_gift, m_total, m_giftPoints, m_balance, m_points}) {
         box->setAlignment(Qt::AlignRight);
         box->setMaxLength(20);

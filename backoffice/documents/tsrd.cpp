@@ -43,7 +43,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
     addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
     addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addExitButton();
 
     numberBox()->setObjectName(QStringLiteral("Edit_ID"));
     m_date->setCalendarPopup(true);

@@ -130,6 +130,11 @@ private slots:
         QVERIFY(screen->isVisible());
         QVERIFY(!screen->document().isOpen());
         QCOMPARE(screen->numberBox()->text(), QString());
+        // Nothing but the number box takes input until a return is begun.
+        QVERIFY(screen->customerCodeBox()->isReadOnly());
+        QVERIFY(screen->grid()->isReadOnly());
+        QVERIFY(!screen->quickEntryBox()->isEnabled());
+        QVERIFY(!screen->numberBox()->isReadOnly());
         QTest::keyClick(&launcher, Qt::Key_F2);
         QCOMPARE(launcher.returnScreen(), screen);
         QVERIFY(responder.messages().isEmpty());
