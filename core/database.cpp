@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/schema.h"
+#include "core/schemaupgrade.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,6 +15,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +73,14 @@ constexpr int LockWaitMs = 8000;
 // The lock every writer on the server takes at its outermost begin ("Talv").
 constexpr qint64 WriterLock = 0x54616C76;
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
+
 bool isBusy(const QSqlError &error)
 {
     const QString native = error.nativeErrorCode();
@@ -77,6 +88,28 @@ bool isBusy(const QSqlError &error)
     return native == QLatin1String("5") || native == QLatin1String("6") || native == QLatin1String("55P03")
            || native == QLatin1String("40001") || native == QLatin1String("40P01")
            || error.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+// A database whose schema steps are beyond this build's is refused before anything is written
+// to it: even the journal mode rewrites a file's header.
+bool newerThanThisBuild(const Database &db)
+{
+    return db.schemaVersion() > SchemaUpgrade::latestVersion();
+}
+
+QString newerVersionText(const QString &where)
+{
+    return QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(where);
+}
+
+// SQLite goes on writing into a file that was deleted or replaced at its path, and the work is
+// lost with the last connection: a write on such a file is refused instead.
+void refuseMovedFile(const QSqlDatabase &db, const QString &path)
+{
+    sqlite3 *h = sqliteHandle(db);
+    int moved = 0;
+    if (h && sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+        throw DbError(QStringLiteral("数据库文件已被移动或删除：%1，请重新启动程序！").arg(path));
 }
 
 QString errorText(const QSqlError &error)
@@ -287,6 +320,12 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     m_engine = Engine::PostgreSQL;
     m_server = address;
     try {
+        if (newerThanThisBuild(*this)) {
+            if (error)
+                *error = newerVersionText(location());
+            close();
+            return false;
+        }
         configure();
     } catch (const DbError &e) {
         return fail(e.text());
@@ -338,6 +377,8 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
     m_path = info.absoluteFilePath();
     m_readOnly = readOnly;
     try {
+        if (newerThanThisBuild(*this))
+            return fail(newerVersionText(path));
         configure();
         scalar(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
@@ -731,6 +772,15 @@ void Database::begin(Transaction *guard)
         m_beginning = false;
     } else if (level == 0) {
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
+        try {
+            refuseMovedFile(handle(), m_path);
+        } catch (const DbError &) {
+            try {
+                exec(QStringLiteral("ROLLBACK")).finish();
+            } catch (const DbError &) {
+            }
+            throw;
+        }
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
     }
