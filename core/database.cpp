@@ -47,6 +47,7 @@ QByteArray storageType(const QString &folder)
 }
 
 Database::FileSystemProbe fileSystemProbe = storageType;
+Database::StatementProbe statementProbe = nullptr;
 
 // The same wait as the file's busy time-out.
 constexpr int LockWaitMs = 8000;
@@ -317,6 +318,10 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 {
+    if (statementProbe) {
+        if (const QString refused = statementProbe(sql); !refused.isEmpty())
+            throw DbError(refused);
+    }
     if (isServer()) {
         if (!isOpen())
             throw DbError(QStringLiteral("数据库未连接"));
@@ -701,6 +706,11 @@ bool Database::isNetworkFileSystem(const QByteArray &type)
                                            "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.cephfs",
                                            "fuse.gvfsd-fuse", "fuse.smbnetfs", "9p", "lustre", "ocfs2", "gfs2"};
     return network.contains(type.toLower());
+}
+
+void Database::setStatementProbe(StatementProbe probe)
+{
+    statementProbe = probe;
 }
 
 void Database::setFileSystemProbe(FileSystemProbe probe)
