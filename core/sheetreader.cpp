@@ -635,7 +635,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     if (!scan.open(entry))
         return fail(error, QStringLiteral("工作表不存在"));
 
-    enum class Type { Number, Shared, Text, String };
+    enum class Type { Number, Shared, Text, String, Error };
     QVector<Cell> cells;
     // The row's own texts, one after another; the cells point into them once the row is read.
     QByteArray texts;
@@ -679,6 +679,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
             const Type type = t.isEmpty() || is(t, "n") || is(t, "b") ? Type::Number
                               : is(t, "s")                          ? Type::Shared
                               : is(t, "str") || is(t, "inlineStr")    ? Type::String
+                              : is(t, "e")                          ? Type::Error
                                                                   : Type::Text;
             bool hasValue = type == Type::String;
             value.resize(0);
@@ -716,7 +717,10 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
             } else {
                 spans[column] = {texts.size(), value.size()};
                 texts += value;
-                cell = {type == Type::Number ? Cell::Kind::Number : Cell::Kind::Text, {}};
+                cell = {type == Type::Number  ? Cell::Kind::Number
+                        : type == Type::Error ? Cell::Kind::Error
+                                              : Cell::Kind::Text,
+                        {}};
             }
         }
         for (qsizetype c = 0; c < cells.size(); ++c) {

@@ -9,15 +9,18 @@
 // Reads the rows of one worksheet of a workbook, one row at a time, so a sheet of a million rows
 // never sits in memory whole. `.xlsx` is read with minizip (the workbook's sheet list with
 // QXmlStreamReader, the sheet and its shared strings with a scanner of its own), the old `.xls`
-// with FreeXL.
+// with FreeXL. FreeXL reads no formula results (a formula cell of an `.xls` reads as Empty) and
+// gives error constants as the number 1, so only `.xlsx` workbooks tell errors apart.
 namespace SheetReader {
 
 struct Cell
 {
-    enum class Kind { Empty, Number, Text };
+    // Error: a formula's error value ("#VALUE!", "#DIV/0!"), never a value of its own; a text
+    // typed as "#VALUE!" stays a Text.
+    enum class Kind { Empty, Number, Text, Error };
     Kind kind = Kind::Empty;
     // UTF-8, valid only during the call: numbers as the file holds them ("1", "2.5"); texts,
-    // and dates of `.xls` files, as text.
+    // and dates of `.xls` files, as text; errors as the sheet shows them.
     QByteArrayView utf8;
     QString text() const { return QString::fromUtf8(utf8); }
 };

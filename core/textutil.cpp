@@ -53,6 +53,19 @@ QString HalfWidthNumberText(const QString &text)
     return out;
 }
 
+namespace {
+
+const char16_t *const NumberWords[3][2] = {{u"请输入正确的金额！", u"金额超出范围！"},
+                                          {u"请输入正确的数量！", u"数量超出范围！"},
+                                          {u"请输入正确的数值！", u"数值超出范围！"}};
+
+} // namespace
+
+QString TypedNumberRefusal(NumberBox box)
+{
+    return QString::fromUtf16(NumberWords[int(box)][0]);
+}
+
 bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString *error)
 {
     static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
@@ -63,12 +76,8 @@ bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString
         *value = Decimal::quantize(v);
         return true;
     }
-    if (error) {
-        static const char16_t *const words[3][2] = {{u"请输入正确的金额！", u"金额超出范围！"},
-                                                   {u"请输入正确的数量！", u"数量超出范围！"},
-                                                   {u"请输入正确的数值！", u"数值超出范围！"}};
-        *error = QString::fromUtf16(words[int(box)][number ? 1 : 0]);
-    }
+    if (error)
+        *error = QString::fromUtf16(NumberWords[int(box)][number ? 1 : 0]);
     return false;
 }
 

@@ -27,6 +27,9 @@ QString HalfWidthNumberText(const QString &text);
 // range; the value is quantised to six decimals. False, with the message for the user in
 // *error ("请输入正确的金额！", "金额超出范围！", or the quantity's or number's own words).
 bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString *error = nullptr);
+// The refusal of a text that is no number of that box ("请输入正确的金额！", "请输入正确的数值！"),
+// also for a number the box does not take (a part against the amount due, a count below 0).
+QString TypedNumberRefusal(NumberBox box);
 
 // Fixed-width field of a raw receipt. "L" left-aligns, anything else right-aligns; width 0 keeps
 // the value. A cut never splits a two-byte character: a blank takes the half that is left.

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -196,6 +197,11 @@ public:
                 text = DataGridModel::displayText(v, k, QString());
             }
         }
+        // A date refused a moment ago comes back as it was typed.
+        if (m_retyped.isValid() && m_retyped == QPersistentModelIndex(index)) {
+            text = std::exchange(m_retypedText, QString());
+            m_retyped = QPersistentModelIndex();
+        }
         if (auto *combo = qobject_cast<QComboBox *>(editor))
             combo->setCurrentText(text);
         else if (QLineEdit *edit = editorText(editor))
@@ -232,8 +238,10 @@ public:
                 QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 if (!dt.isValid())
                     dt = QDate::fromString(t, QStringLiteral("yyyy-MM-dd")).startOfDay();
-                if (!dt.isValid())
+                if (!dt.isValid()) {
+                    refuseDate(editor, index, text);
                     return;
+                }
                 value = Database::dateTimeText(dt);
             }
         }
@@ -306,8 +314,38 @@ protected:
     }
 
 private:
+    // A date that does not exist ("2024-02-30"): the message, the cell keeps its value, and
+    // the cell is edited again on the typed text once this editor has closed.
+    void refuseDate(QWidget *editor, const QModelIndex &index, const QString &text) const
+    {
+        // The message box takes the focus from the editor, which commits it once more.
+        if (m_refusing)
+            return;
+        auto *view = qobject_cast<QAbstractItemView *>(editor->parentWidget() ? editor->parentWidget()->parentWidget()
+                                                                              : nullptr);
+        m_refusing = true;
+        Messages::information(QStringLiteral("请输入正确的日期！"));
+        m_refusing = false;
+        if (!view)
+            return;
+        m_retyped = QPersistentModelIndex(index);
+        m_retypedText = text;
+        QPointer<QAbstractItemView> at(view);
+        const QPersistentModelIndex cell(index);
+        QMetaObject::invokeMethod(view, [at, cell] {
+            if (!at || !cell.isValid())
+                return;
+            at->setCurrentIndex(cell);
+            at->setFocus();
+            at->edit(cell);
+        }, Qt::QueuedConnection);
+    }
+
     DataGridModel *m_model;
     EllipsisHandler m_onEllipsis;
+    mutable bool m_refusing = false;
+    mutable QPersistentModelIndex m_retyped;
+    mutable QString m_retypedText;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "rules/maintenance/tabletransfer.h"
 
 #include "core/database.h"
+#include "core/decimal.h"
 #include "core/goodslookup.h"
 #include "core/paths.h"
 #include "core/rowreader.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -295,8 +297,9 @@ void exportDat(const Database &db, const QString &table, const QString &path)
     scratch.moveIntoPlace();
 }
 
-// "yyyy-MM-dd HH:mm:ss" (or the date alone) as a workbook date; false for anything else.
-bool parseStoredDate(QByteArrayView s, QDateTime *when)
+// "yyyy-MM-dd HH:mm:ss" (or the date alone) from `minYear` on; false for anything else.
+// Workbook dates start in 1900.
+bool parseStoredDate(QByteArrayView s, QDateTime *when, int minYear = 1900)
 {
     auto digits = [&](int from, int count, int *value) {
         int v = 0;
@@ -318,8 +321,7 @@ bool parseStoredDate(QByteArrayView s, QDateTime *when)
         && (s[10] != ' ' || !digits(11, 2, &h) || s[13] != ':' || !digits(14, 2, &mi) || s[16] != ':'
             || !digits(17, 2, &sec)))
         return false;
-    // Workbook dates start in 1900.
-    if (y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59)
+    if (y < minYear || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59)
         return false;
     const QDate day(y, mo, d);
     if (!day.isValid())
@@ -390,13 +392,19 @@ void exportXlsx(const Database &db, const QString &table, const QString &path)
         throw DbError(error);
 }
 
-// 1899-12-30 is day 0 of workbook dates (with the 1900 leap-year quirk already folded in).
+// Workbook dates count 1900 as a leap year: from 1900-03-01 (serial 61) on, day 0 is
+// 1899-12-30; before it, day 1 is 1900-01-01 (the serial 60 of the missing 1900-02-29 reads
+// as 02-28).
 QString storedDateOfSerial(double serial)
 {
     const qint64 seconds = qint64(std::llround(serial * 86400.0));
-    const QDateTime at = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addSecs(seconds);
+    const QDate dayZero = serial < 60 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    const QDateTime at = QDateTime(dayZero, QTime(0, 0)).addSecs(seconds);
     return Database::dateTimeText(at);
 }
+
+// Serials a workbook can show as a date: 1899-12-30 to 9999-12-31.
+constexpr double LastDateSerial = 2958466.0;
 
 // A number as QString::toDouble reads it: spaces around it and a leading '+' allowed.
 bool parseNumber(QByteArrayView text, double *number)
@@ -408,141 +416,433 @@ bool parseNumber(QByteArrayView text, double *number)
     return !text.isEmpty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-void setValue(RowWriter &insert, int i, Kind kind, const SheetReader::Cell &cell)
+// Why a file's value does not fit its column.
+enum class Fault { None, NotNumber, NotWhole, OutOfRange, NotDate, FormulaError };
+
+QString faultText(Fault fault)
 {
+    switch (fault) {
+    case Fault::NotNumber:
+        return QStringLiteral("不是数字");
+    case Fault::NotWhole:
+        return QStringLiteral("不是整数");
+    case Fault::OutOfRange:
+        return QStringLiteral("超出范围");
+    case Fault::NotDate:
+        return QStringLiteral("不是日期");
+    case Fault::FormulaError:
+        return QStringLiteral("是公式的错误值");
+    case Fault::None:
+        break;
+    }
+    return {};
+}
+
+// Whole numbers a double holds exactly.
+constexpr double LargestWhole = 9007199254740992.0;
+
+// A number for a column of `kind` other than text.
+Fault numberFault(Kind kind, double number)
+{
+    if (!std::isfinite(number))
+        return kind == Kind::DateTime ? Fault::NotDate : Fault::NotNumber;
+    switch (kind) {
+    case Kind::Number:
+        return Decimal::inRange(number) ? Fault::None : Fault::OutOfRange;
+    case Kind::Integer:
+        if (std::fabs(number) > LargestWhole)
+            return Fault::OutOfRange;
+        return number == std::floor(number) ? Fault::None : Fault::NotWhole;
+    case Kind::DateTime:
+        return number >= 0 && number < LastDateSerial ? Fault::None : Fault::NotDate;
+    case Kind::Text:
+        break;
+    }
+    return Fault::None;
+}
+
+// A date column takes "" (no date), "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss".
+bool isDateText(QByteArrayView text)
+{
+    QDateTime when;
+    return text.isEmpty() || parseStoredDate(text, &when, 1);
+}
+
+// A value of a file as the table will hold it.
+struct Value
+{
+    enum class Type { Null, Text, Integer, Number };
+    Type type = Type::Null;
+    QByteArrayView text; // Type::Text: the cell's own, or `made`
+    qint64 integer = 0;
+    double number = 0;
+    QByteArray made;
+};
+
+// A worksheet's cell for a column of `kind`; Fault::None with `out` set when it fits.
+Fault fromSheet(Kind kind, const SheetReader::Cell &cell, Value *out)
+{
+    out->type = Value::Type::Null;
     switch (cell.kind) {
     case SheetReader::Cell::Kind::Empty:
-        insert.setNull(i);
-        return;
+        return Fault::None;
+    case SheetReader::Cell::Kind::Error:
+        // Not a value at all, whatever the column: the sheet could not work it out.
+        return kind == Kind::Number || kind == Kind::Integer ? Fault::NotNumber
+               : kind == Kind::DateTime                      ? Fault::NotDate
+                                                             : Fault::FormulaError;
     case SheetReader::Cell::Kind::Text:
-        // An empty text is "", not NULL.
-        insert.setText(i, cell.utf8);
-        return;
+        if (kind == Kind::Text) {
+            // An empty text is "", not NULL.
+            out->type = Value::Type::Text;
+            out->text = cell.utf8;
+            return Fault::None;
+        }
+        if (kind == Kind::DateTime) {
+            if (!isDateText(cell.utf8))
+                return Fault::NotDate;
+            out->type = Value::Type::Text;
+            out->text = cell.utf8;
+            return Fault::None;
+        }
+        if (cell.utf8.trimmed().isEmpty())
+            return Fault::None; // a number column's empty text holds no number
+        break;
     case SheetReader::Cell::Kind::Number:
         break;
     }
     double number = 0;
     if (!parseNumber(cell.utf8, &number)) {
-        insert.setText(i, cell.utf8);
-        return;
+        if (kind != Kind::Text)
+            return kind == Kind::DateTime ? Fault::NotDate : Fault::NotNumber;
+        out->type = Value::Type::Text;
+        out->text = cell.utf8;
+        return Fault::None;
     }
+    if (const Fault fault = numberFault(kind, number); fault != Fault::None)
+        return fault;
     switch (kind) {
     case Kind::Text:
         // Numbers read into text columns as plain numbers: "1", not "1.0".
-        insert.setText(i, plainNumber(number));
-        return;
+        out->made = plainNumber(number);
+        out->type = Value::Type::Text;
+        out->text = out->made;
+        break;
     case Kind::DateTime:
-        insert.setText(i, storedDateOfSerial(number).toUtf8());
-        return;
+        out->made = storedDateOfSerial(number).toUtf8();
+        out->type = Value::Type::Text;
+        out->text = out->made;
+        break;
     case Kind::Integer:
-        if (number == std::floor(number) && std::fabs(number) < 9e15) {
-            insert.setInteger(i, qint64(number));
-            return;
-        }
+        out->type = Value::Type::Integer;
+        out->integer = qint64(number);
         break;
     case Kind::Number:
+        out->type = Value::Type::Number;
+        out->number = number;
         break;
     }
-    insert.setNumber(i, number);
+    return Fault::None;
 }
 
-void importRowsFromSheet(Database &db, const QString &table, const QString &file, bool oldFormat)
+// A value of a .dat file for a column of `kind`: copied as it is when it fits.
+Fault fromDat(Kind kind, const RowReader::Cell &cell)
 {
-    const QVector<TableColumn> columns = columnsOf(db, table);
-    QVector<int> target; // file column -> table column, -1 when the table has none
-    std::optional<RowWriter> insert;
-    bool started = false;
-    auto onRow = [&](int row, const QVector<SheetReader::Cell> &cells) {
-        if (!started) {
-            started = true;
-            if (row != 0)
-                throw DbError(QStringLiteral("第1行应为字段名"));
-            QStringList names;
-            for (const SheetReader::Cell &cell : cells) {
-                int found = -1;
-                const QString name = cell.text().trimmed();
-                for (int c = 0; c < columns.size() && cell.kind != SheetReader::Cell::Kind::Empty; ++c) {
-                    if (columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0
-                        && !names.contains(columns.at(c).sqlName)) {
-                        found = c;
-                        break;
-                    }
-                }
-                target.append(found);
-                if (found >= 0)
-                    names << columns.at(found).sqlName;
+    switch (cell.kind) {
+    case RowReader::Cell::Kind::Null:
+        return Fault::None;
+    case RowReader::Cell::Kind::Number:
+        return kind == Kind::Text ? Fault::None : kind == Kind::DateTime ? Fault::NotDate : numberFault(kind, cell.number);
+    case RowReader::Cell::Kind::Text:
+        if (kind == Kind::Text)
+            return Fault::None;
+        if (kind == Kind::DateTime)
+            return isDateText(cell.utf8) ? Fault::None : Fault::NotDate;
+        // SQLite keeps a text that is no number in a NUMERIC column; the table must not.
+        return Fault::NotNumber;
+    }
+    return Fault::None;
+}
+
+void bind(RowWriter &insert, int i, const Value &value)
+{
+    switch (value.type) {
+    case Value::Type::Null:
+        insert.setNull(i);
+        break;
+    case Value::Type::Text:
+        insert.setText(i, value.text);
+        break;
+    case Value::Type::Integer:
+        insert.setInteger(i, value.integer);
+        break;
+    case Value::Type::Number:
+        insert.setNumber(i, value.number);
+        break;
+    }
+}
+
+// A file that does not fit its table, said as the user sees the file: rows numbered as the
+// sheet numbers them, the header row being row 1.
+struct Refusal
+{
+    QString text;
+};
+
+// A failure already said with its file and table.
+class Failed : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// The file and table an import works on, and what its header row gives.
+class ImportPlan
+{
+public:
+    ImportPlan(const Database &db, const QString &table, const QString &file)
+        : m_table(table)
+        , m_file(QDir::toNativeSeparators(file))
+        , m_columns(columnsOf(db, table))
+    {
+        // What the table needs of every row: its unique key and its NOT NULL columns.
+        const Schema::Table *known = Schema::table(table);
+        for (const TableColumn &c : m_columns) {
+            bool needed = c.notNull;
+            if (known) {
+                needed = known->uniqueKey.contains(c.name, Qt::CaseInsensitive);
+                for (const Schema::Column &k : known->columns)
+                    needed = needed || (k.notNull && k.name.compare(c.name, Qt::CaseInsensitive) == 0);
             }
-            if (names.isEmpty())
-                return;
-            insert.emplace(db,
-                           QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(table, names.join(QLatin1Char(',')),
-                                    QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                           int(names.size()));
-            return;
+            m_needed << needed;
         }
-        if (!insert)
-            return; // no column of the file belongs to the table
-        bool any = false;
-        int i = 0;
-        static const SheetReader::Cell missing;
-        for (int f = 0; f < target.size(); ++f) {
-            if (target.at(f) < 0)
-                continue;
-            const SheetReader::Cell &cell = f < cells.size() ? cells.at(f) : missing;
-            any = any || cell.kind != SheetReader::Cell::Kind::Empty;
-            setValue(*insert, i++, columns.at(target.at(f)).kind, cell);
+    }
+
+    const QString &table() const { return m_table; }
+    const QVector<TableColumn> &columns() const { return m_columns; }
+
+    // Before reading a header row.
+    void clearHeader() { m_taken.clear(); }
+
+    // The table's column of the file's column `name`, -1 when it has none or the file named
+    // it before.
+    int take(const QString &name)
+    {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns.at(c).name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                if (m_taken.contains(c))
+                    return -1;
+                m_taken << c;
+                return c;
+            }
         }
-        if (any)
-            insert->run();
-    };
+        return -1;
+    }
+    // The table's columns the header named, in the file's order.
+    const QVector<int> &taken() const { return m_taken; }
+    QStringList takenNames() const
+    {
+        QStringList names;
+        for (const int c : m_taken)
+            names << m_columns.at(c).sqlName;
+        return names;
+    }
+
+    // After the header: it names every column the table needs, and at least one.
+    void checkHeader() const
+    {
+        QStringList missing;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_needed.at(c) && !m_taken.contains(c))
+                missing << m_columns.at(c).name;
+        }
+        if (!missing.isEmpty())
+            refuse(QStringLiteral("第 1 行没有 %1 列").arg(missing.join(QStringLiteral("、"))));
+        if (m_taken.isEmpty())
+            refuse(QStringLiteral("第 1 行没有这个表的任何列"));
+    }
+
+    void checkValue(int row, int column, Fault fault, const QString &shown) const
+    {
+        if (fault != Fault::None) {
+            refuse(QStringLiteral("第 %1 行 %2 列的值“%3”%4")
+                       .arg(row)
+                       .arg(m_columns.at(column).name, shortened(shown), faultText(fault)));
+        }
+    }
+    void checkPresent(int row, int column, bool present) const
+    {
+        if (!present && m_needed.at(column))
+            refuse(QStringLiteral("第 %1 行 %2 列没有值").arg(row).arg(m_columns.at(column).name));
+    }
+
+    [[noreturn]] void refuse(const QString &what) const
+    {
+        throw Refusal{QStringLiteral("文件 %1 表 %2 %3。").arg(m_file, m_table, what)};
+    }
+    // A failure reading the file or writing the table.
+    Failed failed(const QString &why, int row = 0) const
+    {
+        if (row > 0)
+            return Failed(QStringLiteral("文件 %1 表 %2 第 %3 行：%4").arg(m_file, m_table).arg(row).arg(why));
+        return Failed(QStringLiteral("文件 %1 表 %2：%3").arg(m_file, m_table, why));
+    }
+
+private:
+    static QString shortened(const QString &text)
+    {
+        return text.size() > 50 ? text.left(50) + QStringLiteral("…") : text;
+    }
+
+    QString m_table;
+    QString m_file;
+    QVector<TableColumn> m_columns;
+    QVector<bool> m_needed;
+    QVector<int> m_taken;
+};
+
+// Reads the worksheet of `file` row by row. Throws DbError when it cannot be read.
+void readSheet(const ImportPlan &plan, const QString &file, bool oldFormat, const SheetReader::Row &onRow)
+{
     QString error;
     const bool read = oldFormat ? SheetReader::readXls(file, SheetName, onRow, &error)
                                 : SheetReader::readXlsx(file, SheetName, onRow, &error);
     if (!read)
-        throw DbError(error);
+        throw plan.failed(error);
 }
 
-void importRowsFromDat(Database &db, const DatFile &dat, const QString &table, const QString &file)
+// One pass over a worksheet: the header row maps the file's columns, every other row is
+// checked cell by cell and, given a database to write to, inserted. The same pass checks the
+// whole file before the table is touched and writes it after.
+void sheetPass(ImportPlan &plan, const QString &file, bool oldFormat, const Database *writeTo)
 {
-    const QVector<TableColumn> columns = columnsOf(db, table);
-    const Database &fileDb = dat.db();
-    // The file holds one table: the one of that name, else its only one.
-    QString source;
+    QVector<int> target; // file column -> table column, -1 when the table has none
+    bool started = false;
+    QVector<Value> values;
+    std::optional<RowWriter> insert;
+    static const SheetReader::Cell missing;
+    readSheet(plan, file, oldFormat, [&](int row, const QVector<SheetReader::Cell> &cells) {
+        if (!started) {
+            started = true;
+            if (row != 0)
+                plan.refuse(QStringLiteral("第 1 行应为字段名"));
+            plan.clearHeader();
+            for (const SheetReader::Cell &cell : cells)
+                target.append(cell.kind == SheetReader::Cell::Kind::Text ? plan.take(cell.text()) : -1);
+            plan.checkHeader();
+            values.resize(plan.taken().size());
+            if (writeTo) {
+                const QStringList names = plan.takenNames();
+                insert.emplace(*writeTo,
+                               QStringLiteral("insert into %1 (%2) values (%3)")
+                                   .arg(plan.table(), names.join(QLatin1Char(',')),
+                                        QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                               int(names.size()));
+            }
+            return;
+        }
+        const int shownRow = row + 1;
+        bool any = false;
+        int i = 0;
+        for (int f = 0; f < target.size(); ++f) {
+            const int c = target.at(f);
+            if (c < 0)
+                continue;
+            const SheetReader::Cell &cell = f < cells.size() ? cells.at(f) : missing;
+            if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &values[i++]); fault != Fault::None)
+                plan.checkValue(shownRow, c, fault, cell.text());
+            any = any || cell.kind != SheetReader::Cell::Kind::Empty;
+        }
+        if (!any)
+            return; // an empty row of the sheet
+        for (int v = 0; v < values.size(); ++v)
+            plan.checkPresent(shownRow, plan.taken().at(v), values.at(v).type != Value::Type::Null);
+        if (!insert)
+            return;
+        for (int v = 0; v < values.size(); ++v)
+            bind(*insert, v, values.at(v));
+        try {
+            insert->run();
+        } catch (const DbError &e) {
+            throw plan.failed(e.text(), shownRow);
+        }
+    });
+    if (!started)
+        plan.refuse(QStringLiteral("第 1 行应为字段名"));
+}
+
+// The table of a .dat file: the one of that name, else its only one.
+QString datSource(const ImportPlan &plan, const Database &fileDb)
+{
     QStringList found;
     for (const QSqlRecord &r : fileDb.rows(QStringLiteral("select name from xfer.sqlite_master where type='table'")))
         found << r.value(0).toString();
     for (const QString &name : found) {
-        if (name.compare(table, Qt::CaseInsensitive) == 0)
-            source = name;
+        if (name.compare(plan.table(), Qt::CaseInsensitive) == 0)
+            return name;
     }
-    if (source.isEmpty() && found.size() == 1)
-        source = found.first();
-    if (source.isEmpty())
-        throw DbError(QStringLiteral("文件%1中没有表%2").arg(file, table));
-    QStringList into;
+    if (found.size() == 1)
+        return found.first();
+    plan.refuse(QStringLiteral("没有这个表"));
+}
+
+// The .dat file's columns the table has, named as the file names them, in the order of
+// plan.taken().
+QStringList datColumns(ImportPlan &plan, const Database &fileDb, const QString &source)
+{
+    plan.clearHeader();
     QStringList from;
     QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_info(%1)").arg(quoted(source)));
     while (q.next()) {
         const QString name = q.value(1).toString();
-        for (const TableColumn &c : columns) {
-            if (c.name.compare(name, Qt::CaseInsensitive) == 0 && !into.contains(c.sqlName)) {
-                into << c.sqlName;
-                from << quoted(name);
-                break;
-            }
-        }
+        if (plan.take(name) >= 0)
+            from << quoted(name);
     }
     q.finish();
-    if (into.isEmpty())
-        return;
-    if (db.isServer()) {
-        copyRows(fileDb, QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)),
-                 db, QStringLiteral("insert into %1 (%2) values ").arg(table, into.join(QLatin1Char(','))), int(into.size()));
-        return;
+    plan.checkHeader();
+    return from;
+}
+
+// Every row of the .dat file checked against its column, before the table is touched.
+void checkDat(const ImportPlan &plan, const Database &fileDb, const QString &select)
+{
+    int shownRow = 1;
+    const QVector<int> &taken = plan.taken();
+    RowReader::read(
+        fileDb, select, {}, [](const QVector<RowReader::Column> &) {},
+        [&](const RowReader::Cell *cells) {
+            ++shownRow;
+            for (int v = 0; v < taken.size(); ++v) {
+                const RowReader::Cell &cell = cells[v];
+                const int c = taken.at(v);
+                const Fault fault = fromDat(plan.columns().at(c).kind, cell);
+                if (fault != Fault::None) {
+                    plan.checkValue(shownRow, c, fault,
+                                    cell.kind == RowReader::Cell::Kind::Number ? QString::number(cell.number, 'g', 15)
+                                                                                : QString::fromUtf8(cell.utf8));
+                }
+                plan.checkPresent(shownRow, c, cell.kind != RowReader::Cell::Kind::Null);
+            }
+        });
+}
+
+void importRowsFromDat(const Database &db, const ImportPlan &plan, const DatFile &dat, const QString &source,
+                       const QStringList &from)
+{
+    const QStringList into = plan.takenNames();
+    try {
+        if (db.isServer()) {
+            copyRows(dat.db(),
+                     QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)),
+                     db, QStringLiteral("insert into %1 (%2) values ").arg(plan.table(), into.join(QLatin1Char(','))),
+                     int(into.size()));
+            return;
+        }
+        db.exec(QStringLiteral("insert into main.%1 (%2) select %3 from xfer.%4 order by rowid")
+                    .arg(plan.table(), into.join(QLatin1Char(',')), from.join(QLatin1Char(',')), quoted(source)));
+    } catch (const DbError &e) {
+        throw plan.failed(e.text());
     }
-    db.exec(QStringLiteral("insert into main.%1 (%2) select %3 from xfer.%4")
-                .arg(table, into.join(QLatin1Char(',')), from.join(QLatin1Char(',')), quoted(source)));
 }
 
 } // namespace
@@ -625,33 +925,62 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         const QFileInfo info(Paths::normalize(path));
         return info.isFile() ? info.absoluteFilePath() : QString();
     };
+    QString file;
+    bool oldFormat = false;
     if (format == Format::Dat) {
-        const QString file = existing(base + QStringLiteral(".dat"));
-        if (file.isEmpty())
-            return false;
-        const DatFile dat(db, file);
-        Transaction transaction(db);
-        GoodsIndexPause index(db, table);
-        if (mode == Mode::Replace)
-            db.execute(QStringLiteral("delete from %1").arg(table));
-        importRowsFromDat(db, dat, table, file);
-        index.resume();
-        transaction.commit();
-        return true;
+        file = existing(base + QStringLiteral(".dat"));
+    } else {
+        file = existing(base + QStringLiteral(".xlsx"));
+        oldFormat = file.isEmpty();
+        if (oldFormat)
+            file = existing(base + QStringLiteral(".xls"));
     }
-    QString file = existing(base + QStringLiteral(".xlsx"));
-    const bool oldFormat = file.isEmpty();
-    if (oldFormat)
-        file = existing(base + QStringLiteral(".xls"));
     if (file.isEmpty())
         return false;
-    Transaction transaction(db);
-    GoodsIndexPause index(db, table);
-    if (mode == Mode::Replace)
-        db.execute(QStringLiteral("delete from %1").arg(table));
-    importRowsFromSheet(db, table, file, oldFormat);
-    index.resume();
-    transaction.commit();
+
+    ImportPlan plan(db, table, file);
+    // Any failure is said with the file and the table; the table is left as it was.
+    auto run = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const Refusal &r) {
+            throw Failed(r.text);
+        } catch (const Failed &) {
+            throw;
+        } catch (const DbError &e) {
+            throw plan.failed(e.text());
+        }
+    };
+    auto replacing = [&](const std::function<void()> &insert) {
+        run([&] {
+            Transaction transaction(db);
+            GoodsIndexPause index(db, table);
+            if (mode == Mode::Replace)
+                db.execute(QStringLiteral("delete from %1").arg(table));
+            insert();
+            index.resume();
+            transaction.commit();
+        });
+    };
+
+    if (format == Format::Dat) {
+        std::optional<DatFile> dat;
+        QString source;
+        QStringList from;
+        // The whole file is read and checked before the table is touched.
+        run([&] {
+            dat.emplace(db, file);
+            source = datSource(plan, dat->db());
+            from = datColumns(plan, dat->db(), source);
+            checkDat(plan, dat->db(),
+                     QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)));
+        });
+        replacing([&] { importRowsFromDat(db, plan, *dat, source, from); });
+        return true;
+    }
+    // Read twice, so a sheet of many rows never sits in memory: checked whole first, then written.
+    run([&] { sheetPass(plan, file, oldFormat, nullptr); });
+    replacing([&] { sheetPass(plan, file, oldFormat, &db); });
     return true;
 }
 
@@ -675,16 +1004,25 @@ bool exportAll(Database &db, const QString &folder, Format format, const Progres
 bool importAll(Database &db, const QString &folder, Format format, Mode mode, const Progress &progress,
                QString *error)
 {
+    QStringList done;
     try {
         const QStringList tables = listedTables(db);
         for (int i = 0; i < tables.size(); ++i) {
             if (progress)
                 progress(i + 1);
-            importTable(db, tables.at(i), folder, format, mode);
+            if (importTable(db, tables.at(i), folder, format, mode))
+                done << tables.at(i);
         }
     } catch (const DbError &e) {
-        if (error)
-            *error = e.text();
+        // Tables imported before the failure stay imported: say which.
+        if (error) {
+            QString text = e.text();
+            if (!text.endsWith(QStringLiteral("。")) && !text.endsWith(QStringLiteral("！")))
+                text += QStringLiteral("。");
+            *error = text
+                     + (done.isEmpty() ? QStringLiteral("没有导入任何表。")
+                                       : QStringLiteral("已导入的表：%1。").arg(done.join(QStringLiteral("、"))));
+        }
         return false;
     }
     return true;

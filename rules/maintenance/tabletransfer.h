@@ -36,15 +36,20 @@ QString startFolder();
 // Writes the table to `path`, replacing the file only once the new one is complete. A table
 // with more rows than a worksheet holds is refused. Throws DbError.
 void exportTable(const Database &db, const QString &table, const QString &path, Format format);
-// Reads the table's file from `folder` (for Excel the `.xlsx`, else an old `.xls`) and adds its
-// rows, after deleting the table's rows for Replace, in one transaction: a failure leaves the
-// table as it was. False when there is no file for the table. Throws DbError.
+// Reads the table's file from `folder` (for Excel the `.xlsx`, else an old `.xls`) and checks it
+// whole before the table is touched: the header names the table's unique key and NOT NULL
+// columns (a table without a key: at least one of its columns; others are ignored), every row
+// has a value there, and every value fits its column (a number in range, a whole number, a
+// date, never a formula's error). Then adds its rows, after deleting the table's rows for
+// Replace, in one transaction: a failure leaves the table as it was. False when there is no
+// file for the table. Throws DbError naming the file, the table and, for a refused value, the
+// row as the sheet numbers it (header = row 1), the column and the value.
 bool importTable(Database &db, const QString &table, const QString &folder, Format format, Mode mode);
 
 // Told the number of the table being worked on (from 1).
 using Progress = std::function<void(int position)>;
 // Every listed table in order; the first failure stops, with its reason in `error`. Tables
-// imported before a failure stay imported.
+// imported before a failure stay imported, and an import's `error` names them.
 bool exportAll(Database &db, const QString &folder, Format format, const Progress &progress, QString *error);
 bool importAll(Database &db, const QString &folder, Format format, Mode mode, const Progress &progress,
                QString *error);

@@ -26,6 +26,15 @@ QString unknownMemberText(const QString &memberCode)
     return QStringLiteral("会员编码“%1”不存在！").arg(memberCode);
 }
 
+void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue)
+{
+    if (Decimal::compare(storedValue, 0) <= 0)
+        return;
+    const double balance = Database::toNumber(db.scalar(QStringLiteral("select ZHYE from BM_KH where BM=?"), {memberCode}));
+    if (Decimal::compare(storedValue, balance) > 0)
+        throw DbError(StoredValueShortText);
+}
+
 void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
                          double debt, double storedValueUsed, double points)
 {

@@ -32,6 +32,13 @@ Points StoredPoints(const Database &db, const QString &memberCode);
 // nothing written, when they changed. Spending, level and discount stay.
 bool SetPoints(Database &db, const QString &memberCode, const Points &before, const Points &after);
 
+// The refusal of a stored-value payment beyond the balance.
+inline const QString StoredValueShortText = QStringLiteral("当前客户充值金额余额不足已支付！");
+// A payment of `storedValue` from the customer's stored value, checked inside the caller's
+// transaction against ZHYE as stored now (another till or desk may have spent it since a window
+// read it). Nothing to check for amounts at or below 0. Throws DbError with StoredValueShortText.
+void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue);
+
 // The refusal for a member code that has no row.
 QString unknownMemberText(const QString &memberCode);
 

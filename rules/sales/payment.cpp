@@ -68,6 +68,26 @@ bool SalePayment::readAmount(const QString &text, double *value, QString *error)
     return TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Amount, value, error);
 }
 
+bool SalePayment::dueIsNegative() const
+{
+    double due = 0;
+    return readAmount(m_due, &due) && Decimal::compare(due, 0) < 0;
+}
+
+bool SalePayment::partAgrees(double due, double part)
+{
+    return Decimal::compare(due, 0) < 0 ? Decimal::compare(part, 0) <= 0 : Decimal::compare(part, 0) >= 0;
+}
+
+void SalePayment::checkParts(const QVariantMap &header)
+{
+    const double due = Database::toNumber(header.value(QStringLiteral("ZJE")));
+    for (const char *field : {"SS", "SS_CZ", "SS_SK", "SS_DJQ", "QK"}) {
+        if (!partAgrees(due, Database::toNumber(header.value(QLatin1String(field)))))
+            throw DbError(PartSignText);
+    }
+}
+
 void SalePayment::setDueText(const QString &text)
 {
     m_due = text;
@@ -187,6 +207,8 @@ SalePayment::Outcome SalePayment::confirm()
         QString error;
         if (!readAmount(m_texts[b], &amounts[b], &error))
             return {error, b};
+        if (!partAgrees(due, amounts[b]))
+            return {InvalidAmountText, b};
     }
     // What the boxes hold now, not the change shown while typing.
     double change = 0;
@@ -209,15 +231,6 @@ SalePayment::Outcome SalePayment::confirm()
     target->writePayment(payment);
     target->approvePayment();
     return {};
-}
-
-void SalePayment::checkStoredValue(const Database &db, const QString &customerCode, double storedValue)
-{
-    if (Decimal::compare(storedValue, 0) <= 0)
-        return;
-    const double balance = Database::toNumber(db.scalar(QStringLiteral("select ZHYE from BM_KH where BM=?"), {customerCode}));
-    if (Decimal::compare(storedValue, balance) > 0)
-        throw DbError(StoredValueShortText);
 }
 
 void SalePayment::writeInto(DocumentRecord &sale, const PaymentFigures &payment)

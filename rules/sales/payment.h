@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/textutil.h"
+#include "rules/members/memberaccount.h"
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <array>
 
@@ -69,7 +72,10 @@ public:
     enum class Choice { Cash, StoredValue, Card, Voucher, Combined, Debt };
 
     static inline const QString ShortPaymentText = QStringLiteral("付款金额不能小于应付金额！");
-    static inline const QString StoredValueShortText = QStringLiteral("当前客户充值金额余额不足已支付！");
+    static inline const QString StoredValueShortText = MemberAccount::StoredValueShortText;
+    static inline const QString InvalidAmountText = TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
+    // The approval's reason for a stored sale whose payment parts run against its amount due.
+    static inline const QString PartSignText = QStringLiteral("付款各项的正负须与应付金额一致！");
     // OK found the window closed, or showing another document, an approved one or another total.
     static inline const QString CallerClosedText = QStringLiteral("结账的单据窗口已关闭，付款未写入！");
     static inline const QString CallerChangedText = QStringLiteral("结账后单据已更改，付款未写入，请重新结账！");
@@ -78,6 +84,8 @@ public:
 
     // The due label: the caller's amount due as text ("35.50"), "0.00" until a caller sets it.
     QString dueText() const { return m_due; }
+    // A sale with negative quantities: its parts are typed with a minus sign.
+    bool dueIsNegative() const;
     void setDueText(const QString &text);
 
     // The choice rule: one kind's box enabled with the amount due, the other four "0.00" and
@@ -107,7 +115,7 @@ public:
         int box = -1;    // the box a refusal concerns, -1 for none
     };
     // OK: the caller must still show the same unapproved document with the amount due; every box
-    // must hold an amount (empty is 0); the change is worked out from the boxes again; then the
+    // must hold an amount (empty is 0) of the due's sign (partAgrees); the change is worked out from the boxes again; then the
     // short payment and the stored value beyond the shown balance are refused. Otherwise the
     // payment is written into the caller and the caller approves it.
     Outcome confirm();
@@ -116,11 +124,13 @@ public:
     // change (the approval's save writes them).
     static void writeInto(DocumentRecord &sale, const PaymentFigures &payment);
 
-    // The stored-value payment of an approval, checked again inside its transaction against the
-    // customer's balance ZHYE as stored now (another till may have spent it since the window
-    // read it). Call before the member account is posted. Throws DbError with
-    // StoredValueShortText.
-    static void checkStoredValue(const Database &db, const QString &customerCode, double storedValue);
+    // Whether a payment part may stand beside an amount due: 0, or of the due's sign (a due of 0
+    // counts as positive). A part against the due would pay out cash, raise stored value or
+    // lower a debt that the sale never earned.
+    static bool partAgrees(double due, double part);
+    // The approval's check of the payment parts it stores (SS, SS_CZ, SS_SK, SS_DJQ, QK) against
+    // the amount due ZJE, whatever window wrote them. Throws DbError with PartSignText.
+    static void checkParts(const QVariantMap &header);
 
     // An amount box's number: empty is 0; otherwise TextUtil::ParseTypedNumber's amount, false
     // with its refusal.

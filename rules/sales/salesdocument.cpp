@@ -549,13 +549,17 @@ void SalesDocument::applyEffects(Database &db, bool approve)
         const PostedDocument posted = postedDocument(
             db, approve,
             {QStringLiteral("KHBM"), QStringLiteral("RQ"), QStringLiteral("ZJE"), QStringLiteral("QK"),
-             QStringLiteral("SS_CZ"), QStringLiteral("JF")});
+             QStringLiteral("SS_CZ"), QStringLiteral("JF"), QStringLiteral("SS"), QStringLiteral("SS_SK"),
+             QStringLiteral("SS_DJQ")});
         const QVariantMap &head = posted.header;
         const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
         const QString customer = head.value(QStringLiteral("KHBM")).toString();
-        // The balance the window showed may have been spent at another till since.
-        if (approve)
-            SalePayment::checkStoredValue(db, customer, figure("SS_CZ"));
+        if (approve) {
+            // Whatever window wrote the payment, its parts go with the amount due.
+            SalePayment::checkParts(head);
+            // The balance the window showed may have been spent at another till since.
+            MemberAccount::CheckStoredValue(db, customer, figure("SS_CZ"));
+        }
         const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
         StockPosting posting(db, {approve ? StockPosting::Direction::Out : StockPosting::Direction::In,
                                   m_pricing.policy().costPlaces,

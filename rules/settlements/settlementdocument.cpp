@@ -7,6 +7,7 @@
 #include "core/runvalues.h"
 #include "core/textutil.h"
 #include "rules/documents/ruleoutcome.h"
+#include "rules/members/memberaccount.h"
 
 #include <QHash>
 #include <QSet>
@@ -91,8 +92,23 @@ void SettlementDocument::initNewHeader()
 
 void SettlementDocument::setBalance(double balance)
 {
+    takeBalance(balance);
+    keepWithinBalance();
+}
+
+void SettlementDocument::takeBalance(double balance)
+{
     m_balance = balance;
     emit balanceChanged(balance);
+}
+
+void SettlementDocument::keepWithinBalance()
+{
+    if (!isOpen() || !hasStoredValue() || isApproved() || !m_useStoredValue
+        || Decimal::compare(Database::toNumber(header(FromStoredValue)), m_balance) <= 0)
+        return;
+    Messages::information(MemberAccount::StoredValueShortText, Caption);
+    setUseStoredValue(false);
 }
 
 void SettlementDocument::refreshBalance()
@@ -109,7 +125,8 @@ void SettlementDocument::refreshBalance()
             return;
         }
     }
-    setBalance(balance);
+    // What a stored receipt holds is shown as it is; its approval checks the balance again.
+    takeBalance(balance);
 }
 
 bool SettlementDocument::lookupPartner(const QString &code)
@@ -205,9 +222,13 @@ bool SettlementDocument::setUseStoredValue(bool use)
         return false;
     double sum = 0;
     try {
-        sum = Decimal::roundHalfUp(lines().sum(SettledNow), 2);
+        sum = lines().sum(SettledNow);
     } catch (const Decimal::RangeError &) {
         Messages::information(Decimal::RangeError::text(), Caption);
+        return false;
+    }
+    if (use && Decimal::compare(sum, m_balance) > 0) {
+        Messages::information(MemberAccount::StoredValueShortText, Caption);
         return false;
     }
     m_useStoredValue = use;
@@ -236,7 +257,21 @@ void SettlementDocument::lineFieldChanged(int row, const QString &field)
             Messages::information(Decimal::RangeError::text(), Caption);
             value = 0;
         }
-        lines().setValueQuietly(row, SettledNow, Decimal::quantize(value));
+        // Money is typed in cents: the document moves by what the line shows.
+        value = Decimal::roundHalfUp(value, 2);
+        lines().setValueQuietly(row, SettledNow, value);
+        if (hasStoredValue() && m_useStoredValue && !isApproved()) {
+            double sum = 0;
+            try {
+                sum = lines().sum(SettledNow);
+            } catch (const Decimal::RangeError &) {
+                sum = m_balance + 1; // beyond any balance
+            }
+            if (Decimal::compare(sum, m_balance) > 0) {
+                Messages::information(MemberAccount::StoredValueShortText, Caption);
+                lines().setValueQuietly(row, SettledNow, m_settledShown.value(lines().lineId(row), 0.0));
+            }
+        }
     }
     recomputeTotals();
 }
@@ -249,7 +284,8 @@ void SettlementDocument::recomputeTotals()
     // keeps its amounts (it cannot be saved).
     if (!isLoading() && !isApproved() && !lines().isEmpty()) {
         try {
-            const double sum = Decimal::roundHalfUp(lines().sum(SettledNow), 2);
+            // The exact sum: the header moves the partner by what the lines move the documents.
+            const double sum = lines().sum(SettledNow);
             const bool storedValue = hasStoredValue() && m_useStoredValue;
             setHeaderQuietly(storedValue ? FromStoredValue : Paid, sum);
             if (hasStoredValue())
@@ -258,6 +294,9 @@ void SettlementDocument::recomputeTotals()
             // Each line is within the range; the save refuses a sum beyond it.
         }
     }
+    m_settledShown.clear();
+    for (int row = 0; row < lines().count(); ++row)
+        m_settledShown.insert(lines().lineId(row), Database::toNumber(lines().value(row, SettledNow)));
     emit totalsChanged();
 }
 
@@ -302,7 +341,12 @@ void SettlementDocument::applyEffects(Database &db, bool approve)
         totals[*it].amount = Decimal::quantize(totals[*it].amount + amount);
     }
 
-    settlePartner(db, partner, sign);
+    double settled = 0;
+    for (const QVector<Total> &totals : std::as_const(bySource)) {
+        for (const Total &t : totals)
+            settled = Decimal::quantize(settled + t.amount);
+    }
+    settlePartner(db, partner, sign, settled);
     for (const Source &s : sources()) {
         const QVector<Total> totals = bySource.value(s.kindText);
         if (totals.isEmpty())
@@ -330,24 +374,27 @@ void SettlementDocument::applyEffects(Database &db, bool approve)
     }
 }
 
-void SettlementDocument::settlePartner(Database &db, const QString &partner, double sign)
+void SettlementDocument::settlePartner(Database &db, const QString &partner, double sign, double settled)
 {
-    // The amounts are the stored receipt's, read in this transaction, not the boxes' texts.
-    const QString amounts = hasStoredValue() ? QStringLiteral("SS, CS") : QStringLiteral("SS");
-    const QSqlRecord header = db.rows(QStringLiteral("select %1 from %2 where ID=?").arg(amounts, kind().headerTable),
-                                      {number()})
-                                  .value(0);
-    const double paid = Database::toNumber(header.value(0));
-    const double fromStoredValue = hasStoredValue() ? Database::toNumber(header.value(1)) : 0.0;
+    // The stored-value amount is the stored receipt's, read in this transaction, not the box's
+    // text.
+    const double fromStoredValue =
+        hasStoredValue() ? Database::toNumber(db.scalar(QStringLiteral("select CS from %1 where ID=?")
+                                                            .arg(kind().headerTable),
+                                                        {number()}))
+                         : 0.0;
     const QString figures = hasStoredValue() ? QStringLiteral("ZHQK, ZHYE") : QStringLiteral("ZHQK");
     const auto rows = db.rows(QStringLiteral("select %1 from %2 where BM=?").arg(figures, partnerTable()), {partner});
     if (rows.isEmpty())
         throw DbError((m_side == Side::Customer ? QStringLiteral("客户编码“%1”不存在！")
                                                 : QStringLiteral("供货商编码“%1”不存在！"))
                           .arg(partner));
-    const double debt =
-        Decimal::quantize(Database::toNumber(rows.first().value(0)) - sign * Decimal::quantize(paid + fromStoredValue));
+    // The account moves by exactly what the documents' open amounts moved by.
+    const double debt = Decimal::quantize(Database::toNumber(rows.first().value(0)) - sign * settled);
     if (hasStoredValue()) {
+        // The balance the window showed may have been spent since.
+        if (sign > 0)
+            MemberAccount::CheckStoredValue(db, partner, fromStoredValue);
         const double balance = Decimal::quantize(Database::toNumber(rows.first().value(1)) - sign * fromStoredValue);
         db.execute(QStringLiteral("update BM_KH set ZHQK=?, ZHYE=? where BM=?"), {debt, balance, partner});
     } else {

@@ -2,15 +2,18 @@
 
 #include "rules/documents/documentrecord.h"
 
+#include <QHash>
 #include <QStringList>
 
 // The customer receipt (SKD_ZB/SKD_MX, "收款单") and the supplier payment (FKD_ZB/FKD_MX,
 // "付款单"): one line per open document of the partner, with the amount settled now (BCSK).
 // Approval lowers each settled document's open debt QK and raises its settled amount HK by the
-// sum of its lines (a return the other way), and lowers the partner's ZHQK by the header's
-// amounts; a receipt paid from stored value (CS) lowers the customer's ZHYE too. Cancelling is
-// the exact reverse. Both read the stored receipt inside their transaction and refuse a line
-// whose document is gone, unapproved or another partner's. No widgets.
+// sum of its lines (a return the other way), and lowers the partner's ZHQK by exactly what the
+// documents were lowered by; a receipt paid from stored value (CS) lowers the customer's ZHYE
+// too, never below what it holds at that moment. Cancelling is the exact reverse. Both read the
+// stored receipt inside their transaction and refuse a line whose document is gone, unapproved
+// or another partner's. Typed amounts are cents; an open amount loaded with a fraction of a
+// cent is settled as it stands, and the header amounts are the lines' exact sum. No widgets.
 class SettlementDocument : public DocumentRecord
 {
     Q_OBJECT
@@ -49,10 +52,12 @@ public:
     // The chooser's pick (and the code box's typing).
     void setPartnerCode(const QString &code);
     void setPartnerName(const QString &name);
-    // The customer's stored-value balance (预存款), not stored with the receipt.
+    // The customer's stored-value balance (预存款), not stored with the receipt. A balance
+    // handed over for the customer just chosen that is below the stored-value amount of the
+    // receipt being typed moves that amount to 实收, with "当前客户充值金额余额不足已支付！".
     double balance() const { return m_balance; }
     void setBalance(double balance);
-    // Reads the customer's balance again (after an approval that used it).
+    // Reads the customer's balance again (on opening, after an approval that used it).
     void refreshBalance();
 
     // The stored lines again, then every approved document of the partner with an open debt
@@ -60,7 +65,10 @@ public:
     void loadOpenBills();
 
     // "使用预存款抵扣欠款": ticked, the lines' sum goes into CS and SS is 0; cleared, the other
-    // way. False (nothing changes) on a payment or an approved receipt.
+    // way. False (nothing changes) on a payment or an approved receipt, and, with
+    // "当前客户充值金额余额不足已支付！", when the sum is beyond the balance. While ticked, a
+    // typed 本次收款 that would take the sum beyond the balance is refused the same way and the
+    // line keeps its amount.
     bool setUseStoredValue(bool use);
     bool usesStoredValue() const { return m_useStoredValue; }
 
@@ -78,9 +86,15 @@ protected:
     void recomputeTotals() override;
 
 private:
-    void settlePartner(Database &db, const QString &partner, double sign);
+    // `settled`: the sum of the stored lines the documents were settled by.
+    void settlePartner(Database &db, const QString &partner, double sign, double settled);
+    // The stored-value amount back to 实收, with the message, when it is beyond the balance.
+    void keepWithinBalance();
+    void takeBalance(double balance);
 
     Side m_side;
     double m_balance = 0;
     bool m_useStoredValue = false;
+    // 本次收款 of each line as the totals last counted it: what a refused edit goes back to.
+    QHash<DocumentLines::LineId, double> m_settledShown;
 };

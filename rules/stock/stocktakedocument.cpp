@@ -6,6 +6,7 @@
 #include "core/goodslookup.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/textutil.h"
 #include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
 #include "rules/documents/ruleoutcome.h"
@@ -153,10 +154,24 @@ void StocktakeDocument::computeLine(int row, const QString &changed)
     }
 }
 
+bool StocktakeDocument::countRefused(int row)
+{
+    const QVariant typed = lines().value(row, QStringLiteral("XSL"));
+    if (Decimal::compare(Database::toNumber(typed), 0) >= 0)
+        return false;
+    // Nothing is counted below 0; the line keeps the count its gain stands for.
+    Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Number), Caption);
+    const auto value = [&](const char *f) { return Database::toNumber(lines().value(row, QLatin1String(f))); };
+    lines().setValueQuietly(row, QStringLiteral("XSL"), Decimal::quantize(value("SL") + value("YKSL")));
+    return true;
+}
+
 void StocktakeDocument::lineFieldChanged(int row, const QString &changed)
 {
     if (changed == QLatin1String("SPBM"))
         fillLine(row, std::exchange(m_foundBatch, std::nullopt));
+    else if (changed == QLatin1String("XSL") && countRefused(row))
+        return;
     else if (changed == QLatin1String("XSL") || changed == QLatin1String("XJE"))
         computeLine(row, changed);
     recomputeTotals();

@@ -43,6 +43,8 @@ protected:
 private:
     void fillLine(int row, const std::optional<QString> &batch);
     void computeLine(int row, const QString &field);
+    // A typed count below 0 is refused with the message; true when it was.
+    bool countRefused(int row);
 
     std::optional<QString> m_foundBatch; // the batch the search found, for the next fill
     QStringList m_warnings;

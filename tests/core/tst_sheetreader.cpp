@@ -43,7 +43,8 @@ bool writeBook(const QString &path, const QByteArray &sheet, const QByteArray &s
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
-// Each row as "row: column=kind:text ...", kinds n (number) and t (text), empty cells left out.
+// Each row as "row: column=kind:text ...", kinds n (number), t (text) and e (a formula's error),
+// empty cells left out.
 QStringList readRows(const QString &path, QString *error)
 {
     QStringList rows;
@@ -57,7 +58,9 @@ QStringList readRows(const QString &path, QString *error)
                     continue;
                 line += QStringLiteral(" %1=%2:%3")
                             .arg(c)
-                            .arg(cell.kind == SheetReader::Cell::Kind::Number ? QLatin1Char('n') : QLatin1Char('t'))
+                            .arg(cell.kind == SheetReader::Cell::Kind::Number  ? QLatin1Char('n')
+                                 : cell.kind == SheetReader::Cell::Kind::Error ? QLatin1Char('e')
+                                                                               : QLatin1Char('t'))
                             .arg(cell.text());
             }
             rows << line;
@@ -98,8 +101,9 @@ private slots:
             << QByteArray(R"(<sheetData><row r="2"><c r="A2" t="b"><v>1</v></c>)"
                           R"(<c r="B2" t="str"><f>A1&amp;"x"</f><v>1x</v></c><c r="C2" t="e"><f>1/0</f><v>#DIV/0!</v></c>)"
                           R"(<c r="D2" s="1"><v>45000.5</v></c><c r="E2" t="n"><v>-2.5E-3</v></c>)"
-                          R"(<c r="F2" t="str"><f>""</f><v></v></c><c r="G2" s="3"/></row></sheetData>)")
-            << QByteArray() << QStringList{"1: 0=n:1 1=t:1x 2=t:#DIV/0! 3=n:45000.5 4=n:-2.5E-3 5=t:"};
+                          R"(<c r="F2" t="str"><f>""</f><v></v></c><c r="G2" s="3"/>)"
+                          R"(<c r="H2" t="inlineStr"><is><t>#VALUE!</t></is></c><c r="I2" t="e"><v>#N/A</v></c></row></sheetData>)")
+            << QByteArray() << QStringList{"1: 0=n:1 1=t:1x 2=e:#DIV/0! 3=n:45000.5 4=n:-2.5E-3 5=t: 7=t:#VALUE! 8=e:#N/A"};
         QTest::newRow("missing cells and rows by reference, and cells without one")
             << QByteArray(R"(<sheetData><row r="1" spans="1:3"><c r="C1"><v>3</v></c></row>)"
                           R"(<row r="5"><c r="b5"><v>2</v></c><c><v>3</v></c><c r="AA5"><v>27</v></c></row>)"

@@ -44,6 +44,7 @@ TXSDJZ::TXSDJZ(TDM_CS &dm, QWidget *parent)
     , m_choices(new QButtonGroup(this))
     , m_ok(new QPushButton(QStringLiteral("确　定 (/或F5)"), this))
     , m_exit(new QPushButton(QStringLiteral("退　出 (F4)"), this))
+    , m_amounts(new QRegularExpressionValidator(this))
 {
     setObjectName(QStringLiteral("XSDJZ"));
     setWindowTitle(QStringLiteral("付款"));
@@ -76,9 +77,10 @@ TXSDJZ::TXSDJZ(TDM_CS &dm, QWidget *parent)
         boxGrid->addWidget(new QLabel(QString::fromUtf8(labels[b]), boxes), b, 0);
         boxGrid->addWidget(box, b, 1);
     }
-    // The cash box takes digits and the point only (Backspace and Delete still edit it).
-    m_boxes[SalePayment::Cash]->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this));
+    // Every amount box takes digits and the point only, and the minus sign on a negative due
+    // (Backspace and Delete still edit it); OK refuses a part against the due whatever set it.
+    for (QLineEdit *box : m_boxes)
+        box->setValidator(m_amounts);
     m_change->setObjectName(QStringLiteral("ZL"));
     m_change->setFont(amounts);
     m_change->setAlignment(Qt::AlignRight);
@@ -178,6 +180,9 @@ void TXSDJZ::payFor(const QString &tag, const QString &due)
 void TXSDJZ::showPayment()
 {
     m_due->setText(m_payment.dueText());
+    const QString allowed = m_payment.dueIsNegative() ? QStringLiteral("-?[0-9.]*") : QStringLiteral("[0-9.]*");
+    if (m_amounts->regularExpression().pattern() != allowed)
+        m_amounts->setRegularExpression(QRegularExpression(allowed));
     for (int b = 0; b < SalePayment::BoxCount; ++b) {
         const auto box = SalePayment::Box(b);
         showText(m_boxes[b], m_payment.text(box));

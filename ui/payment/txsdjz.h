@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QRegularExpressionValidator;
 class QTimer;
 class TDM_CS;
 
@@ -66,6 +67,8 @@ private:
     QButtonGroup *m_choices;
     QPushButton *m_ok;
     QPushButton *m_exit;
+    // Digits and the point, with a leading minus only while the amount due is negative.
+    QRegularExpressionValidator *m_amounts;
 };
 
 // The run's payment dialog; null until start-up or the first checkout made it.

@@ -117,6 +117,53 @@ private slots:
         QVERIFY(form.storedValueCheck()->isChecked());
     }
 
+    // The stored value shown is the most 预存抵扣 can take: ticking beyond it, or typing beyond
+    // it while ticked, is refused and the amounts stay as they were.
+    void storedValueNeverOverdrawn()
+    {
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("update BM_KH set ZHYE=100 where BM='C01'"));
+        Tskd form(m_home->dm());
+        QVERIFY(showActive(form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeInto(form.partnerCodeBox(), QStringLiteral("C01"));
+        form.dateBox()->setFocus();
+        QTRY_COMPARE(form.record().lines().count(), 2);
+        DataGrid *grid = form.grid();
+        const int settled = grid->columnIndex(QStringLiteral("BCSK"));
+        const auto typeSettled = [&](const QString &text) {
+            grid->setCurrentCell(0, settled);
+            grid->view()->edit(grid->gridModel()->index(0, grid->column(settled).sourceColumn));
+            QLineEdit *editor = nullptr;
+            QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+            editor->setText(text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!grid->view()->indexWidget(grid->view()->currentIndex()));
+        };
+        const QString shortText = QStringLiteral("当前客户充值金额余额不足已支付！");
+
+        form.storedValueCheck()->click();
+        QVERIFY(form.storedValueCheck()->isChecked());
+        QCOMPARE(form.storedValueBox()->text(), QStringLiteral("100.00"));
+        typeSettled(QStringLiteral("200"));
+        QCOMPARE(responder.texts(), QStringList{shortText});
+        QCOMPARE(form.record().lines().value(0, QStringLiteral("BCSK")).toDouble(), 120.0);
+        QCOMPARE(form.storedValueBox()->text(), QStringLiteral("100.00"));
+
+        form.storedValueCheck()->click();
+        typeSettled(QStringLiteral("200"));
+        QCOMPARE(form.paidBox()->text(), QStringLiteral("180.00"));
+        form.storedValueCheck()->click();
+        QCOMPARE(responder.texts(), (QStringList{shortText, shortText}));
+        QVERIFY(!form.storedValueCheck()->isChecked());
+        QCOMPARE(form.paidBox()->text(), QStringLiteral("180.00"));
+        QCOMPARE(form.storedValueBox()->text(), QStringLiteral("0.00"));
+
+        form.approveButton()->click();
+        QCOMPARE(responder.lastText(), QStringLiteral("审核通过成功！"));
+        QCOMPARE(figures(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C01'")), QStringLiteral("120/100"));
+    }
+
     void printChecksFirst_data()
     {
         QTest::addColumn<bool>("receipt");

@@ -165,6 +165,60 @@ private slots:
         QTRY_COMPARE(l.source.data(l.source.index(1, 2)).toDouble(), stored);
     }
 
+    // A date typed into a date cell: a day that does not exist is refused with the message,
+    // the cell keeps its date, and the cell is edited again on the typed text.
+    void dateCellsRefuseDaysThatDoNotExist_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("message");
+        const QString kept = QStringLiteral("2026-01-01 00:00:00");
+        QTest::newRow("a day that exists") << "2025-06-30" << "2025-06-30" << "";
+        QTest::newRow("30 February") << "2024-02-30" << kept << "请输入正确的日期！";
+        QTest::newRow("month 13") << "2025-13-45" << kept << "请输入正确的日期！";
+        QTest::newRow("not a date") << "明年" << kept << "请输入正确的日期！";
+    }
+    void dateCellsRefuseDaysThatDoNotExist()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        QStandardItemModel source(1, 2);
+        source.setHorizontalHeaderLabels({"SPBM", "YXQZ"});
+        source.setData(source.index(0, 0), "0001");
+        source.setData(source.index(0, 1), "2026-01-01 00:00:00");
+        DataGrid grid;
+        grid.setModel(&source, {GridColumn::text("SPBM", "商品编码"),
+                                GridColumn::text("YXQZ", "有效期至", 120).kindIs(ColumnKind::Date)});
+        grid.resize(400, 160);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setCurrentCell(0, 1);
+        grid.view()->setFocus();
+        QTest::keyClick(grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_responder->lastText(), message);
+        if (message.isEmpty()) {
+            QTRY_VERIFY2(source.data(source.index(0, 1)).toString().startsWith(stored),
+                         qPrintable(source.data(source.index(0, 1)).toString()));
+            return;
+        }
+        QCOMPARE(source.data(source.index(0, 1)).toString(), stored);
+        QCOMPARE(m_responder->messages().size(), 1);
+        // The cell is open again on what was typed, to be mended.
+        QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(grid.currentColumn(), 1);
+        editor->setText("2024-02-29");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(source.data(source.index(0, 1)).toString().startsWith("2024-02-29"));
+        QCOMPARE(m_responder->messages().size(), 1);
+    }
+
     void readOnlyColumnsAndChecks()
     {
         Lines l;

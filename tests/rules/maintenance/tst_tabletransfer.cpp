@@ -1,5 +1,7 @@
 #include "core/database.h"
+#include "core/decimal.h"
 #include "core/goodslookup.h"
+#include "core/schema.h"
 #include "core/xlsxexport.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "tests/support/testenv.h"
@@ -7,9 +9,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
 
 using TableTransfer::Format;
 using TableTransfer::Mode;
@@ -60,6 +68,123 @@ QHash<QString, QStringList> snapshotAll(const Database &db)
     for (const QString &t : TableTransfer::listedTables(db))
         all.insert(t, snapshot(db, t));
     return all;
+}
+
+// A workbook as another program writes it: sheet "Sheet1", each row's cells from column A on.
+// A cell "" is left out, "n:<number>" is a number, "e:<error>" a formula whose result is that
+// error, anything else an inline text.
+bool writeSheet(const QString &path, const QList<QStringList> &rows)
+{
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                          R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    QByteArray data;
+    for (int r = 0; r < rows.size(); ++r) {
+        data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QString cell = rows.at(r).at(c);
+            const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r + 1);
+            const QByteArray escaped = cell.toHtmlEscaped().toUtf8();
+            if (cell.isEmpty())
+                continue;
+            if (cell.startsWith(QLatin1String("n:")))
+                data += "<c r=\"" + ref + "\"><v>" + escaped.mid(2) + "</v></c>";
+            else if (cell.startsWith(QLatin1String("e:")))
+                data += "<c r=\"" + ref + "\" t=\"e\"><f>1+\"a\"</f><v>" + escaped.mid(2) + "</v></c>";
+            else
+                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>";
+        }
+        data += "</row>";
+    }
+    const QList<QPair<const char *, QByteArray>> entries{
+        {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns
+                                + "><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + data + "</sheetData></worksheet>"},
+    };
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return false;
+    bool ok = true;
+    for (const auto &[name, bytes] : entries) {
+        ok = ok && zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) == ZIP_OK
+             && zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK
+             && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// Runs statements on a .dat file as another program would, past our own checks.
+bool alterDat(const QString &path, const QStringList &statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter-dat"));
+        file.setDatabaseName(path);
+        ok = file.open();
+        for (const QString &sql : statements) {
+            QSqlQuery q(file);
+            if (ok && !q.exec(sql)) {
+                qWarning() << sql << q.lastError().text();
+                ok = false;
+            }
+        }
+        file.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("alter-dat"));
+    return ok;
+}
+
+// Three rows for every column of the table, each of a sort of value at the edge of what the
+// shop stores: codes with leading zeros, texts as long as the column allows, texts that look
+// like numbers or a sheet's error, the largest amounts, whole numbers, dates in the quirky
+// first months of the workbooks' 1900 and before it, empty texts and NULLs. Key and NOT NULL
+// columns hold a value on every row.
+void fillEdgeRows(const Database &db, const Schema::Table &table)
+{
+    const QVariant null;
+    for (int r = 0; r < 3; ++r) {
+        QStringList names;
+        QVariantList values;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            const Schema::Column &c = table.columns.at(i);
+            const bool needed = table.uniqueKey.contains(c.name) || c.notNull;
+            QVariant v;
+            switch (c.type) {
+            case Schema::Type::Text: {
+                const QVariantList last{QStringLiteral(""), null, QStringLiteral("#VALUE!"), QStringLiteral("1.50")};
+                v = r == 0   ? QVariant(QStringLiteral("000%1").arg(r + 7))
+                    : r == 1 ? QVariant(QString(c.length > 0 ? c.length : 300, QChar(0x9F99)))
+                    : needed ? QVariant(QStringLiteral("1.50"))
+                             : last.at(i % last.size());
+                break;
+            }
+            case Schema::Type::Number:
+                v = r == 0 ? Decimal::Limit : r == 1 ? -8999999999.999999 : i % 2 ? QVariant(0.000001) : null;
+                break;
+            case Schema::Type::Integer:
+                v = r == 0 ? 1 : r == 1 ? 2147483647LL : needed ? QVariant(0) : null;
+                break;
+            case Schema::Type::Flag:
+                v = r % 2;
+                break;
+            case Schema::Type::DateTime: {
+                const QVariantList last{QStringLiteral("1899-12-31 12:00:00"), null, QStringLiteral("")};
+                v = r == 0 ? QVariant(QStringLiteral("1900-01-01 00:00:00"))
+                    : r == 1 ? QVariant(QStringLiteral("2024-02-29 23:59:59"))
+                             : last.at(i % last.size());
+                break;
+            }
+            }
+            names << c.name;
+            values << v;
+        }
+        db.execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                       .arg(table.name, names.join(QLatin1Char(',')),
+                            QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                   values);
+    }
 }
 
 QByteArray contents(const QString &path)
@@ -162,6 +287,169 @@ private slots:
         // Adding them again meets the unique codes.
         QVERIFY(!TableTransfer::importAll(d, folder(), format, Mode::Add, {}, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void shopRoundTrip_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::newRow("dat") << Format::Dat;
+        QTest::newRow("xlsx") << Format::Excel;
+    }
+    // Every listed table of a shop holding edge values goes out and into a fresh shop: the two
+    // databases hold the same rows, values and types, table by table.
+    void shopRoundTrip()
+    {
+        QFETCH(Format, format);
+        for (const QString &t : TableTransfer::listedTables(db())) {
+            const Schema::Table *known = Schema::table(t);
+            QVERIFY2(known, qPrintable(t));
+            fillEdgeRows(db(), *known);
+        }
+        const QHash<QString, QStringList> before = snapshotAll(db());
+        QString error;
+        QVERIFY2(TableTransfer::exportAll(db(), folder(), format, {}, &error), qPrintable(error));
+        m_home.reset();
+        m_home = std::make_unique<TestHome>();
+        QVERIFY2(TableTransfer::importAll(db(), folder(), format, Mode::Replace, {}, &error), qPrintable(error));
+        const QHash<QString, QStringList> after = snapshotAll(db());
+        QCOMPARE(after.keys().size(), before.keys().size());
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            const QStringList &was = it.value();
+            const QStringList now = after.value(it.key());
+            for (int r = 0; r < std::max(was.size(), now.size()); ++r) {
+                QVERIFY2(r < was.size() && r < now.size() && was.at(r) == now.at(r),
+                         qPrintable(QStringLiteral("%1 row %2: %3 became %4")
+                                        .arg(it.key())
+                                        .arg(r + 1)
+                                        .arg(was.value(r, QStringLiteral("nothing")), now.value(r, QStringLiteral("nothing")))));
+            }
+        }
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QList<QStringList>>("sheet");  // the workbook's rows
+        QTest::addColumn<QStringList>("datChanges");    // run on the table's exported .dat file
+        QTest::addColumn<QString>("message");           // after "文件 <path> 表 <table> "
+        const QStringList none;
+        const QList<QStringList> noSheet;
+        QTest::newRow("xlsx header naming no column of the table")
+            << Format::Excel << "BM_JFSP" << QList<QStringList>{{"QBM", "QMC", "QJF"}, {"J01", "毛巾", "n:5"}} << none
+            << "第 1 行没有 BM 列。";
+        QTest::newRow("xlsx line table, no column of it")
+            << Format::Excel << "XSD_MX" << QList<QStringList>{{"QID", "QSPBM"}, {"XSD0009", "0001"}} << none
+            << "第 1 行没有这个表的任何列。";
+        QTest::newRow("xlsx key misnamed") << Format::Excel << "BM_JFSP"
+                                           << QList<QStringList>{{"BMX", "MC"}, {"J01", "毛巾"}} << none
+                                           << "第 1 行没有 BM 列。";
+        QTest::newRow("xlsx half a two-column key")
+            << Format::Excel << "KC_KCDTB" << QList<QStringList>{{"SPBM", "KCSL"}, {"0001", "n:5"}} << none
+            << "第 1 行没有 SCPH 列。";
+        QTest::newRow("xlsx text in a number column")
+            << Format::Excel << "KC_KCDTB"
+            << QList<QStringList>{{"SPBM", "SCPH", "KCSL"}, {"0001", "P1", "n:5"}, {"0002", "P1", "abc"}} << none
+            << "第 3 行 KCSL 列的值“abc”不是数字。";
+        QTest::newRow("xlsx formula error in a number column")
+            << Format::Excel << "BM_SP"
+            << QList<QStringList>{{"BM", "MC", "LSJ"}, {"0001", "可乐", "n:3.5"}, {"0002", "薯片", "e:#VALUE!"}} << none
+            << "第 3 行 LSJ 列的值“#VALUE!”不是数字。";
+        QTest::newRow("xlsx formula error in a text column")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "MC"}, {"0003", "e:#N/A"}} << none
+            << "第 2 行 MC 列的值“#N/A”是公式的错误值。";
+        QTest::newRow("xlsx amount out of range")
+            << Format::Excel << "SRD_ZB" << QList<QStringList>{{"ID", "JE"}, {"S1", "n:12345678901234"}} << none
+            << "第 2 行 JE 列的值“12345678901234”超出范围。";
+        QTest::newRow("xlsx text that is no date")
+            << Format::Excel << "XSD_ZB" << QList<QStringList>{{"ID", "RQ"}, {"X1", "2024-03-05"}, {"X2", "2024-13-01"}}
+            << none << "第 3 行 RQ 列的值“2024-13-01”不是日期。";
+        QTest::newRow("xlsx number that is no date")
+            << Format::Excel << "XSD_ZB" << QList<QStringList>{{"ID", "RQ"}, {"X1", "n:-5"}} << none
+            << "第 2 行 RQ 列的值“-5”不是日期。";
+        QTest::newRow("xlsx fraction in a yes/no column")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "TDZ"}, {"0005", "n:0.5"}} << none
+            << "第 2 行 TDZ 列的值“0.5”不是整数。";
+        QTest::newRow("xlsx key without a value")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "MC"}, {"0005", "a"}, {"", "b"}} << none
+            << "第 3 行 BM 列没有值。";
+        QTest::newRow("xlsx empty workbook") << Format::Excel << "BM_SP" << QList<QStringList>{} << none
+                                             << "第 1 行应为字段名。";
+        QTest::newRow("dat text in a number column")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set LSJ='abc' where BM='0002'"}
+            << "第 3 行 LSJ 列的值“abc”不是数字。";
+        QTest::newRow("dat key misnamed") << Format::Dat << "BM_SP" << noSheet
+                                          << QStringList{"alter table BM_SP rename column BM to BMX"} << "第 1 行没有 BM 列。";
+        QTest::newRow("dat key without a value")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set BM=NULL where BM='0002'"}
+            << "第 3 行 BM 列没有值。";
+        QTest::newRow("dat text that is no date")
+            << Format::Dat << "XSD_ZB" << noSheet << QStringList{"update XSD_ZB set RQ='yesterday'"}
+            << "第 2 行 RQ 列的值“yesterday”不是日期。";
+        QTest::newRow("dat fraction in a yes/no column")
+            << Format::Dat << "XSD_MX" << noSheet << QStringList{"update XSD_MX set TDZ=0.5 where SPBM='0002'"}
+            << "第 3 行 TDZ 列的值“0.5”不是整数。";
+        QTest::newRow("dat amount out of range")
+            << Format::Dat << "XSD_ZB" << noSheet << QStringList{"update XSD_ZB set ZJE=1e15"}
+            << "第 2 行 ZJE 列的值“1e+15”超出范围。";
+    }
+    // A file that does not fit its table is refused whole, adding or replacing, with the place
+    // of the fault; the table keeps every row it had.
+    void refusedFiles()
+    {
+        QFETCH(Format, format);
+        QFETCH(QString, table);
+        QFETCH(QList<QStringList>, sheet);
+        QFETCH(QStringList, datChanges);
+        QFETCH(QString, message);
+        Database &d = db();
+        const QString path = QFileInfo(TableTransfer::filePath(folder(), table, format)).absoluteFilePath();
+        if (format == Format::Dat) {
+            TableTransfer::exportTable(d, table, path, format);
+            QVERIFY(alterDat(path, datChanges));
+        } else {
+            QVERIFY(writeSheet(path, sheet));
+        }
+        const QStringList before = snapshot(d, table);
+        for (const Mode mode : {Mode::Replace, Mode::Add}) {
+            try {
+                TableTransfer::importTable(d, table, folder(), format, mode);
+                QFAIL("the file was imported");
+            } catch (const DbError &e) {
+                QCOMPARE(e.text(), QStringLiteral("文件 %1 表 %2 %3").arg(path, table, message));
+            }
+            QCOMPARE(snapshot(d, table), before);
+            QCOMPARE(d.transactionDepth(), 0);
+        }
+    }
+
+    void failedRunSaysWhatWasDone_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("first table") << "BM_SP" << "没有导入任何表。";
+        QTest::newRow("third table") << "BM_KH" << "已导入的表：BM_SP、BM_SPLB。";
+    }
+    // A refused table stops the run: the tables before it stay imported, and the message says so.
+    void failedRunSaysWhatWasDone()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, done);
+        Database &d = db();
+        QString error;
+        QVERIFY2(TableTransfer::exportAll(d, folder(), Format::Dat, {}, &error), qPrintable(error));
+        const QString path = QFileInfo(TableTransfer::filePath(folder(), refused, Format::Dat)).absoluteFilePath();
+        QVERIFY(alterDat(path, {QStringLiteral("alter table %1 rename column BM to BMX").arg(refused)}));
+        const QHash<QString, QStringList> before = snapshotAll(d);
+        d.execute(QStringLiteral("delete from BM_SPLB"));
+        d.execute(QStringLiteral("delete from BM_KH where BM<>'999'"));
+        const QStringList keptGoods = snapshot(d, QStringLiteral("BM_SPLB"));
+        const QStringList keptMembers = snapshot(d, QStringLiteral("BM_KH"));
+        QVERIFY(!TableTransfer::importAll(d, folder(), Format::Dat, Mode::Replace, {}, &error));
+        QCOMPARE(error, QStringLiteral("文件 %1 表 %2 第 1 行没有 BM 列。%3").arg(path, refused, done));
+        QCOMPARE(snapshot(d, QStringLiteral("BM_SPLB")), refused == QLatin1String("BM_SP") ? keptGoods : before.value("BM_SPLB"));
+        QCOMPARE(snapshot(d, QStringLiteral("BM_KH")), keptMembers);
+        QCOMPARE(snapshot(d, QStringLiteral("BM_SP")), before.value("BM_SP"));
     }
 
     void failedImportLeavesTable_data()

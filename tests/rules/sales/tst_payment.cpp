@@ -151,6 +151,15 @@ private slots:
             << QStringList{"cash=6901234567890"} << "0.00" << "金额超出范围！" << "0.00" << Figures{};
         QTest::newRow("letters in the voucher box")
             << QStringList{"choose:combined", "voucher=12abc"} << "0.00" << "请输入正确的金额！" << "0.00" << Figures{};
+        // A part against the amount due would invent money: refused as an amount that is wrong.
+        QTest::newRow("stored value below 0 beside more cash")
+            << QStringList{"choose:combined", "cash=70", "sv=-50"} << "-15.50" << "请输入正确的金额！" << "-15.50"
+            << Figures{};
+        QTest::newRow("debt below 0 beside more cash")
+            << QStringList{"choose:combined", "cash=55.50", "debt=-20"} << "0.00" << "请输入正确的金额！" << "0.00"
+            << Figures{};
+        QTest::newRow("card below 0") << QStringList{"choose:card", "card=-35.50"} << "-71.00" << "请输入正确的金额！"
+                                      << "-71.00" << Figures{};
     }
     // The cashier's steps, then OK: the payment written and approved, or refused with nothing
     // written.
@@ -185,6 +194,75 @@ private slots:
         for (const char *field : {"SS", "SS_CZ", "SS_SK", "SS_DJQ", "ZL", "QK"})
             stored << Database::toNumber(row.value(QLatin1String(field)));
         QCOMPARE(stored, written);
+    }
+
+    // The box a refused part concerns, for the dialog to put the focus back on.
+    void refusedPartNamesItsBox()
+    {
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
+        SalePayment payment;
+        show(payment, QStringLiteral("35.50"));
+        run(payment, {QStringLiteral("choose:combined"), QStringLiteral("cash=45.50"), QStringLiteral("voucher=-10")});
+        const SalePayment::Outcome outcome = payment.confirm();
+        QCOMPARE(outcome.refusal, SalePayment::InvalidAmountText);
+        QCOMPARE(outcome.box, int(SalePayment::Voucher));
+    }
+
+    void approvalRefusesPartsAgainstTheDue_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<Figures>("parts"); // SS, SS_CZ, SS_SK, SS_DJQ, ZL, QK
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<double>("debtAfter");
+        QTest::newRow("stored value raised") << 1.0 << Figures{85.5, -50, 0, 0, 0, 0} << false << 20.0 << 0.0;
+        QTest::newRow("debt lowered") << 1.0 << Figures{55.5, 0, 0, 0, 0, -20} << false << 20.0 << 0.0;
+        QTest::newRow("voucher below 0") << 1.0 << Figures{40, 0, 0, -4.5, 0, 0} << false << 20.0 << 0.0;
+        QTest::newRow("paid as due") << 1.0 << Figures{15.5, 20, 0, 0, 0, 0} << true << 0.0 << 0.0;
+        // A sale of negative quantities pays back, as before: its parts are below 0.
+        QTest::newRow("negative sale back to stored value")
+            << -1.0 << Figures{0, -35.5, 0, 0, 0, 0} << true << 55.5 << 0.0;
+        QTest::newRow("negative sale with debt above 0")
+            << -1.0 << Figures{-45.5, 0, 0, 0, 0, 10} << false << 20.0 << 0.0;
+    }
+    // Whatever window wrote the payment, the approval refuses parts against the amount due in
+    // its transaction, with its failure message and the reason; nothing changes.
+    void approvalRefusesPartsAgainstTheDue()
+    {
+        QFETCH(double, quantity);
+        QFETCH(Figures, parts);
+        QFETCH(bool, approved);
+        QFETCH(double, balanceAfter);
+        QFETCH(double, debtAfter);
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        if (quantity != 1) {
+            QVERIFY(doc->lines().setValue(0, QStringLiteral("SL"), quantity));
+            QVERIFY(doc->save());
+        }
+        const auto stock = [&] { return db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0001'")).toDouble(); };
+        const double stockBefore = stock();
+        PaymentFigures p;
+        p.cash = parts[0];
+        p.storedValue = parts[1];
+        p.card = parts[2];
+        p.voucher = parts[3];
+        p.change = parts[4];
+        p.debt = parts[5];
+        SalePayment::writeInto(*doc, p);
+        responder.clear();
+        QCOMPARE(doc->setApproved(true), approved);
+        QCOMPARE(responder.texts(), QStringList{approved ? ApprovedText
+                                                         : QStringLiteral("审核通过失败！") + SalePayment::PartSignText});
+        QCOMPARE(stored().value(QStringLiteral("SH")).toString(), approved ? QStringLiteral("T") : QStringLiteral("F"));
+        const QSqlRecord member = db().rows(QStringLiteral("select ZHYE, ZHQK from BM_KH where BM='0101'")).value(0);
+        QCOMPARE(Database::toNumber(member.value(0)), balanceAfter);
+        QCOMPARE(Database::toNumber(member.value(1)), debtAfter);
+        QCOMPARE(stock(), approved ? stockBefore - quantity : stockBefore);
     }
 
     // The choice rule: one kind's box with the amount due, the rest "0.00" and locked;

@@ -7,7 +7,10 @@
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
+#include <QHash>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -291,6 +294,147 @@ private slots:
         QVERIFY(reopened.setApproved(false));
         QCOMPARE(figures(), before);
         QCOMPARE(responder.texts(), (QStringList{Approved, Cancelled}));
+    }
+
+    // The stored value while typing: 预存抵扣 never shows more than the balance.
+    void storedValueWithinTheBalance_data()
+    {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("typed"); // 本次收款 of X1 after ticking, or empty
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("amounts"); // SS/CS
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("ticked within") << 200.0 << "" << true << "0/100" << 120.0 << 0;
+        QTest::newRow("ticked beyond") << 50.0 << "" << false << "100/0" << 120.0 << 1;
+        QTest::newRow("typed within") << 200.0 << "150" << true << "0/130" << 150.0 << 0;
+        QTest::newRow("typed beyond: the line keeps its amount") << 200.0 << "250" << true << "0/100" << 120.0 << 1;
+        QTest::newRow("typed to the balance exactly") << 200.0 << "220" << true << "0/200" << 220.0 << 0;
+    }
+    void storedValueWithinTheBalance()
+    {
+        QFETCH(double, balance);
+        QFETCH(QString, typed);
+        QFETCH(bool, ticked);
+        QFETCH(QString, amounts);
+        QFETCH(double, x1);
+        QFETCH(int, refusals);
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("update BM_KH set ZHYE=? where BM='C01'"), {balance});
+        auto doc = started(Side::Customer, QStringLiteral("C01"));
+        QVERIFY(doc);
+        QCOMPARE(doc->balance(), balance);
+        doc->setUseStoredValue(true);
+        if (!typed.isEmpty())
+            QVERIFY(doc->lines().setValue(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK"), typed));
+        QCOMPARE(doc->usesStoredValue(), ticked);
+        QCOMPARE(QStringLiteral("%1/%2").arg(doc->header("SS").toDouble()).arg(doc->header("CS").toDouble()), amounts);
+        QCOMPARE(doc->lines().value(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK")).toDouble(), x1);
+        QCOMPARE(responder.texts(), QStringList(refusals, QStringLiteral("当前客户充值金额余额不足已支付！")));
+    }
+
+    // Another desk spent the stored value after the receipt was typed: the approval reads the
+    // balance in its transaction and refuses; nothing moves.
+    void approvalChecksTheBalanceStoredNow()
+    {
+        ScriptedResponder responder;
+        auto doc = started(Side::Customer, QStringLiteral("C01"));
+        QVERIFY(doc);
+        QVERIFY(doc->setUseStoredValue(true));
+        QVERIFY(doc->save());
+        Database otherDesk(QStringLiteral("other desk"));
+        QVERIFY(m_home->openDatabase(otherDesk));
+        otherDesk.execute(QStringLiteral("update BM_KH set ZHYE = 99.99 where BM='C01'"));
+        const QString before = figures();
+        QVERIFY(!doc->setApproved(true));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！当前客户充值金额余额不足已支付！")});
+        QCOMPARE(figures(), before);
+        QCOMPARE(storedFlag(*doc), QStringLiteral("F"));
+        // Within the balance it goes through.
+        otherDesk.execute(QStringLiteral("update BM_KH set ZHYE = 100 where BM='C01'"));
+        QVERIFY(doc->setApproved(true));
+        QCOMPARE(pair(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C01'")), QStringLiteral("200/0"));
+    }
+
+    // Each step moves the partner's ZHQK by exactly what it moves the sum of the partner's open
+    // amounts (its documents' QK, returns counted against it). Steps: "A:X1=20,R1,stored" makes
+    // and saves receipt A over those lines (as loaded, or typed), "+A" approves it, "-A" cancels.
+    void accountFollowsTheOpenAmounts_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QStringList>("steps");
+        const int customer = int(Side::Customer);
+        const int supplier = int(Side::Supplier);
+        QTest::newRow("parts, cancels, again")
+            << customer << "C01" << QStringList{"A:X1=20", "+A", "B:X1=30.5,R1", "+B", "-A", "-B", "C:X1", "+C"};
+        QTest::newRow("a fraction of a cent typed")
+            << customer << "C01" << QStringList{"A:X1=10.005", "+A", "B:X1", "+B", "-A"};
+        QTest::newRow("an open amount with a fraction of a cent")
+            << customer << "C01" << QStringList{"A:X5", "+A", "-A", "B:X5,X1=0.004", "+B"};
+        QTest::newRow("stored value and a return")
+            << customer << "C01" << QStringList{"A:X1,R1,X5,stored", "+A", "-A"};
+        QTest::newRow("two receipts for one document")
+            << customer << "C01" << QStringList{"A:X1", "B:X1", "+A", "+B", "-A", "-B"};
+        QTest::newRow("purchase at three-decimal prices")
+            << supplier << "G01" << QStringList{"A:P2,T1", "+A", "B:P1=0.015", "+B", "-A"};
+        QTest::newRow("a purchase return alone") << supplier << "G01" << QStringList{"A:T1=-0.104", "+A", "-A"};
+    }
+    void accountFollowsTheOpenAmounts()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, partner);
+        QFETCH(QStringList, steps);
+        ScriptedResponder responder;
+        addDocument(QStringLiteral("XSD_ZB"), QStringLiteral("X5"), QStringLiteral("C01"), 10.005);
+        addDocument(QStringLiteral("RKD_ZB"), QStringLiteral("P2"), QStringLiteral("G01"), 12.345);
+        const bool customer = Side(side) == Side::Customer;
+        const QString account = QStringLiteral("select ZHQK from %1 where BM=?")
+                                    .arg(customer ? QStringLiteral("BM_KH") : QStringLiteral("BM_GHS"));
+        const auto open = [&] {
+            double sum = 0;
+            const QStringList tables = customer ? QStringList{"XSD_ZB", "XTD_ZB"} : QStringList{"RKD_ZB", "THD_ZB"};
+            for (int t = 0; t < 2; ++t) {
+                for (const QSqlRecord &r : db().rows(QStringLiteral("select QK from %1 where %2=? and SH='T'")
+                                                         .arg(tables.at(t), partnerField(tables.at(t))),
+                                                     {partner}))
+                    sum = Decimal::quantize(sum + (t == 0 ? 1 : -1) * Database::toNumber(r.value(0)));
+            }
+            return sum;
+        };
+        QHash<QString, QString> numbers;
+        for (const QString &step : steps) {
+            const double accountBefore = Database::toNumber(db().scalar(account, {partner}));
+            const double openBefore = open();
+            if (step.contains(QLatin1Char(':'))) {
+                auto doc = started(Side(side), partner);
+                QVERIFY(doc);
+                const QStringList spec = step.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+                for (int row = doc->lines().count() - 1; row >= 0; --row) {
+                    const QString id = doc->lines().value(row, QStringLiteral("DJ_ID")).toString();
+                    const auto named = std::find_if(spec.begin(), spec.end(), [&](const QString &e) {
+                        return e.section(QLatin1Char('='), 0, 0) == id;
+                    });
+                    if (named == spec.end())
+                        QVERIFY(doc->lines().removeLine(row));
+                    else if (named->contains(QLatin1Char('=')))
+                        QVERIFY(doc->lines().setValue(row, QStringLiteral("BCSK"), named->section(QLatin1Char('='), 1)));
+                }
+                QCOMPARE(doc->lines().count(), int(spec.size() - spec.count(QStringLiteral("stored"))));
+                if (spec.contains(QStringLiteral("stored")))
+                    QVERIFY(doc->setUseStoredValue(true));
+                QVERIFY(doc->save());
+                numbers.insert(step.section(QLatin1Char(':'), 0, 0), doc->number());
+            } else {
+                SettlementDocument doc(m_home->dm(), Side(side));
+                doc.load(numbers.value(step.mid(1)));
+                QVERIFY2(doc.setApproved(step.startsWith(QLatin1Char('+'))), qPrintable(responder.lastText()));
+            }
+            const double accountMoved = Decimal::quantize(Database::toNumber(db().scalar(account, {partner})) - accountBefore);
+            const double openMoved = Decimal::quantize(open() - openBefore);
+            QVERIFY2(accountMoved == openMoved, qPrintable(QStringLiteral("%1: account %2, open amounts %3")
+                                                               .arg(step, num(accountMoved), num(openMoved))));
+        }
     }
 
     void approvalRefusesADocumentThatChanged_data()

@@ -136,6 +136,35 @@ private slots:
         QVERIFY(responder.texts().isEmpty());
     }
 
+    void countBelowZeroIsRefused_data()
+    {
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<QString>("line"); // XSL|YKSL|YKJE after it
+        QTest::addColumn<QString>("message");
+        QTest::newRow("-5") << QVariant(-5.0) << "8.5|-1.5|-7.5" << "请输入正确的数值！";
+        QTest::newRow("-0.001 typed") << QVariant(QStringLiteral("-0.001")) << "8.5|-1.5|-7.5" << "请输入正确的数值！";
+        QTest::newRow("0") << QVariant(0.0) << "0|-10|-50" << "";
+        QTest::newRow("12") << QVariant(12.0) << "12|2|10" << "";
+    }
+    // Nothing can be counted below 0: the count is refused while typing and the line keeps the
+    // count it had, with its gain and the totals.
+    void countBelowZeroIsRefused()
+    {
+        QFETCH(QVariant, typed);
+        QFETCH(QString, line);
+        QFETCH(QString, message);
+        addStock(QStringLiteral("0001"), QStringLiteral("A"), 10, 50, 5);
+        ScriptedResponder responder;
+        StocktakeDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        doc.generate(false);
+        doc.lines().setValue(0, QStringLiteral("XSL"), 8.5);
+        doc.lines().setValue(0, QStringLiteral("XSL"), typed);
+        QCOMPARE(lineText(doc, 0, {"XSL", "YKSL", "YKJE"}), line);
+        QCOMPARE(doc.header(QStringLiteral("ZSL")).toDouble(), line.section(QLatin1Char('|'), 1, 1).toDouble());
+        QCOMPARE(responder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
     void typedCodeTakesTheBatchRule()
     {
         addStock(QStringLiteral("0001"), QStringLiteral("late"), 4, 24, 6, QStringLiteral("2026-01-01"));

@@ -171,6 +171,46 @@ private slots:
         QCOMPARE(window.approvals, 0);
     }
 
+    void partsAgainstTheDue_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept"); // what the box takes of the keys
+        QTest::addColumn<QString>("set");  // then set as a paste past the box's keys would
+        QTest::newRow("stored value") << "20.00" << int(SalePayment::StoredValue) << "-50" << "50" << "-50";
+        QTest::newRow("debt") << "20.00" << int(SalePayment::Debt) << "-20" << "20" << "-20";
+        QTest::newRow("card on a negative due") << "-20.00" << int(SalePayment::Card) << "-5" << "-5" << "5";
+    }
+    // Under 联合结账 a part takes the due's sign only: the minus key does nothing on a due above 0,
+    // and a part against the due is refused at OK with the focus back on its box.
+    void partsAgainstTheDue()
+    {
+        QFETCH(QString, due);
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, set);
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        window.total = due.toDouble();
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, due);
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->choiceButton(SalePayment::Choice::Combined)->click();
+        QLineEdit *part = d->amountBox(SalePayment::Box(box));
+        type(part, typed);
+        QCOMPARE(part->text(), kept);
+        part->setText(set);
+        d->okButton()->setFocus();
+        d->okButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的金额！")});
+        QVERIFY(part->hasFocus());
+        QVERIFY(window.written.isEmpty());
+        QCOMPARE(window.approvals, 0);
+        QVERIFY(d->isVisible());
+    }
+
     // A caller that moved on to another document is refused; nothing is written.
     void staleCaller()
     {
