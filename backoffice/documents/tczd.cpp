@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/ui/wholetextentry.h"
 #include "ui/choosers/txzkh.h"
 
 #include <QAction>
@@ -74,6 +75,8 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
         box->setAlignment(Qt::AlignRight);
         box->setMaxLength(20);
     }
+    for (QLineEdit *box : {m_amount, m_gift, m_giftPoints})
+        WholeTextEntry::install(box);
     for (QPushButton *b : {m_approve, m_cancel})
         b->setAutoDefault(false);
 

@@ -8,6 +8,7 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/wholetextentry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,6 +111,7 @@ QLabel *CustomerDocumentForm::hintLabel(const QString &text, QWidget *parent)
 void CustomerDocumentForm::bindPointsBox(QLineEdit *box)
 {
     box->setValidator(new QDoubleValidator(0, 1e9, 6, box));
+    WholeTextEntry::install(box);
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
         bool ok = false;
         const double v = t.trimmed().toDouble(&ok);
