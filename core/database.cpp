@@ -52,6 +52,7 @@ QByteArray storageType(const QString &folder)
 }
 
 Database::FileSystemProbe fileSystemProbe = storageType;
+Database::StatementProbe statementProbe = nullptr;
 
 QString &programNameSetting()
 {
@@ -477,6 +478,10 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 {
+    if (statementProbe) {
+        if (const QString refused = statementProbe(sql); !refused.isEmpty())
+            throw DbError(refused);
+    }
     if (isServer()) {
         ensureConnected();
         const QString text = params.isEmpty() ? sql : inlineValues(sql, params);
@@ -900,6 +905,11 @@ bool Database::isNetworkFileSystem(const QByteArray &type)
                                            "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.cephfs",
                                            "fuse.gvfsd-fuse", "fuse.smbnetfs", "9p", "lustre", "ocfs2", "gfs2"};
     return network.contains(type.toLower());
+}
+
+void Database::setStatementProbe(StatementProbe probe)
+{
+    statementProbe = probe;
 }
 
 void Database::setFileSystemProbe(FileSystemProbe probe)

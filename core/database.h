@@ -168,6 +168,11 @@ public:
     using FileSystemProbe = QByteArray (*)(const QString &folder);
     static void setFileSystemProbe(FileSystemProbe probe);
 
+    // Tests make a statement fail as a broken or unreadable database would: a probe that
+    // returns a text for `sql` fails that statement with it, on either engine (nullptr: none).
+    using StatementProbe = QString (*)(const QString &sql);
+    static void setStatementProbe(StatementProbe probe);
+
     // Text of a busy database, for the user.
     static QString busyText();
     // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
