@@ -1,5 +1,6 @@
 // The front counter's sale screen on the benchmark shop (200,000 goods and stock rows, 100,000
 // members), shown offscreen and driven by keys as at the desk.
+// Offscreen by default; QT_QPA_PLATFORM=xcb under Xvfb measures the paint as far as the X server.
 // From Enter in the entry box to the priced line painted: one iteration is one scan of a
 // barcode typed in beforehand, to a member at a price level with a discount; a bill holds at most
 // 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
@@ -60,7 +61,7 @@ std::unique_ptr<TPOSxsd> shownScreen()
 {
     auto screen = std::make_unique<TPOSxsd>(*dm);
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
-    screen->show();
+    screen->showMaximized();
     QApplication::setActiveWindow(screen.get());
     if (!QTest::qWaitForWindowExposed(screen.get()))
         std::fprintf(stderr, "bench_pos: the sale screen is not shown\n");
@@ -96,7 +97,10 @@ void BM_EnterToPricedLine(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(box, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the paint of the new line and the totals
+        // The paint of the new line and the totals, flushed to the window system: sync() runs the
+        // posted update requests (paint into the backing store, put it on the window), waits for
+        // the X server to have handled every request so far, then delivers what came back.
+        QGuiApplication::sync();
         ms.push_back(msSince(start));
         if (screen->document().lines().count() != before + 1) {
             state.SkipWithError(qPrintable(QStringLiteral("no line for a scan: %1").arg(responder.lastText())));
@@ -148,7 +152,10 @@ BENCHMARK(BM_PaymentOkToNewBill)->Iterations(200)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for: QT_QPA_PLATFORM=xcb under Xvfb measures the paint
+    // as an X server gets it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     BenchShop shop;
     if (!shop.open(&argc, argv, BenchShop::File::Copy))
