@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -61,6 +62,8 @@ std::unique_ptr<TPOSxsd> shownScreen()
 {
     auto screen = std::make_unique<TPOSxsd>(*dm);
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Maximized as the counter shows it, also where no window manager does that.
+    screen->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     screen->showMaximized();
     QApplication::setActiveWindow(screen.get());
     if (!QTest::qWaitForWindowExposed(screen.get()))
