@@ -101,6 +101,7 @@ void BM_CustomerFilterKeystroke(benchmark::State &state)
 {
     CustomerChooserList list;
     list.reload(home->dm().db());
+    list.readRest();
     filterKeystroke(state, list);
 }
 BENCHMARK(BM_CustomerFilterKeystroke)->Unit(benchmark::kMillisecond);
@@ -127,6 +128,7 @@ void windowKeystroke(benchmark::State &state)
     Chooser chooser(home->dm());
     chooser.show();
     QApplication::processEvents();
+    chooser.list().readRest(); // what a list read by pages reads while the cashier looks
     int k = 0;
     for (auto _ : state) {
         chooser.filterBox()->setText(Keys[k++ % 4]);

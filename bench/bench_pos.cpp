@@ -1,21 +1,27 @@
 // The front counter's sale screen on the benchmark shop (200,000 goods and stock rows, 100,000
 // members), shown offscreen and driven by keys as at the desk.
-// Offscreen by default; QT_QPA_PLATFORM=xcb under Xvfb measures the paint as far as the X server.
 // From Enter in the entry box to the priced line painted: one iteration is one scan of a
 // barcode typed in beforehand, to a member at a price level with a discount; a bill holds at most
 // 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
 // 99th percentile in milliseconds.
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
+// Enter in the empty entry box to the quick stock chooser painted over every stock row, and F2
+// to the customer chooser painted over every member.
 // The sales approved here change stock and members, so the screen works on a copy of the shop.
+// QT_QPA_PLATFORM=xcb under an X server (xvfb-run, say) measures the paint on a real display.
 #include "bench/support/benchshop.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/goodschoosers.h"
 #include "core/goodslookup.h"
 #include "core/messages.h"
+#include "core/partnerchoosers.h"
 #include "core/settings.h"
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
+#include "ui/choosers/tposxzkh.h"
+#include "ui/choosers/txspxxs.h"
 #include "ui/payment/txsdjz.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +31,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +158,70 @@ void BM_PaymentOkToNewBill(benchmark::State &state)
     putPercentiles(state, ms);
 }
 BENCHMARK(BM_PaymentOkToNewBill)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_EmptyEntryToStockChooser(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    if (!xspxxs)
+        Txspxxs::create(*dm, owner);
+    auto screen = shownScreen();
+    QLineEdit *box = screen->quickEntryBox();
+    newMemberBill(*screen, responder);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xspxxs->hide();
+        QApplication::setActiveWindow(screen.get());
+        box->setFocus();
+        box->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the chooser's paint
+        ms.push_back(msSince(start));
+        if (!xspxxs->isVisible() || xspxxs->list().count() == 0) {
+            state.SkipWithError("no stock chooser for an empty entry");
+            break;
+        }
+    }
+    state.counters["rows_shown"] = xspxxs->list().count();
+    xspxxs->hide();
+    putPercentiles(state, ms);
+}
+BENCHMARK(BM_EmptyEntryToStockChooser)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_F2ToCustomerChooser(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    if (!posxzkh)
+        Tposxzkh::create(*dm, owner);
+    auto screen = shownScreen();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QApplication::setActiveWindow(screen.get());
+        screen->quickEntryBox()->setFocus();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        bool shown = false;
+        // Runs inside the chooser's own event loop, once it is shown.
+        QTimer::singleShot(0, [&] {
+            QCoreApplication::processEvents(); // the chooser's paint
+            ms.push_back(msSince(start));
+            shown = posxzkh->isVisible() && posxzkh->list().count() > 0;
+            posxzkh->reject();
+        });
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F2);
+        if (!shown) {
+            state.SkipWithError("no customer chooser for F2");
+            break;
+        }
+    }
+    putPercentiles(state, ms);
+}
+BENCHMARK(BM_F2ToCustomerChooser)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,11 +3,65 @@
 #include "core/database.h"
 #include "core/gridmodel.h"
 
+#include "core/pagedtablelist.h"
+
+#include <QScopedValueRollback>
 #include <QSqlRecord>
+#include <QTimer>
+
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
-// Separates the fields of a row's filter key, so typed text never matches across two fields.
+// Separates the fields of a row's filter key, so typed text never matches across two fields
+// or two rows.
 constexpr QChar KeySeparator(0x1F);
+// The first page of a list read by pages fills a screen many times over; the pages read while
+// idle are larger, each still short enough for a keystroke not to wait on it.
+constexpr int FirstPageRows = 200;
+constexpr int IdlePageRows = 2000;
+
+// Where `key` (not empty) first occurs in `text` from `from` on, -1 if nowhere. The keys of a
+// whole list are millions of characters searched at every keystroke, for a text whose first
+// character may be in every row (a digit, the first character of a common name): its first two
+// characters are looked for together, eight places at a time.
+qsizetype findInKeys(QStringView text, QStringView key, qsizetype from)
+{
+    const qsizetype n = text.size();
+    const qsizetype m = key.size();
+    if (m == 1)
+        return text.indexOf(key.front(), from);
+    const char16_t *t = text.utf16();
+    const char16_t c0 = key.at(0).unicode();
+    const char16_t c1 = key.at(1).unicode();
+    const QStringView rest = key.mid(2);
+    auto matchesAt = [&](qsizetype i) { return text.mid(i + 2, rest.size()) == rest; };
+    qsizetype i = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(c0));
+    const __m128i second = _mm_set1_epi16(short(c1));
+    for (; i + 8 < n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + i + 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, second))));
+        while (mask) {
+            const qsizetype at = i + std::countr_zero(mask) / 2;
+            if (at + m <= n && matchesAt(at))
+                return at;
+            mask &= mask - 1;
+            mask &= mask - 1; // both bytes of one 16-bit lane
+        }
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (t[i] == c0 && t[i + 1] == c1 && matchesAt(i))
+            return i;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -24,6 +78,7 @@ void ChooserList::setColumns(const QVector<Column> &columns)
 void ChooserList::setFilterFields(const QStringList &fields)
 {
     m_filterFields = fields;
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     rebuildKeys();
     applyFilter(false);
@@ -39,6 +94,7 @@ void ChooserList::setPriceFormat(const QString &format)
 
 void ChooserList::load(const Database &db, const QString &sql, const QVariantList &params)
 {
+    stopPaging();
     QSqlQuery query = db.exec(sql, params);
     const QStringList names = db.fieldNames(query.record(), sql);
     // The server's own key column is no field of ours: neither shown nor exported.
@@ -64,6 +120,7 @@ void ChooserList::load(const Database &db, const QString &sql, const QVariantLis
 
 void ChooserList::setRows(const QStringList &fields, QVector<QVector<QVariant>> rows)
 {
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     m_fields = fields;
     m_fieldIndex.clear();
@@ -77,7 +134,130 @@ void ChooserList::setRows(const QStringList &fields, QVector<QVector<QVariant>> 
 
 void ChooserList::clear()
 {
+    stopPaging();
     setRows(m_fields, {});
+}
+
+void ChooserList::loadByPages(const Database &db, const QString &select, const QVariantList &params,
+                              const QStringList &keys, bool readRestWhenIdle)
+{
+    stopPaging();
+    const KeysetPage::Statement first = KeysetPage::next(db, select, params, keys, {}, FirstPageRows);
+    QSqlQuery query = db.exec(first.sql, first.values);
+    const QStringList names = db.fieldNames(query.record(), first.sql);
+    QVector<QVector<QVariant>> rows;
+    const int n = int(names.size());
+    while (query.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = query.value(i);
+        rows.append(std::move(row));
+    }
+    query.finish();
+    setRows(names, std::move(rows));
+    if (m_rows.size() < FirstPageRows)
+        return;
+    m_pages = {&db, select, params, keys, {}, readRestWhenIdle};
+    for (const QString &key : keys)
+        m_pages.keyColumns << fieldIndex(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
+    if (readRestWhenIdle)
+        readPageWhenIdle();
+}
+
+void ChooserList::readRest()
+{
+    while (!isComplete())
+        readPage(IdlePageRows);
+}
+
+void ChooserList::stopPaging()
+{
+    m_pages = {};
+    if (m_idleTimer)
+        m_idleTimer->stop();
+}
+
+void ChooserList::readPageWhenIdle()
+{
+    if (!m_idleTimer) {
+        m_idleTimer = new QTimer(this);
+        m_idleTimer->setSingleShot(true);
+        m_idleTimer->setInterval(0);
+        connect(m_idleTimer, &QTimer::timeout, this, [this] {
+            try {
+                readPage(IdlePageRows);
+            } catch (const DbError &e) {
+                // Read while nobody waits: the list ends where it is, as a view's fetch does.
+                qWarning("ChooserList: %s", qPrintable(e.text()));
+                stopPaging();
+                return;
+            }
+            if (!isComplete() && m_pages.whenIdle)
+                m_idleTimer->start();
+        });
+    }
+    m_idleTimer->start();
+}
+
+void ChooserList::readPage(int pageRows)
+{
+    if (isComplete())
+        return;
+    QVector<QVariant> last;
+    if (!m_rows.isEmpty()) {
+        for (int c : std::as_const(m_pages.keyColumns))
+            last << m_rows.last().value(c);
+    }
+    const KeysetPage::Statement page =
+        KeysetPage::next(*m_pages.db, m_pages.select, m_pages.params, m_pages.keys, last, pageRows);
+    QSqlQuery query = m_pages.db->exec(page.sql, page.values);
+    const int n = int(m_fields.size());
+    const int first = int(m_rows.size());
+    while (query.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = query.value(i);
+        m_rows.append(std::move(row));
+    }
+    query.finish();
+    if (m_rows.size() - first < pageRows)
+        stopPaging();
+    appendKeys(first);
+    QVector<int> shown;
+    if (m_filterKey.isEmpty()) {
+        for (int i = first; i < m_rows.size(); ++i)
+            shown.append(i);
+    } else {
+        for (int i = first; i < m_rows.size(); ++i) {
+            if (rowHasFilter(i))
+                shown.append(i);
+        }
+    }
+    if (shown.isEmpty())
+        return;
+    const int at = int(m_visible.size());
+    beginInsertRows({}, at, at + int(shown.size()) - 1);
+    m_visible.append(shown);
+    endInsertRows();
+}
+
+bool ChooserList::canFetchMore(const QModelIndex &parent) const
+{
+    // A view asks from inside the reset's signals too; the rows then come on its next request.
+    return !parent.isValid() && !isComplete() && !m_resetting;
+}
+
+void ChooserList::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        readPage(IdlePageRows);
+    } catch (const DbError &e) {
+        // Asked for by a view while it paints: the list stops where it is.
+        qWarning("ChooserList: %s", qPrintable(e.text()));
+        stopPaging();
+    }
 }
 
 void ChooserList::setFilterText(const QString &text)
@@ -87,6 +267,7 @@ void ChooserList::setFilterText(const QString &text)
     const bool narrow = !m_filterKey.isEmpty() && key.contains(m_filterKey);
     m_filterText = text;
     m_filterKey = key;
+    const QScopedValueRollback resetting(m_resetting, true);
     beginResetModel();
     applyFilter(narrow);
     endResetModel();
@@ -112,22 +293,36 @@ QVariant ChooserList::value(int row, const QString &field) const
 
 void ChooserList::rebuildKeys()
 {
+    m_keyText.clear();
+    m_keyStart = {0};
+    appendKeys(0);
+}
+
+void ChooserList::appendKeys(int first)
+{
     QVector<int> idx;
-    for (const QString &f : m_filterFields) {
+    for (const QString &f : std::as_const(m_filterFields)) {
         const int i = fieldIndex(f);
         if (i >= 0)
             idx.append(i);
     }
-    m_keys.clear();
-    m_keys.reserve(m_rows.size());
-    for (const QVector<QVariant> &row : m_rows) {
-        QString key;
-        for (int i : idx) {
-            key += row.at(i).toString().toUpper();
-            key += KeySeparator;
+    m_keyStart.reserve(m_rows.size() + 1);
+    for (int r = first; r < m_rows.size(); ++r) {
+        const QVector<QVariant> &row = m_rows.at(r);
+        for (int i : std::as_const(idx)) {
+            m_keyText += row.at(i).toString().toUpper();
+            m_keyText += KeySeparator;
         }
-        m_keys.append(key);
+        if (idx.isEmpty())
+            m_keyText += KeySeparator;
+        m_keyStart.append(m_keyText.size());
     }
+}
+
+bool ChooserList::rowHasFilter(int row) const
+{
+    const qsizetype begin = m_keyStart.at(row);
+    return findInKeys(QStringView(m_keyText).mid(begin, m_keyStart.at(row + 1) - begin), m_filterKey, 0) >= 0;
 }
 
 void ChooserList::applyFilter(bool narrow)
@@ -138,17 +333,25 @@ void ChooserList::applyFilter(bool narrow)
             m_visible[i] = i;
         return;
     }
-    const QStringMatcher matcher(m_filterKey, Qt::CaseSensitive);
     QVector<int> kept;
     if (narrow) {
         for (int i : std::as_const(m_visible)) {
-            if (matcher.indexIn(m_keys.at(i)) >= 0)
+            if (rowHasFilter(i))
                 kept.append(i);
         }
     } else {
-        for (int i = 0; i < m_keys.size(); ++i) {
-            if (matcher.indexIn(m_keys.at(i)) >= 0)
-                kept.append(i);
+        // One search through all keys: a hit names its row, and the search goes on at the next
+        // row. The filter text never holds the separator, so no hit spans two rows.
+        const QStringView all(m_keyText);
+        const QStringView key(m_filterKey);
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype hit = findInKeys(all, key, from);
+            if (hit < 0)
+                break;
+            const int row = int(std::upper_bound(m_keyStart.cbegin(), m_keyStart.cend(), hit) - m_keyStart.cbegin()) - 1;
+            kept.append(row);
+            from = m_keyStart.at(row + 1);
         }
     }
     m_visible = std::move(kept);

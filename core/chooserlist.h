@@ -9,6 +9,7 @@
 #include <QVector>
 
 class Database;
+class QTimer;
 
 // What a pick did. A pick on an empty list writes nothing and leaves the chooser open.
 enum class ChooserPick {
@@ -18,8 +19,12 @@ enum class ChooserPick {
 
 // The read-only list of a chooser: rows loaded once per showing and filtered in memory. The
 // filter keeps the rows where one of the filter fields contains the typed text, without regard
-// to case (pinyin initials are stored in capitals and typed in lower case). Each row keeps its
-// filter fields upper-cased in one key, so a keystroke is one substring search per row.
+// to case (pinyin initials are stored in capitals and typed in lower case). The filter fields of
+// all rows are kept upper-cased in one text, so a keystroke is one search through it.
+//
+// A long list may be read a page at a time (loadByPages): the first page at once, the next as a
+// view scrolls to the end, and, where the filter must soon see every row, the rest while the
+// event loop is idle. Rows arrive in key order, so a row shown keeps its place as more arrive.
 //
 // Rows are addressed as the list shows them (after the filter). The model has one section per
 // loaded field, titled by the field name, holding the stored value; the chooser's grid columns
@@ -56,6 +61,16 @@ public:
     // Replaces the rows by the result of a query; the fields are the query's columns. The filter
     // text stays and applies to the new rows. Throws DbError.
     void load(const Database &db, const QString &sql, const QVariantList &params = {});
+    // Replaces the rows by those of `select` ("select ... from ... where (...)", no ORDER BY),
+    // ordered by `keys` (columns of the select list, unique together), a page at a time; with
+    // `readRestWhenIdle` the rows not shown yet are read while the event loop is idle. Reads the
+    // first page; throws DbError.
+    void loadByPages(const Database &db, const QString &select, const QVariantList &params, const QStringList &keys,
+                     bool readRestWhenIdle);
+    // Whether every row has been read.
+    bool isComplete() const { return m_pages.db == nullptr; }
+    // Reads the rows not read yet. Throws DbError; the rows read stay.
+    void readRest();
     // Replaces the fields and rows by the caller's own.
     void setRows(const QStringList &fields, QVector<QVector<QVariant>> rows);
     void clear();
@@ -81,12 +96,21 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 private:
     int fieldIndex(const QString &field) const;
     void rebuildKeys();
+    // Adds the filter keys of the rows from `first` on.
+    void appendKeys(int first);
+    bool rowHasFilter(int row) const;
     // Recomputes the shown rows; `narrow` keeps looking only among the rows shown now.
     void applyFilter(bool narrow);
+    // Reads the next page (of `rows` rows) and shows those of its rows the filter keeps.
+    void readPage(int rows);
+    void readPageWhenIdle();
+    void stopPaging();
     GridColumn gridColumn(const Column &column) const;
 
     QVector<Column> m_columns;
@@ -95,8 +119,22 @@ private:
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex; // upper-case name -> index
     QVector<QVector<QVariant>> m_rows;
-    QVector<QString> m_keys; // upper-cased filter fields, joined by a separator nobody types
+    // Every row's upper-cased filter fields, each followed by a separator nobody types; row i's
+    // begin at m_keyStart[i] (one more entry marks the end).
+    QString m_keyText;
+    QVector<qsizetype> m_keyStart{0};
     QVector<int> m_visible;
+    struct Pages
+    {
+        const Database *db = nullptr; // null: every row read
+        QString select;
+        QVariantList params;
+        QStringList keys;
+        QVector<int> keyColumns;
+        bool whenIdle = false;
+    } m_pages;
+    QTimer *m_idleTimer = nullptr;
+    bool m_resetting = false;
     QString m_filterText;
     QString m_filterKey; // upper-cased filter text
 };

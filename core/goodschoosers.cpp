@@ -226,13 +226,14 @@ void QuickStockChooserList::reloadFor(const Database &db, const QString &tag, co
     QString sql = QStringLiteral(
         "select k.SPBM, s.MC as SPMC, s.TXM, s.XH, s.JX, s.SCCJ, s.BZ, k.KCSL, k.YXQZ, k.SCPH, s.LSJ, s.SJ1, "
         "s.SJ2, s.SJ3, s.SJ4, s.SJ5, s.JP, s.LB, k.CBJJ, k.KCJE "
-        "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where ");
+        "from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where (");
     const GoodsLookup::Condition found = GoodsLookup::stock(db, text);
     sql += found.sql;
     if (nonZeroOnly)
         sql += QStringLiteral(" and k.KCSL <> 0");
-    sql += QStringLiteral(" order by k.SPBM, k.SCPH");
-    load(db, sql, found.values);
+    sql += QLatin1Char(')');
+    // Every stock row may match an empty text: a page at a time as the cashier scrolls.
+    loadByPages(db, sql, found.values, {QStringLiteral("k.SPBM"), QStringLiteral("k.SCPH")}, false);
 }
 
 ChooserPick QuickStockChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const
@@ -277,11 +278,11 @@ QuickGoodsChooserList::QuickGoodsChooserList(QObject *parent)
 void QuickGoodsChooserList::reloadFor(const Database &db, const QString &text)
 {
     const GoodsLookup::Condition found = GoodsLookup::goods(db, text);
-    load(db,
-         QStringLiteral("select BM, MC, TXM, XH, DW, JX, SCCJ, BZ, JJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, JP, LB "
-                        "from BM_SP where %1 order by BM")
-             .arg(found.sql),
-         found.values);
+    loadByPages(db,
+                QStringLiteral("select BM, MC, TXM, XH, DW, JX, SCCJ, BZ, JJ, LSJ, SJ1, SJ2, SJ3, SJ4, SJ5, JP, LB "
+                               "from BM_SP where (%1)")
+                    .arg(found.sql),
+                found.values, {QStringLiteral("BM")}, false);
 }
 
 ChooserPick QuickGoodsChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const

@@ -46,8 +46,9 @@ public:
 };
 
 // The quick stock chooser's list, as the calling document sets it: every stock row whose code,
-// barcode or pinyin contains the typed text; without 0-quantity rows for "tthd", and for the
-// other callers when [xsd] NOFKC is "T".
+// barcode or pinyin contains the typed text, by code and batch, read a page at a time as a view
+// scrolls; without 0-quantity rows for "tthd", and for the other callers when [xsd] NOFKC is
+// "T".
 class QuickStockChooserList : public ChooserList
 {
     Q_OBJECT
@@ -59,7 +60,8 @@ public:
     ChooserPick pick(const QString &tag, int row, const std::function<void()> &close) const;
 };
 
-// The quick goods chooser's list: every goods whose code, barcode or pinyin contains the text.
+// The quick goods chooser's list: every goods whose code, barcode or pinyin contains the text,
+// by code, read a page at a time as a view scrolls.
 class QuickGoodsChooserList : public ChooserList
 {
     Q_OBJECT

@@ -84,19 +84,20 @@ Condition stock(const Database &db, const QString &text, const QString &goodsAli
                      goodsAlias + QLatin1String(".TXM")});
 }
 
-QVector<QSqlRecord> findGoods(const Database &db, const QString &text)
+QVector<QSqlRecord> findGoods(const Database &db, const QString &text, int limit)
 {
     const Condition c = goods(db, text);
-    return db.rows(QStringLiteral("select * from BM_SP where %1 order by BM").arg(c.sql), c.values);
+    const QString tail = limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QStringLiteral(" order by BM");
+    return db.rows(QStringLiteral("select * from BM_SP where %1").arg(c.sql) + tail, c.values);
 }
 
-QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly)
+QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly, int limit)
 {
     const Condition c = stock(db, text);
     QString sql = QStringLiteral("select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM where %1").arg(c.sql);
     if (nonZeroOnly)
         sql += QStringLiteral(" and k.KCSL <> 0");
-    sql += QStringLiteral(" order by k.SPBM, k.SCPH");
+    sql += limit > 0 ? QStringLiteral(" limit %1").arg(limit) : QStringLiteral(" order by k.SPBM, k.SCPH");
     return db.rows(sql, c.values);
 }
 

@@ -32,11 +32,13 @@ Condition goods(const Database &db, const QString &text, const QString &goodsAli
 Condition stock(const Database &db, const QString &text, const QString &goodsAlias = QStringLiteral("s"),
                 const QString &stockAlias = QStringLiteral("k"));
 
+// A quick entry needs two rows to tell one match from several, in no order: `limit` rows at
+// most (0: all, in order) keep it from reading a whole catalogue for a short text.
 // "select * from BM_SP" with goods(), by code. Throws DbError.
-QVector<QSqlRecord> findGoods(const Database &db, const QString &text);
+QVector<QSqlRecord> findGoods(const Database &db, const QString &text, int limit = 0);
 // "select * from BM_SP s join KC_KCDTB k on k.SPBM = s.BM" with stock(), by code and batch;
 // with `nonZeroOnly` only the rows whose KCSL is not 0. Throws DbError.
-QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly);
+QVector<QSqlRecord> findStock(const Database &db, const QString &text, bool nonZeroOnly, int limit = 0);
 
 // Whether this connection has the index (on the server: all its trigram indexes).
 bool hasIndex(const Database &db);

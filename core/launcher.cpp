@@ -77,7 +77,7 @@ void setStartHandler(StartHandler handler) { startHandler() = std::move(handler)
 void setOpenHandler(OpenHandler handler) { openHandler() = std::move(handler); }
 
 bool saveDesktopShortcut(const QString &title, const QString &program, const QString &workingFolder,
-                         const QString &desktopFolder)
+                         const QString &iconSource, const QString &desktopFolder)
 {
     QString folder = desktopFolder;
     if (folder.isEmpty())
@@ -87,8 +87,15 @@ bool saveDesktopShortcut(const QString &title, const QString &program, const QSt
     QSaveFile file(QDir(folder).filePath(title + QStringLiteral(".desktop")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\nTerminal=false\n")
-                             .arg(title, desktopQuote(program), workingFolder);
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nPath=%3\nTerminal=false\n")
+                       .arg(title, desktopQuote(program), workingFolder);
+    const QFileInfo programFile(program);
+    const QString icon = programFile.absoluteDir().filePath(programFile.completeBaseName() + QStringLiteral(".png"));
+    if (!iconSource.isEmpty() && !QFileInfo::exists(icon) && QFile::copy(iconSource, icon))
+        // A copy from the resources is read-only; the program folder's files are the user's.
+        QFile::setPermissions(icon, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (QFileInfo::exists(icon))
+        text += QStringLiteral("Icon=%1\n").arg(icon);
     file.write(text.toUtf8());
     if (!file.commit())
         return false;

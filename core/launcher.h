@@ -24,8 +24,10 @@ using OpenHandler = std::function<bool(const QString &)>;
 void setStartHandler(StartHandler handler);
 void setOpenHandler(OpenHandler handler);
 
-// A freedesktop launcher file "<desktop>/<title>.desktop" starting `program` in `workingFolder`.
+// A freedesktop launcher file "<desktop>/<title>.desktop" starting `program` in `workingFolder`,
+// with the picture `iconSource` (a file or a resource) as its icon: copied beside the program as
+// "<program>.png" where it is missing there. A picture that cannot be copied leaves the icon out.
 bool saveDesktopShortcut(const QString &title, const QString &program, const QString &workingFolder,
-                         const QString &desktopFolder = {});
+                         const QString &iconSource, const QString &desktopFolder = {});
 
 } // namespace Launcher

@@ -52,9 +52,9 @@ void warning(const QString &text, const QString &caption) { notify(text, caption
 void error(const QString &text, const QString &caption) { notify(text, caption, Icon::Critical); }
 void plain(const QString &text, const QString &caption) { notify(text, caption, Icon::None); }
 
-Answer question(const QString &text, const QString &caption, Buttons buttons)
+Answer question(const QString &text, const QString &caption, Buttons buttons, Answer preselected)
 {
-    return deliver(Message{text, caption, Icon::Question, buttons});
+    return deliver(Message{text, caption, Icon::Question, buttons, preselected});
 }
 
 Answer question(const QString &text, const QString &caption, Buttons buttons, Icon icon, Answer preselected)

@@ -41,8 +41,10 @@ void warning(const QString &text, const QString &caption = DefaultCaption);
 void error(const QString &text, const QString &caption = DefaultCaption);
 // A plain box with no icon ("ShowMessage").
 void plain(const QString &text, const QString &caption = DefaultCaption);
+// `preselected` is the button Enter presses (Ok: the box's own choice, "是"); a question whose
+// "是" throws work away preselects "否".
 Answer question(const QString &text, const QString &caption = DefaultCaption,
-                Buttons buttons = Buttons::YesNo);
+                Buttons buttons = Buttons::YesNo, Answer preselected = Answer::Ok);
 // A question with its own icon and preselected button.
 Answer question(const QString &text, const QString &caption, Buttons buttons, Icon icon,
                 Answer preselected = Answer::Ok);

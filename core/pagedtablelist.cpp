@@ -3,6 +3,73 @@
 #include "core/database.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace KeysetPage {
+
+Statement next(const Database &db, const QString &select, const QVariantList &values, const QStringList &keys,
+               const QVector<QVariant> &last, int pageSize)
+{
+    Statement s{select, values};
+    if (!last.isEmpty()) {
+        bool anyNull = false;
+        for (const QVariant &v : last)
+            anyNull = anyNull || v.isNull();
+        QString after;
+        if (!db.isServer() && !anyNull && keys.size() > 1) {
+            // A row value compares left to right and stops at the first unequal pair, as the
+            // order does; SQLite walks the key's index from it.
+            QStringList marks;
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                marks << QStringLiteral("?");
+            after = QStringLiteral("(%1) > (%2)").arg(keys.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            s.values << QVariantList(last.cbegin(), last.cend());
+        } else {
+            // Any row whose key equals the last one's up to column i and comes after it in
+            // column i; a NULL comes first on the file and last on the server.
+            QStringList terms;
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                QStringList parts;
+                QVariantList bound;
+                for (qsizetype j = 0; j < i; ++j) {
+                    if (last.at(j).isNull()) {
+                        parts << QStringLiteral("%1 is null").arg(keys.at(j));
+                    } else {
+                        parts << QStringLiteral("%1 = ?").arg(keys.at(j));
+                        bound << last.at(j);
+                    }
+                }
+                const QString &key = keys.at(i);
+                if (last.at(i).isNull()) {
+                    if (db.isServer())
+                        continue; // nothing comes after a NULL
+                    parts << QStringLiteral("%1 is not null").arg(key);
+                } else {
+                    parts << (db.isServer() ? QStringLiteral("(%1 > ? or %1 is null)") : QStringLiteral("%1 > ?")).arg(key);
+                    bound << last.at(i);
+                }
+                terms << QLatin1Char('(') + parts.join(QStringLiteral(" and ")) + QLatin1Char(')');
+                s.values << bound;
+            }
+            after = terms.isEmpty() ? QStringLiteral("1 = 0") : terms.join(QStringLiteral(" or "));
+        }
+        s.sql += QStringLiteral(" and (%1)").arg(after);
+    }
+    s.sql += QStringLiteral(" order by %1 limit %2").arg(keys.join(QStringLiteral(", "))).arg(pageSize);
+    return s;
+}
+
+} // namespace KeysetPage
+
+namespace {
+
+// "k.SCPH" is named SCPH in a result.
+QString resultName(const QString &column)
+{
+    return column.mid(column.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+} // namespace
 
 PagedTableList::PagedTableList(QObject *parent)
     : QAbstractTableModel(parent)
@@ -12,19 +79,26 @@ PagedTableList::PagedTableList(QObject *parent)
 void PagedTableList::load(const Database &db, const QString &table, const QStringList &fields, const QString &key,
                           const QString &condition, const QVariantList &values)
 {
+    load(db, table, fields, QStringList{key}, condition, values);
+}
+
+void PagedTableList::load(const Database &db, const QString &from, const QStringList &fields, const QStringList &keys,
+                          const QString &condition, const QVariantList &values)
+{
     beginResetModel();
     m_db = &db;
-    m_table = table;
-    m_fields = fields;
-    m_key = key;
-    m_keyColumn = int(fields.indexOf(key));
+    m_from = from;
+    m_selectList = fields;
+    m_fields.clear();
+    m_keys = keys;
+    m_keyColumns.clear();
     m_condition = condition;
     m_values = values;
     m_rows.clear();
     m_total = 0;
     m_exhausted = true;
     try {
-        m_total = db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, condition), values).toInt();
+        m_total = db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(from, condition), values).toInt();
         m_rows = readPage();
         m_exhausted = m_rows.size() < m_pageSize || m_rows.size() >= m_total;
     } catch (...) {
@@ -45,17 +119,22 @@ void PagedTableList::clear()
     endResetModel();
 }
 
-QVector<QVector<QVariant>> PagedTableList::readPage() const
+QVector<QVector<QVariant>> PagedTableList::readPage()
 {
-    // The next page starts after the last key read: no OFFSET to walk again.
-    QString sql = QStringLiteral("select %1 from %2 where (%3)").arg(m_fields.join(QStringLiteral(", ")), m_table, m_condition);
-    QVariantList values = m_values;
+    QVector<QVariant> last;
     if (!m_rows.isEmpty()) {
-        sql += QStringLiteral(" and %1 > ?").arg(m_key);
-        values << m_rows.last().at(m_keyColumn);
+        for (int c : m_keyColumns)
+            last << m_rows.last().at(c);
     }
-    sql += QStringLiteral(" order by %1 limit %2").arg(m_key).arg(m_pageSize);
-    QSqlQuery query = m_db->exec(sql, values);
+    const KeysetPage::Statement page = KeysetPage::next(
+        *m_db, QStringLiteral("select %1 from %2 where (%3)").arg(m_selectList.join(QStringLiteral(", ")), m_from, m_condition),
+        m_values, m_keys, last, m_pageSize);
+    QSqlQuery query = m_db->exec(page.sql, page.values);
+    if (m_fields.isEmpty()) {
+        m_fields = m_db->fieldNames(query.record(), page.sql);
+        for (const QString &key : m_keys)
+            m_keyColumns << int(m_fields.indexOf(resultName(key)));
+    }
     QVector<QVector<QVariant>> rows;
     const int n = int(m_fields.size());
     while (query.next()) {

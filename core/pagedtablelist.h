@@ -7,10 +7,31 @@
 
 class Database;
 
-// A read-only list of one table's rows that meet a condition, in the order of a unique key,
-// read a page at a time as a view asks for more (canFetchMore/fetchMore). Each page is its own
-// statement, finished at once: a long list kept on screen holds no statement open, so the
-// connection keeps seeing what other programs write and the backup can run.
+// The statement of one page of a list read in the order of a unique key, each page starting
+// after the key of the last row read: no OFFSET walked again, so a page deep in a long list
+// costs what the first does. A key may be several columns (a goods code and its batch) and may
+// hold NULLs, which each engine orders as its own ORDER BY does (first on the file, last on the
+// server), so the pages together hold every row once.
+namespace KeysetPage {
+
+struct Statement
+{
+    QString sql;
+    QVariantList values;
+};
+
+// `select` is "select ... from ... where (...)" with its `values`; `keys` are the expressions of
+// the key as the statement names them ("k.SPBM"); `last` the key values of the last row read
+// (empty: the first page).
+Statement next(const Database &db, const QString &select, const QVariantList &values, const QStringList &keys,
+               const QVector<QVariant> &last, int pageSize);
+
+} // namespace KeysetPage
+
+// A read-only list of rows that meet a condition, in the order of a unique key, read a page at
+// a time as a view asks for more (canFetchMore/fetchMore). Each page is its own statement,
+// finished at once: a long list kept on screen holds no statement open, so the connection keeps
+// seeing what other programs write and the backup can run.
 class PagedTableList : public QAbstractTableModel
 {
     Q_OBJECT
@@ -21,6 +42,12 @@ public:
     // by `key`, a field with a unique index among `fields`. Counts the rows and reads the first
     // page. The database must outlive the list's use. Throws DbError; the list is empty then.
     void load(const Database &db, const QString &table, const QStringList &fields, const QString &key,
+              const QString &condition, const QVariantList &values);
+    // The same over a join: `from` is the FROM clause ("BM_SP s join KC_KCDTB k on k.SPBM = s.BM"),
+    // `fields` the select list ("s.MC as SPMC"; a row's fields are named as the result names
+    // them), `keys` columns of the select list, by their qualified names ("k.SPBM", "k.SCPH"),
+    // unique together.
+    void load(const Database &db, const QString &from, const QStringList &fields, const QStringList &keys,
               const QString &condition, const QVariantList &values);
     void clear();
     void setPageSize(int rows) { m_pageSize = rows; }
@@ -40,13 +67,15 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
 private:
-    QVector<QVector<QVariant>> readPage() const;
+    // The page after the rows read; the first also names the fields.
+    QVector<QVector<QVariant>> readPage();
 
     const Database *m_db = nullptr;
-    QString m_table;
+    QString m_from;
+    QStringList m_selectList;
     QStringList m_fields;
-    QString m_key;
-    int m_keyColumn = -1;
+    QStringList m_keys;
+    QVector<int> m_keyColumns;
     QString m_condition;
     QVariantList m_values;
     int m_pageSize = 500;

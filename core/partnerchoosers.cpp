@@ -23,7 +23,11 @@ CustomerChooserList::CustomerChooserList(QObject *parent)
 
 void CustomerChooserList::reload(const Database &db)
 {
-    load(db, QStringLiteral("select * from BM_KH order by BM asc"));
+    // What the grid shows, the filter reads and a pick writes; a shop's many members are read
+    // a screen first and the rest while the cashier looks, so the filter soon sees them all.
+    loadByPages(db,
+                QStringLiteral("select BM, MC, KH, XB, DH, QTDH, DW, DZ, SYJF, BZ, JP, ZHYE from BM_KH where (1 = 1)"), {},
+                {QStringLiteral("BM")}, true);
 }
 
 ChooserPick CustomerChooserList::pick(const QString &tag, int row, const std::function<void()> &close) const

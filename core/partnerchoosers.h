@@ -6,8 +6,9 @@
 
 class Database;
 
-// The customer list: every row of BM_KH by code, the walk-in customer included. The filter
-// looks at code, name, card number, other phone, pinyin initials and mobile phone.
+// The customer list: every row of BM_KH by code, the walk-in customer included, read a page at
+// a time (the first at once, the rest while idle). The filter looks at code, name, card number,
+// other phone, pinyin initials and mobile phone.
 class CustomerChooserList : public ChooserList
 {
     Q_OBJECT

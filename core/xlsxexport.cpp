@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Width of a text in workbook character units: a Chinese character takes two.
@@ -247,6 +249,11 @@ bool Writer::finish(QString *error)
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));
+    // The reserved scratch file is private to its owner; the workbook gets the mode any saved
+    // document gets, which the user's umask sets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(d->scratch).constData(), 0666 & ~mask);
     // rename(2) replaces an existing file in one step
     if (std::rename(QFile::encodeName(d->scratch).constData(), QFile::encodeName(d->target).constData()) != 0)
         return fail(QStringLiteral("cannot write %1").arg(d->target));

@@ -23,7 +23,12 @@ void enlargeGoodsBar(GoodsDocumentForm &form, QLabel *hint)
         setPixelFont(w, 24, true);
     form.quickEntryBox()->setMinimumWidth(320);
     setPixelFont(hint, 24, true);
-    form.goodsBarLayout()->insertWidget(form.goodsBarLayout()->indexOf(form.chooseGoodsButton()) + 1, hint);
+    // The hint wraps into the room the bar leaves it: on one line it would set the screen's
+    // width beyond a small display's.
+    hint->setWordWrap(true);
+    hint->setMinimumWidth(hint->fontMetrics().horizontalAdvance(QStringLiteral("可直接输入编码、")));
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    form.goodsBarLayout()->insertWidget(form.goodsBarLayout()->indexOf(form.chooseGoodsButton()) + 1, hint, 1);
 }
 
 } // namespace CounterLayout

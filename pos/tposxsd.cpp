@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
+#include "core/ui/callerfocus.h"
 #include "core/ui/captionbuddies.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
@@ -138,6 +139,8 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
         nav->button(b)->hide();
     applyPrintAndNumberRights();
     CaptionBuddies::attach(this);
+    // The shared dialogs belong to the launcher: closing one must not leave the keyboard there.
+    CallerFocus::keep(this, quickEntryBox());
     showRecord();
 }
 

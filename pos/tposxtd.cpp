@@ -4,6 +4,7 @@
 
 #include "core/datamodule.h"
 #include "core/gridcolumn.h"
+#include "core/ui/callerfocus.h"
 #include "core/ui/captionbuddies.h"
 #include "core/ui/datagrid.h"
 #include "ui/choosers/tposxzkh.h"
@@ -103,6 +104,8 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
             now->installEventFilter(this);
     });
     CaptionBuddies::attach(this);
+    // The shared dialogs belong to the launcher: closing one must not leave the keyboard there.
+    CallerFocus::keep(this, quickEntryBox());
     showRecord();
 }
 

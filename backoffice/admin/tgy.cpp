@@ -1,6 +1,7 @@
 #include "backoffice/admin/tgy.h"
 
 #include "core/product.h"
+#include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 
 #include <QKeyEvent>
@@ -8,6 +9,8 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TGY::TGY(MainMenuHost *host, QWidget *parent)
     : QWidget(parent)
@@ -56,6 +59,17 @@ void TGY::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TGY::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_placed, true))
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        sub->resize(550, 340);
+        PlaceMdiFrameTopLeft(this, Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint, true);
+    }
 }
 
 void TGY::closeWindow()

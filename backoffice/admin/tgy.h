@@ -13,9 +13,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Its frame sits at the top left of the client area, 550 by 340, whatever the area's size.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void closeWindow();
 
     MainMenuHost *m_host;
+    bool m_placed = false;
 };

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/ui/wholetextentry.h"
 #include "ui/choosers/txzkh.h"
 
 #include <QAction>
@@ -70,10 +71,13 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
     m_codeButton->setAutoDefault(false);
     for (QLineEdit *box : {m_name, m_balance, m_points, m_total})
         box->setEnabled(false);
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
     for (QLineEdit *box : {m_amount, m_gift, m_total, m_giftPoints, m_balance, m_points}) {
         box->setAlignment(Qt::AlignRight);
         box->setMaxLength(20);
     }
+    for (QLineEdit *box : {m_amount, m_gift, m_giftPoints})
+        WholeTextEntry::install(box);
     for (QPushButton *b : {m_approve, m_cancel})
         b->setAutoDefault(false);
 

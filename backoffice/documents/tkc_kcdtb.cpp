@@ -11,7 +11,7 @@
 #include "rules/reports/reportdefinition.h"
 #include "rules/reports/reportmodel.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportprint.h"
 #include "ui/reports/reportwindow.h"
 
@@ -121,7 +121,7 @@ TKC_KCDTB::~TKC_KCDTB() = default;
 
 QAction *TKC_KCDTB::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
+    QAction *a = ToolButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
     return a;
 }
@@ -243,5 +243,5 @@ void TKC_KCDTB::deleteZeroStock()
 
 bool TKC_KCDTB::closeWindow()
 {
-    return ReportButtons::frameOf(this)->close();
+    return ToolButtons::frameOf(this)->close();
 }

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/ui/wholetextentry.h"
 #include "rules/purchases/quicknewgoods.h"
 
 #include <QComboBox>
@@ -71,6 +72,8 @@ TNEWBM_SP::TNEWBM_SP(TDM_CS &dm, QWidget *parent)
     m_categoryCode->setAccessibleName(QStringLiteral("类别编码"));
     form->addRow(QStringLiteral("商品编码："), m_code);
     form->addRow(QStringLiteral("商品名称："), m_name);
+    for (QLineEdit *box : {m_cost, m_price})
+        WholeTextEntry::install(box);
     form->addRow(QStringLiteral("进价："), m_cost);
     form->addRow(QStringLiteral("零售价："), m_price);
     form->addRow(QStringLiteral("条形码："), m_barcode);

@@ -7,8 +7,9 @@
 #include "core/decimal.h"
 #include "core/gridcolumn.h"
 #include "core/messages.h"
-#include "core/ui/datagrid.h"
 #include "core/textutil.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/wholetextentry.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzghs.h"
@@ -118,6 +119,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
         box->setFixedWidth(110);
     }
     m_paid->setObjectName(receipt ? QStringLiteral("SF") : QStringLiteral("SS"));
+    WholeTextEntry::install(m_paid);
     quickEntryBox()->setPlaceholderText(EntryHint);
 
     QGridLayout *h = headerLayout();

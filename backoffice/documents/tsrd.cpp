@@ -7,6 +7,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/textutil.h"
+#include "core/ui/wholetextentry.h"
 #include "ui/printformats/tgg_dj.h"
 
 #include <QAction>
@@ -42,7 +43,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
     addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
     addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
-    toolBar()->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addExitButton();
 
     numberBox()->setObjectName(QStringLiteral("Edit_ID"));
     m_date->setCalendarPopup(true);
@@ -51,6 +52,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     m_itemButton->setFixedWidth(28);
     m_itemButton->setAutoDefault(false);
     m_amount->setMaxLength(20);
+    WholeTextEntry::install(m_amount);
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("单号："), this), 0, 0);

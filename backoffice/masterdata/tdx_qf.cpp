@@ -9,6 +9,7 @@
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/inputboxes.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/members/memberreminders.h"
 #include "rules/sms/smsmemberlist.h"
 
@@ -112,7 +113,7 @@ TDX_QF::TDX_QF(TDM_CS &dm, QWidget *parent)
     account->addWidget(addButton(QStringLiteral("余额查询"), &TDX_QF::queryBalance));
     account->addWidget(addButton(QStringLiteral("开通账号"), &TDX_QF::openAccount));
     auto *exit = new QPushButton(QStringLiteral("退出"), this);
-    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(exit, &QPushButton::clicked, this, [this] { ToolButtons::frameOf(this)->close(); });
     account->addWidget(exit);
     account->addSpacing(16);
     for (const auto &[label, box] : {std::pair{"用户名：", m_user}, {"密码：", m_password}, {"公司名称：", m_signature}}) {

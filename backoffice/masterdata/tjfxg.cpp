@@ -57,6 +57,7 @@ TJFXG::TJFXG(TDM_CS &dm, QWidget *parent)
     m_date->setReadOnly(true);
     m_code->setEnabled(false);
     m_name->setEnabled(false);
+    m_name->setAccessibleName(QStringLiteral("客户名称"));
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("日期："), this), 0, 0);

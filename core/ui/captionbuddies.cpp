@@ -20,11 +20,31 @@ bool isBox(QWidget *w)
         || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w);
 }
 
+// An editable combo box hands its focus to its own line edit, which a screen reader names
+// by itself: no label lies beside it, so it is given the caption's words.
+void nameComboLine(QComboBox *combo, const QString &caption)
+{
+    QLineEdit *line = combo->lineEdit();
+    if (!line || !line->accessibleName().isEmpty())
+        return;
+    QString name = combo->accessibleName().trimmed();
+    if (name.isEmpty()) {
+        name = caption;
+        name.remove(QLatin1Char('&'));
+        name = name.trimmed();
+        while (name.endsWith(QChar(0xFF1A)) || name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+    }
+    line->setAccessibleName(name);
+}
+
 void pair(QWidget *label, QWidget *box)
 {
     auto *caption = qobject_cast<QLabel *>(label);
     if (caption && box && isBox(box) && !caption->buddy() && !caption->text().trimmed().isEmpty())
         caption->setBuddy(box);
+    if (auto *combo = qobject_cast<QComboBox *>(box); combo && caption && caption->buddy() == combo)
+        nameComboLine(combo, caption->text());
 }
 
 // The widget in a cell, or the first one of a row of widgets laid into the cell ("客户：" before
@@ -82,6 +102,11 @@ bool insideOwnWindow(QWidget *child, QWidget *window)
 
 void attach(QWidget *window)
 {
+    // A combo box named by the window itself.
+    for (QComboBox *combo : window->findChildren<QComboBox *>()) {
+        if (!combo->accessibleName().trimmed().isEmpty())
+            nameComboLine(combo, QString());
+    }
     if (QLayout *own = window->layout())
         attachLayout(own);
     // Tool bars lay their widgets out by their actions.

@@ -490,7 +490,7 @@ bool DocumentRecord::entrySetsQuantity(const QString &text, bool hasCurrentLine,
 
 QVector<QSqlRecord> DocumentRecord::searchGoods(const QString &text)
 {
-    return GoodsLookup::findGoods(m_dm.db(), text);
+    return GoodsLookup::findGoods(m_dm.db(), text, 2);
 }
 
 void DocumentRecord::startLineFromGoods(int row, const QSqlRecord &goods)

@@ -133,7 +133,8 @@ protected:
     virtual void lineFieldChanged(int row, const QString &field);
     // Header totals from the lines (ZJE, ZSL, ZML where the header has them).
     virtual void recomputeTotals();
-    // Quick entry hooks for goods documents.
+    // Quick entry hooks for goods documents. The search gives two rows at most, in any order:
+    // enough to tell none, one and several apart (the chooser lists them itself).
     virtual QVector<QSqlRecord> searchGoods(const QString &text);
     virtual void startLineFromGoods(int row, const QSqlRecord &goods);
     virtual QString goodsNotFoundText() const { return QStringLiteral("您输入的编码不存在！"); }

@@ -217,7 +217,7 @@ void SalesDocument::applyDefaults()
 
 QVector<QSqlRecord> SalesDocument::searchGoods(const QString &text)
 {
-    return GoodsLookup::findStock(dm().db(), text, Settings::isOn(Settings::ForbidNegativeStock));
+    return GoodsLookup::findStock(dm().db(), text, Settings::isOn(Settings::ForbidNegativeStock), 2);
 }
 
 void SalesDocument::startLineFromGoods(int row, const QSqlRecord &goods)

@@ -50,7 +50,7 @@ void SalesReturn::initNewHeader()
 
 QVector<QSqlRecord> SalesReturn::searchGoods(const QString &text)
 {
-    return GoodsLookup::findGoods(dm().db(), text);
+    return GoodsLookup::findGoods(dm().db(), text, 2);
 }
 
 void SalesReturn::lineFieldChanged(int row, const QString &field)

@@ -500,6 +500,76 @@ private slots:
         QVERIFY(!stocktake.entryReset);
     }
 
+    // A shop's many members: the first screen at once, the rest while idle, and a filter that
+    // finds a member of a later page once it has arrived, without the rows shown moving.
+    void longCustomerListArrivesWhileIdle()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        db.execute(QStringLiteral("delete from BM_KH"));
+        QVector<QVariantList> members;
+        for (int i = 0; i < 2500; ++i)
+            members.append({QStringLiteral("M%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i),
+                            i == 2345 ? QStringLiteral("ZXY") : QStringLiteral("HY")});
+        db.insertRows(QStringLiteral("BM_KH"), {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("JP")}, members);
+        CustomerChooserList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.reload(db);
+        QVERIFY(!list.isComplete());
+        QVERIFY(list.count() < 2500);
+        list.setFilterText(QStringLiteral("zx"));
+        QCOMPARE(list.count(), 0);
+        list.setFilterText(QStringLiteral("m00"));
+        const int shownBefore = list.count();
+        const QString firstShown = list.value(0, QStringLiteral("BM")).toString();
+        QTRY_VERIFY(list.isComplete());
+        QCOMPARE(list.count(), 1000);
+        QCOMPARE(list.value(0, QStringLiteral("BM")).toString(), firstShown);
+        QVERIFY(list.count() > shownBefore);
+        list.setFilterText(QStringLiteral("zx"));
+        QCOMPARE(column(list, QStringLiteral("BM")), QStringList{QStringLiteral("M02345")});
+        list.setFilterText(QString());
+        QCOMPARE(list.count(), 2500);
+        QCOMPARE(list.value(2499, QStringLiteral("BM")).toString(), QStringLiteral("M02499"));
+    }
+
+    // The quick stock chooser reads its rows as the view scrolls, by code and batch, and stops
+    // at the last one.
+    void quickStockListReadsPagesAsTheViewScrolls()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        QVector<QVariantList> goods;
+        QVector<QVariantList> stock;
+        for (int i = 0; i < 300; ++i) {
+            const QString code = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            goods.append({code, QStringLiteral("商品%1").arg(i)});
+            stock.append({code, QStringLiteral("B2"), 1});
+            stock.append({code, QStringLiteral("b1"), 1});
+        }
+        db.insertRows(QStringLiteral("BM_SP"), {QStringLiteral("BM"), QStringLiteral("MC")}, goods);
+        db.insertRows(QStringLiteral("KC_KCDTB"), {QStringLiteral("SPBM"), QStringLiteral("SCPH"), QStringLiteral("KCSL")}, stock);
+        QuickStockChooserList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.reloadFor(db, QStringLiteral("txsd"), QStringLiteral("q"));
+        QVERIFY(list.canFetchMore({}));
+        const int first = list.count();
+        list.fetchMore({});
+        QVERIFY(list.count() > first);
+        while (list.canFetchMore({}))
+            list.fetchMore({});
+        QCOMPARE(list.count(), 600);
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            const QString code = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            expected << code + QStringLiteral("/b1") << code + QStringLiteral("/B2");
+        }
+        QStringList read;
+        for (int r = 0; r < list.count(); ++r)
+            read << list.value(r, QStringLiteral("SPBM")).toString() + QLatin1Char('/') + list.value(r, QStringLiteral("SCPH")).toString();
+        QCOMPARE(read, expected);
+    }
+
     void registrationEndsWithItsWindow()
     {
         RecordingTarget first;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 // The items' codes in code order, joined by commas.
@@ -299,6 +301,73 @@ private slots:
         // The file's readers and its writer share it through the WAL journal.
         if (!other.isServer())
             QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    }
+
+    // The server ended the session (restarted, or its administrator ended it) while the program
+    // was idle or working. What changes nothing runs again on a new connection with the same
+    // session settings and program name; a write outside a transaction, or anything inside one,
+    // fails with the guidance instead of the server's text, its transaction rolled back, and the
+    // next statement goes on.
+    void sessionEndedByTheServer_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("idle, then a read") << "read";
+        QTest::newRow("idle, then a write") << "write";
+        QTest::newRow("inside a transaction") << "transaction";
+    }
+    void sessionEndedByTheServer()
+    {
+        if (!TestHome::onServer())
+            QSKIP("a file has no session to lose; runs as tst_database_pg");
+        QFETCH(QString, where);
+        TestHome home;
+        Database::setProgramName(QStringLiteral("Talvoro_POS"));
+        Database db(QStringLiteral("restarted"));
+        QVERIFY(home.openDatabase(db));
+        Database::setProgramName(QString());
+        Database admin(QStringLiteral("admin"));
+        QVERIFY(home.openDatabase(admin));
+        const QString session = QStringLiteral("select pg_backend_pid()");
+        const int pid = db.scalar(session).toInt();
+        QCOMPARE(admin.scalar(QStringLiteral("select application_name from pg_stat_activity where pid = ?"), {pid}).toString(),
+                 QStringLiteral("Talvoro_POS"));
+        const QString end = QStringLiteral("select pg_terminate_backend(?)");
+        std::optional<Transaction> tx;
+        if (where == QLatin1String("transaction")) {
+            tx.emplace(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'lost')"));
+        }
+        QVERIFY(admin.scalar(end, {pid}).toBool());
+        QVERIFY(QTest::qWaitFor([&] { return !admin.exists(QStringLiteral("select 1 from pg_stat_activity where pid = ?"), {pid}); }));
+
+        if (where == QLatin1String("read")) {
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 0);
+        } else {
+            try {
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'lost')"));
+                QFAIL("the statement on the lost connection did not fail");
+            } catch (const DbError &e) {
+                QVERIFY(e.connectionLost());
+                QVERIFY2(e.text().startsWith(QStringLiteral("无法连接%1：").arg(db.server().describe())), qPrintable(e.text()));
+                QVERIFY2(e.text().endsWith(QLatin1Char('\n') + Database::ServerSettingsHint), qPrintable(e.text()));
+                QVERIFY2(!e.text().contains(QLatin1String("terminat")), qPrintable(e.text()));
+            }
+            if (tx) {
+                QVERIFY_THROWS_EXCEPTION(DbError, tx->commit());
+                QVERIFY(!tx->isActive());
+                tx.reset();
+            }
+            QCOMPARE(db.transactionDepth(), 0);
+            Transaction next(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'kept')"));
+            next.commit();
+            QCOMPARE(codes(admin), QStringLiteral("3"));
+        }
+        const int again = db.scalar(session).toInt();
+        QVERIFY(again != pid);
+        QCOMPARE(admin.scalar(QStringLiteral("select application_name from pg_stat_activity where pid = ?"), {again}).toString(),
+                 QStringLiteral("Talvoro_POS"));
+        QCOMPARE(db.scalar(QStringLiteral("show lock_timeout")).toString(), QStringLiteral("8s"));
     }
 
     void refusesFilesThatAreNotOurs()

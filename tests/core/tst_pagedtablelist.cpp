@@ -3,6 +3,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAbstractItemModelTester>
+#include <QSqlRecord>
 #include <QTest>
 
 class TestPagedTableList : public QObject
@@ -66,6 +67,42 @@ private slots:
         db().execute(QStringLiteral("VACUUM"));
         list.fetchMore({});
         QCOMPARE(list.count(), 4);
+    }
+
+    // Stock rows keyed by code and batch over a join, some batches NULL or differing only in
+    // case: pages of two give every row once, in the order the engine's own ORDER BY gives.
+    void readsAJoinByAKeyOfTwoColumns()
+    {
+        db().execute(QStringLiteral("delete from KC_KCDTB"));
+        db().execute(QStringLiteral("delete from BM_SP"));
+        for (const QString &code : {QStringLiteral("G1"), QStringLiteral("g2"), QStringLiteral("G3")})
+            db().execute(QStringLiteral("insert into BM_SP (BM, MC) values (?, ?)"), {code, QStringLiteral("商品") + code});
+        const QVector<QVariantList> stock{{"G1", "b"}, {"G1", QVariant()}, {"g2", "A"}, {"G1", "a2"},
+                                          {"G3", QVariant()}, {"g2", "c"}, {"G1", "A1"}, {"G3", "z"}};
+        for (const QVariantList &row : stock)
+            db().execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL) values (?, ?, 1)"), row);
+        auto key = [](const QVariant &code, const QVariant &batch) {
+            return code.toString() + QLatin1Char('/') + (batch.isNull() ? QStringLiteral("NULL") : batch.toString());
+        };
+        QStringList expected;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select k.SPBM, k.SCPH from BM_SP s join KC_KCDTB k "
+                                                            "on k.SPBM = s.BM where s.MC <> '-' order by k.SPBM, k.SCPH")))
+            expected << key(r.value(0), r.value(1));
+        QCOMPARE(expected.size(), stock.size());
+
+        PagedTableList list;
+        list.setPageSize(2);
+        list.load(db(), QStringLiteral("BM_SP s join KC_KCDTB k on k.SPBM = s.BM"),
+                  {QStringLiteral("k.SPBM"), QStringLiteral("s.MC as SPMC"), QStringLiteral("k.SCPH")},
+                  {QStringLiteral("k.SPBM"), QStringLiteral("k.SCPH")}, QStringLiteral("s.MC <> ?"), {QStringLiteral("-")});
+        QCOMPARE(list.totalCount(), int(stock.size()));
+        while (list.canFetchMore({}))
+            list.fetchMore({});
+        QStringList read;
+        for (int row = 0; row < list.count(); ++row)
+            read << key(list.value(row, QStringLiteral("SPBM")), list.value(row, QStringLiteral("SCPH")));
+        QCOMPARE(read, expected);
+        QCOMPARE(list.value(0, QStringLiteral("SPMC")).toString(), QStringLiteral("商品G1"));
     }
 
     void failedLoadLeavesItEmpty()

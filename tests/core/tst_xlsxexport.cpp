@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Goods rows: a code that must stay text, a name, an amount, a count, a date and a cost
@@ -84,6 +86,32 @@ private slots:
         QVERIFY(!book.has("F2") && !book.has("F3"));
         // fitted: the Chinese name is wider than the four-digit code
         QVERIFY(book.columnWidth(2) > book.columnWidth(1));
+    }
+
+    // A workbook is written with the mode the user's umask gives any saved file, not the private
+    // mode of the scratch file it is made in.
+    void workbookModeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("002") << 002 << 0664;
+    }
+    void workbookModeFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        Fixture f(2);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("goods.xlsx");
+        const mode_t before = ::umask(mode_t(mask));
+        const auto result = XlsxExport::write(path, f.model.snapshot(), "商品", "黑体", 18);
+        ::umask(before);
+        QCOMPARE(result, XlsxExport::Result::Written);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), mode);
     }
 
     void emptyDataSetGivesTheTwoHeaderRows()

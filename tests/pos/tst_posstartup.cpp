@@ -149,6 +149,7 @@ private slots:
             responder.enqueue(Messages::Answer::No);
             QVERIFY(!launcher->close());
             QCOMPARE(responder.lastText(), QStringLiteral("当前还没有保存，是否关闭当前窗口？"));
+            QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
             QVERIFY(launcher->isVisible());
             QVERIFY(screen->isVisible());
             responder.enqueue(Messages::Answer::Yes);

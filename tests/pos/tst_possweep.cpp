@@ -1,5 +1,9 @@
 #include "core/clock.h"
+#include "core/ui/datagrid.h"
+#include "pos/tbbposxsd.h"
 #include "pos/tpos_form1.h"
+#include "pos/tposxsd.h"
+#include "pos/tposxtd.h"
 #include "pos/tposdl.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -12,9 +16,95 @@
 #include "ui/members/ttjkh.h"
 #include "ui/payment/txsdjz.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QPointer>
 #include <QTest>
+
+namespace {
+
+// The smallest display a till has, less a window manager's title bar and borders.
+const QSize Display(1024, 768);
+const QSize Frame(8, 38);
+
+QString named(const QWidget *w)
+{
+    QString text;
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text);
+}
+
+bool insideScrollArea(const QWidget *w, const QWidget *window)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    }
+    return false;
+}
+
+// What of `window` a display of the till's size cannot show: the window wider or taller than the
+// display, or a button, box or list cut off or squeezed below its smallest size once the window
+// takes the room it has (a screen the whole display, a dialog its own size).
+QStringList doesNotFit(QWidget *window, bool fillsDisplay)
+{
+    const QSize room = Display - Frame;
+    QStringList problems;
+    const QString title = window->windowTitle();
+    QSize need = window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (QLayout *l = window->layout()) {
+        need = need.expandedTo(l->totalMinimumSize());
+        if (l->hasHeightForWidth())
+            need.setHeight(qMax(need.height(), l->totalHeightForWidth(room.width())));
+    }
+    if (need.width() > room.width() || need.height() > room.height())
+        problems << QStringLiteral("%1 needs %2×%3").arg(title).arg(need.width()).arg(need.height());
+    if (fillsDisplay)
+        window->resize(room);
+    window->show();
+    QTest::qWait(20);
+    if (window->width() > room.width() || window->height() > room.height())
+        problems << QStringLiteral("%1 is %2×%3").arg(title).arg(window->width()).arg(window->height());
+    const QRect shown = window->rect();
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window || insideScrollArea(w, window))
+            continue;
+        const bool button = qobject_cast<QAbstractButton *>(w);
+        if (!button && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w) && !qobject_cast<QAbstractSpinBox *>(w)
+            && !qobject_cast<QAbstractItemView *>(w))
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!shown.contains(r))
+            problems << QStringLiteral("%1: %2 is cut off").arg(title, named(w));
+        else if (button && w->minimumWidth() != w->maximumWidth()
+                 && w->width() < qMin(w->minimumSizeHint().width(), w->sizeHint().width()))
+            problems << QStringLiteral("%1: %2 is squeezed to %3 px").arg(title, named(w)).arg(w->width());
+    }
+    // Columns beyond a grid's right edge are a scroll away.
+    for (DataGrid *grid : window->findChildren<DataGrid *>()) {
+        QTableView *view = grid->view();
+        if (!grid->isVisible() || view->horizontalHeader()->length() <= view->viewport()->width())
+            continue;
+        bool scrolls = false;
+        for (const QScrollBar *bar : grid->findChildren<QScrollBar *>())
+            scrolls = scrolls || (bar->orientation() == Qt::Horizontal && bar->isVisible() && bar->maximum() > 0);
+        if (!scrolls)
+            problems << QStringLiteral("%1: the grid's last columns cannot be reached").arg(title);
+    }
+    return problems;
+}
+
+} // namespace
 
 class TestPosSweep : public QObject
 {
@@ -63,6 +153,50 @@ private slots:
             dialog->hide();
         }
         QCOMPARE(swept, 7);
+        problems << boxes.texts();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
+    // A till with the smallest display shows both screens and every dialog they open whole.
+    void everyWindowFitsASmallDisplay()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        TDM_CS &dm = home.dm();
+        auto launcher = std::make_unique<TPOS_Form1>(dm);
+        TXZSP::create(dm, launcher.get());
+        Txspx::create(dm, launcher.get());
+        Txspxxs::create(dm, launcher.get());
+        TXZSP_XS::create(dm, launcher.get());
+        Tposxzkh::create(dm, launcher.get());
+        TXSDJZ::create(dm, launcher.get());
+        TTJKH::create(dm, [] {}, launcher.get());
+        ScriptedResponder boxes;
+        QStringList problems;
+        auto sale = std::make_unique<TPOSxsd>(dm);
+        auto returns = std::make_unique<Tposxtd>(dm);
+        for (QWidget *screen : std::initializer_list<QWidget *>{sale.get(), returns.get()}) {
+            screen->setAttribute(Qt::WA_DeleteOnClose, false);
+            problems << doesNotFit(screen, true);
+        }
+        sale->newDocument();
+        returns->newDocument();
+        // The return is approved by its button alone.
+        QCOMPARE(returns->approveButton()->text(), QStringLiteral("审核通过"));
+        QVERIFY(returns->approveButton()->shortcut().isEmpty());
+        int dialogs = 0;
+        for (QWidget *dialog : launcher->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!dialog->isWindow())
+                continue;
+            ++dialogs;
+            problems << doesNotFit(dialog, false);
+            dialog->hide();
+        }
+        QCOMPARE(dialogs, 7);
+        for (PosDayQuery *query : {PosDayQuery::daySales(dm, sale.get()), PosDayQuery::dayLines(dm, sale.get())}) {
+            problems << doesNotFit(query, false);
+            query->close();
+        }
         problems << boxes.texts();
         QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
     }

@@ -352,8 +352,15 @@ private slots:
         if (staysOpen) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(w && w->isVisible());
+            // Still in front, for the next line to look at.
+            QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+            QTest::qWait(20);
+            QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w.data()));
         } else {
             QTRY_VERIFY(!w);
+            // The sale screen takes the keyboard back (the approved bill has no goods entry).
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(screen.get()));
+            QVERIFY(screen->isAncestorOf(QApplication::focusWidget()));
         }
     }
 

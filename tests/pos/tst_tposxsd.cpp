@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/messagebox.h"
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -11,6 +12,7 @@
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/choosers/txzsp_xs.h"
+#include "ui/members/ttjkh.h"
 #include "ui/payment/txsdjz.h"
 
 #include <QApplication>
@@ -19,13 +21,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
 using WindowTesting::activate;
+using WindowTesting::whenShown;
 
 namespace {
 
@@ -71,6 +76,33 @@ void retype(QWidget *box, const QString &text)
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, text);
 }
+
+// Real message boxes, each answered with its default button once it is up.
+class AnsweredBoxes : public QtMessageResponder
+{
+public:
+    AnsweredBoxes() { Messages::setResponder(this); }
+    ~AnsweredBoxes() override { Messages::setResponder(m_previous); }
+    Messages::Answer show(const Messages::Message &message) override
+    {
+        texts << message.text;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isActiveWindow())
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        answer.start();
+        return QtMessageResponder::show(message);
+    }
+    QStringList texts;
+
+private:
+    Messages::Responder *m_previous = Messages::responder();
+};
+
+enum class Dialog { ChooserMember, ChooserWalkIn, ChooserClosed, CodeNotFound, AddMember, QuickStock, Payment, PaymentCustomerFirst };
+enum class Focus { Entry, Name, Code };
 
 } // namespace
 
@@ -311,6 +343,100 @@ private slots:
         QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("0"));
         QCOMPARE(screen->amountDueBox()->text(), QString());
         QCOMPARE(screen->focusWidget(), screen->quickEntryBox());
+    }
+
+    void focusComesBackAfterEachDialog_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("customer chooser, a member") << int(Dialog::ChooserMember) << int(Focus::Entry);
+        QTest::newRow("customer chooser, the walk-in") << int(Dialog::ChooserWalkIn) << int(Focus::Name);
+        // The chooser's button always looks the code up again: here the walk-in's.
+        QTest::newRow("customer chooser, nothing picked") << int(Dialog::ChooserClosed) << int(Focus::Name);
+        QTest::newRow("unknown customer code") << int(Dialog::CodeNotFound) << int(Focus::Code);
+        QTest::newRow("add member closed") << int(Dialog::AddMember) << int(Focus::Entry);
+        QTest::newRow("quick stock chooser") << int(Dialog::QuickStock) << int(Focus::Entry);
+        QTest::newRow("payment") << int(Dialog::Payment) << int(Focus::Entry);
+        QTest::newRow("payment, customer first") << int(Dialog::PaymentCustomerFirst) << int(Focus::Code);
+    }
+    // The dialogs belong to the launcher; the screen that opened one gets the keyboard back.
+    void focusComesBackAfterEachDialog()
+    {
+        QFETCH(int, dialog);
+        QFETCH(int, focus);
+        const auto d = Dialog(dialog);
+        if (d == Dialog::PaymentCustomerFirst)
+            Settings::setValue(Settings::FocusCustomerOnNew, QStringLiteral("T"));
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get());
+        TTJKH::create(dm(), {}, m_owner.get());
+        auto screen = shownScreen();
+        QLineEdit *entry = screen->quickEntryBox();
+        std::unique_ptr<AnsweredBoxes> boxes;
+        const auto pickCustomer = [](const QString &code) {
+            whenShown(posxzkh, [code] {
+                QTest::keyClicks(posxzkh->filterBox(), code);
+                QTest::keyClick(posxzkh->filterBox(), Qt::Key_Return);
+            });
+        };
+        switch (d) {
+        case Dialog::ChooserMember:
+        case Dialog::ChooserWalkIn:
+            entry->setFocus();
+            pickCustomer(d == Dialog::ChooserMember ? QStringLiteral("0103") : QStringLiteral("999"));
+            QTest::keyClick(entry, Qt::Key_F2);
+            QCOMPARE(screen->customerCodeBox()->text(), d == Dialog::ChooserMember ? QStringLiteral("0103") : QStringLiteral("999"));
+            break;
+        case Dialog::ChooserClosed:
+            entry->setFocus();
+            whenShown(posxzkh, [] { QTest::keyClick(posxzkh->filterBox(), Qt::Key_Escape); });
+            QTest::keyClick(entry, Qt::Key_F2);
+            break;
+        case Dialog::CodeNotFound:
+            boxes = std::make_unique<AnsweredBoxes>();
+            screen->customerCodeBox()->setFocus();
+            retype(screen->customerCodeBox(), QStringLiteral("zzz"));
+            QTest::keyClick(screen->customerCodeBox(), Qt::Key_Return);
+            QTRY_COMPARE(boxes->texts, QStringList{QStringLiteral("您所输入的编码不存在！")});
+            break;
+        case Dialog::AddMember:
+            whenShown(TJKH, [] { TJKH->reject(); });
+            screen->addCustomerButton()->click();
+            break;
+        case Dialog::QuickStock:
+            entry->setFocus();
+            whenShown(xspxxs, [] { QTest::keyClick(xspxxs->view(), '+'); });
+            QTest::keyClick(entry, Qt::Key_Return);
+            QTRY_COMPARE(screen->document().lines().count(), 1);
+            QTRY_VERIFY(!xspxxs->isVisible());
+            break;
+        case Dialog::Payment:
+        case Dialog::PaymentCustomerFirst:
+            entry->setFocus();
+            // Leaving the code box looked the walk-in up, which put the focus in the name box.
+            QTest::qWait(20);
+            entry->setFocus();
+            type(entry, QStringLiteral("6900001"));
+            QTest::keyClick(entry, Qt::Key_Slash);
+            QVERIFY(XSDJZ->isVisible());
+            activate(XSDJZ);
+            QTest::keyClick(XSDJZ->amountBox(SalePayment::Cash), Qt::Key_F5);
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+            QVERIFY(!XSDJZ->isVisible());
+            break;
+        }
+        QWidget *const expected = focus == int(Focus::Entry) ? static_cast<QWidget *>(entry)
+            : focus == int(Focus::Name)                      ? screen->customerNameBox()
+                                                             : screen->customerCodeBox();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(screen.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        // The next scan lands on the bill.
+        if (expected == entry) {
+            const int lines = screen->document().lines().count();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6900002"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(screen->document().lines().count(), lines + 1);
+        }
     }
 
     // Stored value beyond the balance shown (20.00) is refused at OK: nothing approved, nothing

@@ -130,6 +130,11 @@ private slots:
         QVERIFY(screen->isVisible());
         QVERIFY(!screen->document().isOpen());
         QCOMPARE(screen->numberBox()->text(), QString());
+        // Nothing but the number box takes input until a return is begun.
+        QVERIFY(screen->customerCodeBox()->isReadOnly());
+        QVERIFY(screen->grid()->isReadOnly());
+        QVERIFY(!screen->quickEntryBox()->isEnabled());
+        QVERIFY(!screen->numberBox()->isReadOnly());
         QTest::keyClick(&launcher, Qt::Key_F2);
         QCOMPARE(launcher.returnScreen(), screen);
         QVERIFY(responder.messages().isEmpty());
@@ -241,6 +246,92 @@ private slots:
         QCOMPARE(screen->document().header(QStringLiteral("KHBM")).toString(), QStringLiteral("0103"));
         QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("0103"));
         QVERIFY(responder.messages().isEmpty());
+    }
+
+    void focusComesBackAfterEachDialog_data()
+    {
+        QTest::addColumn<int>("dialog");
+        QTest::newRow("customer chooser by F2") << 0;
+        QTest::newRow("customer chooser for a code naming several") << 1;
+        QTest::newRow("quick goods chooser") << 2;
+    }
+    // The dialogs belong to the launcher; the return screen gets the keyboard back, in the entry box.
+    void focusComesBackAfterEachDialog()
+    {
+        QFETCH(int, dialog);
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, JP, JG, ZK) values ('0104', '王四', 'WS4', '售价二', 1)"));
+        db().execute(QStringLiteral("insert into BM_SP (BM, MC, TXM, JP, DW, JJ, LSJ, SJ1, TJF, JFGZ) "
+                                    "values ('0002', '商品0002', '6900002', 'SP0002', '个', 1, 2, 2, 1, '')"));
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        QLineEdit *entry = screen->quickEntryBox();
+        switch (dialog) {
+        case 0:
+            entry->setFocus();
+            whenShown(posxzkh, [] {
+                QTest::keyClicks(posxzkh->filterBox(), QStringLiteral("0104"));
+                QTest::keyClick(posxzkh->filterBox(), Qt::Key_Return);
+            });
+            QTest::keyClick(entry, Qt::Key_F2);
+            QCOMPARE(screen->customerNameBox()->text(), QStringLiteral("王四"));
+            break;
+        case 1:
+            screen->customerCodeBox()->setFocus();
+            QTest::keyClick(screen->customerCodeBox(), Qt::Key_A, Qt::ControlModifier);
+            whenShown(posxzkh, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+            screen->customerCodeBox()->setText(QStringLiteral("王"));
+            QTest::keyClick(screen->customerCodeBox(), Qt::Key_Return);
+            QTRY_COMPARE(screen->customerNameBox()->text(), QStringLiteral("王三"));
+            break;
+        case 2:
+            entry->setFocus();
+            whenShown(xspx, [] { QTest::keyClick(xspx->view(), '+'); });
+            QTest::keyClick(entry, Qt::Key_Return);
+            QTRY_COMPARE(screen->document().lines().count(), 1);
+            QTRY_VERIFY(!xspx->isVisible());
+            break;
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(screen.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(entry));
+        const int lines = screen->document().lines().count();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6900001"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(screen->document().lines().count(), lines + 1);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
+    void refundTypedReplacesTheAmountDue_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("click") << int(Qt::MouseFocusReason);
+        QTest::newRow("tab") << int(Qt::TabFocusReason);
+        QTest::newRow("back tab") << int(Qt::BacktabFocusReason);
+    }
+    // The refund box is filled with the amount due as the cashier enters it; the figure typed
+    // then is the refund, not digits added to it.
+    void refundTypedReplacesTheAmountDue()
+    {
+        QFETCH(int, reason);
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QLineEdit *refund = screen->refundBox();
+        QCOMPARE(refund->text(), QString());
+        if (reason == Qt::MouseFocusReason)
+            QTest::mouseClick(refund, Qt::LeftButton, {}, QPoint(4, refund->height() / 2));
+        else
+            refund->setFocus(Qt::FocusReason(reason));
+        const QString due = screen->amountDueBox()->text();
+        QVERIFY(due.toDouble() > 3);
+        QTRY_COMPARE(refund->selectedText(), due);
+        QTest::keyClicks(refund, QStringLiteral("3"));
+        QCOMPARE(refund->text(), QStringLiteral("3"));
+        QCOMPARE(screen->debtBox()->text(), QString::number(due.toDouble() - 3, 'f', 2));
+        // A second click inside the box places the cursor as usual.
+        QTest::mouseClick(refund, Qt::LeftButton, {}, QPoint(4, refund->height() / 2));
+        QCOMPARE(refund->selectedText(), QString());
     }
 
     // Printing a return without a customer says so and prints nothing, not even a save.

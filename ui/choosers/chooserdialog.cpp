@@ -1,5 +1,7 @@
 #include "ui/choosers/chooserdialog.h"
 
+#include "core/database.h"
+#include "core/messages.h"
 #include "core/ui/datagrid.h"
 
 #include <QAbstractItemModel>
@@ -34,11 +36,14 @@ QTableView *ChooserDialog::view() const
 
 void ChooserDialog::setListModel(QAbstractItemModel *model, const QVector<GridColumn> &columns)
 {
-    if (QAbstractItemModel *old = m_grid->sourceModel())
+    if (QAbstractItemModel *old = m_grid->sourceModel()) {
         disconnect(old, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
+        disconnect(old, &QAbstractItemModel::rowsInserted, this, &ChooserDialog::firstRowsArrived);
+    }
     m_grid->setModel(model, columns);
     // After the grid has taken the reset in (connected later, so called later).
     connect(model, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ChooserDialog::firstRowsArrived);
     makeFirstRowCurrent();
 }
 
@@ -60,6 +65,13 @@ void ChooserDialog::makeFirstRowCurrent()
     }
 }
 
+void ChooserDialog::firstRowsArrived(const QModelIndex &, int first)
+{
+    // A list read by pages may show its first rows only after a page read later.
+    if (first == 0)
+        makeFirstRowCurrent();
+}
+
 int ChooserDialog::currentRow() const
 {
     if (m_grid->gridModel()->rowCount() == 0)
@@ -70,6 +82,16 @@ int ChooserDialog::currentRow() const
 
 void ChooserDialog::pickCurrent()
 {
+    // Nothing shown yet of a list still being read: what the filter keeps may come later.
+    auto *list = qobject_cast<ChooserList *>(m_grid->sourceModel());
+    if (list && !list->isComplete() && currentRow() < 0) {
+        try {
+            list->readRest();
+        } catch (const DbError &e) {
+            Messages::error(e.text());
+            return;
+        }
+    }
     const int row = currentRow();
     if (row >= 0)
         pickRow(row);

@@ -49,6 +49,7 @@ protected:
 
 private:
     void makeFirstRowCurrent();
+    void firstRowsArrived(const QModelIndex &parent, int first);
 
     EnterKey m_enter;
     DataGrid *m_grid;

@@ -8,10 +8,12 @@
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/wholetextentry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QDoubleValidator>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -110,6 +112,7 @@ QLabel *CustomerDocumentForm::hintLabel(const QString &text, QWidget *parent)
 void CustomerDocumentForm::bindPointsBox(QLineEdit *box)
 {
     box->setValidator(new QDoubleValidator(0, 1e9, 6, box));
+    WholeTextEntry::install(box);
     connect(box, &QLineEdit::textEdited, this, [this](const QString &t) {
         bool ok = false;
         const double v = t.trimmed().toDouble(&ok);
@@ -161,7 +164,14 @@ bool CustomerDocumentForm::eventFilter(QObject *watched, QEvent *event)
 
 void CustomerDocumentForm::applyPriceRight()
 {
-    const bool prices = Rights::granted(m_dm, Rights::ChangePrice, Rights::Copy::Now);
+    bool prices = false;
+    try {
+        prices = Rights::granted(m_dm, Rights::ChangePrice, Rights::Copy::Now);
+    } catch (const DbError &e) {
+        // Shown as the window opens: the prices stay locked, and the next action that needs the
+        // database says why it cannot go on.
+        qWarning().noquote() << "price right not read:" << e.text();
+    }
     for (const QString &field : PriceColumns)
         grid()->setColumnReadOnly(grid()->columnIndex(field), !prices, !prices);
 }

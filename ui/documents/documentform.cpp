@@ -3,18 +3,27 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/ui/menuwindows.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/documents/documentrecord.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportprinting.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QToolBar>
+
+#include <optional>
+#include <utility>
 
 DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
     : QWidget(parent)
@@ -23,6 +32,9 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
     , m_number(new QLineEdit(this))
 {
     m_record->setParent(this);
+    // The record says it opened or closed before the window shows it, so the boxes are free
+    // again before the window sets their states.
+    connect(m_record, &DocumentRecord::loaded, this, &DocumentForm::holdInputWhileEmpty);
     setWindowTitle(record->kind().caption);
     setAttribute(Qt::WA_DeleteOnClose);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -42,20 +54,17 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
 bool DocumentForm::askCloseUnsaved()
 {
     return Messages::question(QStringLiteral("当前还没有保存，是否关闭当前窗口？"), QStringLiteral("提示"),
-                              Messages::Buttons::YesNo, Messages::Icon::Information)
+                              Messages::Buttons::YesNo, Messages::Icon::Information, Messages::Answer::No)
            == Messages::Answer::Yes;
 }
 
 QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    auto *a = m_toolBar->addAction(shown);
-    m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, [this, slot] {
+    QAction *a = ToolButtons::add(m_toolBar, this, text, [this, slot] {
         finishEditing();
         (this->*slot)();
     });
+    m_actions.insert(text, a);
     return a;
 }
 
@@ -66,7 +75,12 @@ void DocumentForm::addStandardToolButtons()
     addToolButton(QStringLiteral("删除[&D]"), &DocumentForm::deleteDocument);
     addToolButton(QStringLiteral("设计[&J]"), &DocumentForm::designDocument);
     addToolButton(QStringLiteral("打印[&P]"), &DocumentForm::printDocument);
-    m_toolBar->addAction(QStringLiteral("退出(&E)"), this, &DocumentForm::closeWindow);
+    addExitButton();
+}
+
+QAction *DocumentForm::addExitButton()
+{
+    return ToolButtons::add(m_toolBar, this, QStringLiteral("退出[&E]"), [this] { closeWindow(); });
 }
 
 void DocumentForm::bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store)
@@ -181,8 +195,86 @@ bool DocumentForm::closeWindow()
     return close();
 }
 
+namespace {
+
+// The property a box held by holdInputWhileEmpty() carries.
+const char *const HeldWhileEmpty = "heldWhileEmpty";
+
+bool insideItemView(QWidget *w, QWidget *window)
+{
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(p) || qobject_cast<QAbstractSpinBox *>(p) || p->isWindow())
+            return true;
+    }
+    return false;
+}
+
+// Whether `w` is a box that takes input now; null state when it is no box at all.
+std::optional<bool> takesInput(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return !e->isReadOnly();
+    if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        return !s->isReadOnly();
+    if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        return !t->isReadOnly();
+    if (auto *t = qobject_cast<QTextEdit *>(w))
+        return !t->isReadOnly();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return !c->property(HeldWhileEmpty).toBool();
+    return std::nullopt;
+}
+
+void setTakesInput(QWidget *w, bool takes)
+{
+    w->setProperty(HeldWhileEmpty, !takes);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setReadOnly(!takes);
+    else if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
+        s->setReadOnly(!takes);
+    else if (auto *t = qobject_cast<QPlainTextEdit *>(w))
+        t->setReadOnly(!takes);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setReadOnly(!takes);
+    else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
+        c->lineEdit()->setReadOnly(!takes);
+}
+
+} // namespace
+
+void DocumentForm::holdInputWhileEmpty()
+{
+    if (m_record->isOpen()) {
+        for (const QPointer<QWidget> &w : std::as_const(m_held)) {
+            if (w)
+                setTakesInput(w, true);
+        }
+        m_held.clear();
+        return;
+    }
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w == m_number || insideItemView(w, this) || m_held.contains(w))
+            continue;
+        // The line edit of a combo box goes with its combo.
+        if (qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        const std::optional<bool> takes = takesInput(w);
+        if (!takes || !*takes)
+            continue;
+        setTakesInput(w, false);
+        if (auto *c = qobject_cast<QComboBox *>(w)) {
+            c->installEventFilter(this);
+            if (c->lineEdit())
+                c->lineEdit()->installEventFilter(this);
+        }
+        m_held.append(w);
+    }
+}
+
 void DocumentForm::showEvent(QShowEvent *event)
 {
+    if (!std::exchange(m_heldOnce, true))
+        holdInputWhileEmpty();
     QWidget::showEvent(event);
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (m_placed || !sub)
@@ -206,6 +298,16 @@ void DocumentForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+QComboBox *DocumentForm::heldCombo(QObject *watched) const
+{
+    auto *c = qobject_cast<QComboBox *>(watched);
+    if (!c) {
+        if (auto *w = qobject_cast<QWidget *>(watched))
+            c = qobject_cast<QComboBox *>(w->parentWidget());
+    }
+    return c && c->property(HeldWhileEmpty).toBool() && m_held.contains(c) ? c : nullptr;
+}
+
 bool DocumentForm::handlesEnter(QWidget *) const
 {
     return false;
@@ -222,6 +324,18 @@ bool DocumentForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride && isFormKey(static_cast<QKeyEvent *>(event))) {
         event->ignore();
         return true;
+    }
+    if (auto *held = heldCombo(watched)) {
+        // A held combo box neither opens nor changes its choice; Tab and Enter still move on.
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::Wheel)
+            return true;
+        if (t == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent *>(event)->key();
+            if (k != Qt::Key_Tab && k != Qt::Key_Backtab && k != Qt::Key_Return && k != Qt::Key_Enter)
+                return true;
+            watched = held;
+        }
     }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QKeySequence>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 
 class DocumentRecord;
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,6 +49,8 @@ protected:
     QAction *addToolButton(const QString &text, void (DocumentForm::*slot)());
     // The usual tool bar: "新增", "保存", "删除", "设计", "打印" and "退出".
     void addStandardToolButtons();
+    // "退出(E)": closeWindow().
+    QAction *addExitButton();
     // A remark box of at most `maxLength` characters: a longer text is cut as it comes in, and
     // what the box holds goes to `store`.
     void bindRemarkBox(QPlainTextEdit *box, int maxLength, std::function<void(const QString &)> store);
@@ -71,7 +75,7 @@ protected:
     // Tool buttons and form keys take no focus, so a cell still being typed is committed first.
     virtual void finishEditing() {}
     void watchKeys(QWidget *w);
-    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes.
+    // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes; Enter answers No.
     static bool askCloseUnsaved();
 
 private:
@@ -81,6 +85,10 @@ private:
         std::function<bool()> available;
     };
     bool isFormKey(const QKeyEvent *key) const;
+    // While no document is open, the boxes other than the number box take no input (a typed
+    // supplier or date would do nothing and be cleared by "新增"); they are freed when one opens.
+    void holdInputWhileEmpty();
+    QComboBox *heldCombo(QObject *watched) const;
 
     DocumentRecord *m_record;
     QToolBar *m_toolBar;
@@ -91,4 +99,6 @@ private:
     bool m_maximizable = true;
     bool m_fillsArea = false;
     bool m_placed = false;
+    bool m_heldOnce = false;
+    QList<QPointer<QWidget>> m_held;
 };

@@ -101,13 +101,15 @@ void GoodsDocumentForm::showRecord()
 void GoodsDocumentForm::showApprovalState(bool approved)
 {
     const bool open = record().isOpen();
+    // Without a document the lines and the header's buttons wait for "新增" or a number.
+    const bool locked = approved || !open;
     m_approve->setEnabled(open && !approved);
     m_cancel->setEnabled(open && approved);
-    m_entry->setEnabled(!approved);
-    m_chooseGoods->setEnabled(!approved);
-    m_grid->setReadOnly(approved);
+    m_entry->setEnabled(!locked);
+    m_chooseGoods->setEnabled(!locked);
+    m_grid->setReadOnly(locked);
     for (QWidget *w : std::as_const(m_locked))
-        w->setEnabled(!approved);
+        w->setEnabled(!locked);
     if (m_navigator) {
         const bool whole = m_navigatorLock == NavigatorLock::Whole;
         m_navigator->setEnabled(open && !(whole && approved));

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/textutil.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/wholetextentry.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txzsp.h"
 
@@ -52,6 +53,8 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
     m_remark->setFixedHeight(m_code->sizeHint().height() * 2);
 
     m_refund->setObjectName(QStringLiteral("SF"));
+    // Filled with the amount due on entry, selected so that the refund typed replaces it.
+    WholeTextEntry::install(m_refund);
     for (QLineEdit *box : {m_refund, m_amountDue, m_debt, m_points}) {
         box->setAlignment(Qt::AlignRight);
         // Narrower on a small screen rather than over the captions beside them.

@@ -154,7 +154,7 @@ void LoginDialog::showEvent(QShowEvent *event)
     if (LoginService::firstLogin()) {
         // A shortcut that cannot be saved is not worth a message.
         Launcher::saveDesktopShortcut(m_program.title, QCoreApplication::applicationFilePath(),
-                                      Paths::programFolder());
+                                      Paths::programFolder(), QStringLiteral(":/talvoro/icons/talvoro-256.png"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/gridservices.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/masterdata/mastertable.h"
 #include "ui/masterdata/tformspzx.h"
 
@@ -126,11 +127,8 @@ void MasterEditor::startNewRow(int, const QString &, bool)
 
 QAction *MasterEditor::addToolButton(const QString &text, std::function<void()> run)
 {
-    QString shown = text;
-    shown.replace(QLatin1String("[&"), QLatin1String("(&")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    QAction *a = m_toolBar->addAction(shown);
+    QAction *a = ToolButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
-    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return a;
 }
 

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/wholetextentry.h"
 #include "rules/members/memberregistration.h"
 
 #include <QBoxLayout>
@@ -72,6 +73,7 @@ TTJKH::TTJKH(TDM_CS &dm, IntroducerChooser chooseIntroducer, QWidget *parent)
                             QStringLiteral("售价三"), QStringLiteral("售价四"), QStringLiteral("售价五")});
     m_discount = addBox(QStringLiteral("ZK"));
     m_discount->setValidator(digitsAndPoint);
+    WholeTextEntry::install(m_discount);
     m_introducerCode = addBox(QStringLiteral("JSRBM"));
     m_introducerName = addBox(QStringLiteral("JSR"));
     m_introducerName->setAccessibleName(QStringLiteral("介绍人"));
@@ -79,6 +81,7 @@ TTJKH::TTJKH(TDM_CS &dm, IntroducerChooser chooseIntroducer, QWidget *parent)
     m_introducerButton->setObjectName(QStringLiteral("introducerButton"));
     m_introducerButton->setFixedWidth(m_introducerButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
     m_points = addBox(QStringLiteral("JSJF"));
+    WholeTextEntry::install(m_points);
     m_automaticLevel = new QCheckBox(QStringLiteral("自动升级"));
     m_automaticLevel->setObjectName(QStringLiteral("TSJ"));
 

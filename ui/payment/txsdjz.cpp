@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/wholetextentry.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -73,6 +74,7 @@ TXSDJZ::TXSDJZ(TDM_CS &dm, QWidget *parent)
         box->setObjectName(QLatin1String(names[b]));
         box->setFont(amounts);
         box->setAlignment(Qt::AlignRight);
+        WholeTextEntry::install(box);
         m_boxes[b] = box;
         boxGrid->addWidget(new QLabel(QString::fromUtf8(labels[b]), boxes), b, 0);
         boxGrid->addWidget(box, b, 1);

@@ -11,7 +11,7 @@
 #include "rules/reports/cashreports.h"
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportprinting.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QDateEdit>
@@ -46,12 +46,12 @@ CashDayBookForm::CashDayBookForm(TDM_CS &dm, QWidget *parent)
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto button = [&](const QString &text, const std::function<void()> &run) {
-        m_actions.insert(text, ReportButtons::add(bar, this, text, run));
+        m_actions.insert(text, ToolButtons::add(bar, this, text, run));
     };
     button(QStringLiteral("汇总[&H]"), [this] { runReport(); });
     button(QStringLiteral("设计[&J]"), [this] { designReport(); });
     button(QStringLiteral("打印[&P]"), [this] { printReport(); });
-    button(QStringLiteral("退出[&E]"), [this] { ReportButtons::frameOf(this)->close(); });
+    button(QStringLiteral("退出[&E]"), [this] { ToolButtons::frameOf(this)->close(); });
 
     auto *dates = new QHBoxLayout;
     dates->addWidget(new QLabel(QStringLiteral("收款日期："), this));

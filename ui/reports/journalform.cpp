@@ -9,7 +9,7 @@
 #include "core/ui/datagrid.h"
 #include "core/ui/gridservices.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportprint.h"
 #include "ui/reports/reportwindow.h"
 
@@ -103,13 +103,13 @@ JournalForm::JournalForm(TDM_CS &dm, QWidget *parent)
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto button = [&](const QString &text, const std::function<void()> &run) {
-        m_actions.insert(text, ReportButtons::add(bar, this, text, run));
+        m_actions.insert(text, ToolButtons::add(bar, this, text, run));
     };
     button(QStringLiteral("汇总[&H]"), [this] { runReport(); });
     button(QStringLiteral("导出[&O]"), [this] { exportRows(); });
     button(QStringLiteral("设计[&J]"), [this] { designReport(); });
     button(QStringLiteral("打印[&P]"), [this] { printReport(); });
-    button(QStringLiteral("退出[&E]"), [this] { ReportButtons::frameOf(this)->close(); });
+    button(QStringLiteral("退出[&E]"), [this] { ToolButtons::frameOf(this)->close(); });
 
     auto *criteria = new QHBoxLayout;
     criteria->addWidget(new QLabel(QStringLiteral("日期范围："), this));

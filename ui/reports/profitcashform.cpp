@@ -6,7 +6,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "rules/reports/cashreports.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QCheckBox>
@@ -49,9 +49,9 @@ ProfitCashForm::ProfitCashForm(TDM_CS &dm, QWidget *parent)
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_actions.insert(QStringLiteral("汇总[&H]"), ReportButtons::add(bar, this, QStringLiteral("汇总[&H]"), [this] { runReport(); }));
-    m_actions.insert(QStringLiteral("退出[&E]"), ReportButtons::add(bar, this, QStringLiteral("退出[&E]"), [this] {
-        ReportButtons::frameOf(this)->close();
+    m_actions.insert(QStringLiteral("汇总[&H]"), ToolButtons::add(bar, this, QStringLiteral("汇总[&H]"), [this] { runReport(); }));
+    m_actions.insert(QStringLiteral("退出[&E]"), ToolButtons::add(bar, this, QStringLiteral("退出[&E]"), [this] {
+        ToolButtons::frameOf(this)->close();
     }));
     bar->addWidget(new QLabel(QStringLiteral("开单日期："), this));
     ReportWindow::setUpDates(m_start, m_end);
@@ -193,7 +193,7 @@ void ProfitCashForm::showDetails(bool shown)
 {
     m_expenseGroup->setVisible(shown);
     m_incomeGroup->setVisible(shown);
-    ReportButtons::frameOf(this)->resize(Width, shown ? TallHeight : ShortHeight);
+    ToolButtons::frameOf(this)->resize(Width, shown ? TallHeight : ShortHeight);
 }
 
 void ProfitCashForm::showEvent(QShowEvent *event)

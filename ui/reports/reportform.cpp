@@ -11,7 +11,7 @@
 #include "rules/reports/reportmodel.h"
 #include "ui/documents/documentform.h"
 #include "ui/printformats/tgg_dj.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportprint.h"
 #include "ui/reports/reportwindow.h"
 
@@ -141,7 +141,7 @@ ReportForm::~ReportForm() = default;
 
 QAction *ReportForm::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
+    QAction *a = ToolButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
     return a;
 }
@@ -207,7 +207,7 @@ void ReportForm::printReport()
 
 bool ReportForm::closeWindow()
 {
-    return ReportButtons::frameOf(this)->close();
+    return ToolButtons::frameOf(this)->close();
 }
 
 void ReportForm::openCurrentDocument()

@@ -1,7 +1,7 @@
 #include "ui/reports/reportwindow.h"
 
 #include "core/clock.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -39,7 +39,7 @@ void placeFixed(QWidget *window, const QSize &size)
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
         sub->move(0, 0);
     }
-    ReportButtons::frameOf(window)->resize(size);
+    ToolButtons::frameOf(window)->resize(size);
 }
 
 bool isEnterKey(const QEvent *event)

@@ -9,7 +9,7 @@ class QMdiSubWindow;
 class QSize;
 class QWidget;
 
-// What the report windows do alike, apart from their tool buttons (reportbuttons.h).
+// What the report windows do alike, apart from their tool buttons (core/ui/toolbuttons.h).
 namespace ReportWindow {
 
 // The "from" and "to" pickers: calendar, "yyyy-MM-dd", today; named DateTimePicker1 and 2.

@@ -1,7 +1,7 @@
 #include "ui/reports/summarywindow.h"
 
 #include "core/ui/datagrid.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QAction>
@@ -39,7 +39,7 @@ QString SummaryWindow::shortDate(const QDate &day)
 
 QAction *SummaryWindow::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
+    QAction *a = ToolButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
     return a;
 }
@@ -65,7 +65,7 @@ void SummaryWindow::finishLayout()
 
 bool SummaryWindow::closeWindow()
 {
-    return ReportButtons::frameOf(this)->close();
+    return ToolButtons::frameOf(this)->close();
 }
 
 void SummaryWindow::showEvent(QShowEvent *event)

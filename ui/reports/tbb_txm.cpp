@@ -11,7 +11,7 @@
 #include "ui/choosers/txzsp.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportprinting.h"
-#include "ui/reports/reportbuttons.h"
+#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QAbstractTableModel>
@@ -264,7 +264,7 @@ TBB_TXM::~TBB_TXM() = default;
 
 QAction *TBB_TXM::addToolButton(const QString &text, const std::function<void()> &run)
 {
-    QAction *a = ReportButtons::add(m_toolBar, this, text, run);
+    QAction *a = ToolButtons::add(m_toolBar, this, text, run);
     m_actions.insert(text, a);
     return a;
 }
@@ -399,7 +399,8 @@ bool TBB_TXM::Save(bool silent)
 
 void TBB_TXM::clearList()
 {
-    if (Messages::question(QStringLiteral("您确信要删除全部商品吗?"), Caption) != Messages::Answer::Yes)
+    if (Messages::question(QStringLiteral("您确信要删除全部商品吗?"), Caption, Messages::Buttons::YesNo,
+                           Messages::Answer::No) != Messages::Answer::Yes)
         return;
     try {
         LabelList::save(m_dm.db(), m_dm.CurrentUserCode, {});
@@ -447,5 +448,5 @@ void TBB_TXM::showEvent(QShowEvent *event)
 
 bool TBB_TXM::closeWindow()
 {
-    return ReportButtons::frameOf(this)->close();
+    return ToolButtons::frameOf(this)->close();
 }

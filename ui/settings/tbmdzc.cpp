@@ -26,6 +26,7 @@ const QString HelpText = QStringLiteral(
 
 TBMDZC::TBMDZC(TDM_CS &dm, QWidget *parent)
     : QWidget(parent)
+    , m_dm(dm)
 {
     setObjectName(QStringLiteral("BMDZC"));
     setWindowTitle(QStringLiteral("权限设置"));
@@ -73,6 +74,8 @@ bool TBMDZC::save()
         Messages::error(QStringLiteral("无法写入设置文件：") + Settings::file());
         return false;
     }
+    // A label scanned next is read at the saved positions, as after reopening this window.
+    m_dm.loadScaleBarcodeLayout();
     Messages::plain(QStringLiteral("保存成功！"));
     return true;
 }

@@ -32,6 +32,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDM_CS &m_dm;
     QLineEdit *m_prefix;
     QLineEdit *m_goodsCode;
     QLineEdit *m_quantity;

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui/mditabs.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/settings/systemsettings.h"
 
 #include <QAction>
@@ -49,16 +50,6 @@ void showText(QComboBox *box, const QString &text)
     box->setCurrentIndex(index);
 }
 
-QAction *toolButton(QToolBar *bar, const QString &caption, const QKeySequence &key)
-{
-    QString shown = caption;
-    shown.replace(QLatin1String("[&"), QLatin1String("(")).replace(QLatin1Char(']'), QLatin1Char(')'));
-    QAction *a = bar->addAction(shown);
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    return a;
-}
-
 } // namespace
 
 TBMSZ::TBMSZ(TDM_CS &dm, QWidget *parent)
@@ -70,9 +61,8 @@ TBMSZ::TBMSZ(TDM_CS &dm, QWidget *parent)
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_save = toolButton(bar, QStringLiteral("保 存[&S]"), QKeySequence(Qt::ALT | Qt::Key_S));
-    m_exit = toolButton(bar, QStringLiteral("退 出[&E]"), QKeySequence(Qt::ALT | Qt::Key_E));
-    addActions({m_save, m_exit});
+    m_save = ToolButtons::add(bar, this, QStringLiteral("保 存[&S]"), {});
+    m_exit = ToolButtons::add(bar, this, QStringLiteral("退 出[&E]"), {});
 
     m_pages = new QTabWidget(this);
     m_pages->addTab(buildCommonPage(), QStringLiteral("常用设置"));

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -297,6 +298,10 @@ private slots:
         auto *about = qobject_cast<TGY *>(w.openWindow(QStringLiteral("CD_GY")));
         QVERIFY(about);
         QCOMPARE(about->findChild<QLabel *>(QStringLiteral("title"))->text(), Product::BackOfficeTitle);
+        // At the top left of the client area, 550 by 340 with its frame.
+        auto *aboutFrame = qobject_cast<QMdiSubWindow *>(about->parentWidget());
+        QVERIFY(aboutFrame);
+        QTRY_COMPARE(aboutFrame->geometry(), QRect(0, 0, 550, 340));
         grab(about, QStringLiteral("tgy"));
         QTest::keyClick(about, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
         QVERIFY(w.openWindow(QStringLiteral("CD_KCMX")));

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -155,6 +157,41 @@ private slots:
         QCOMPARE(stock(db(), QStringLiteral("0001"), QStringLiteral("0")), QStringLiteral("0"));
         QCOMPARE(account(db()), QStringLiteral("100/20"));
         QVERIFY(form.paidBox()->isEnabled());
+    }
+
+    // Opened without a document, the window takes nothing but a number or "新增": a supplier
+    // typed there would do nothing and be cleared by "新增".
+    void emptyWindowTakesNoInputUntilNew_data()
+    {
+        QTest::addColumn<bool>("byNumber");
+        QTest::newRow("新增") << false;
+        QTest::newRow("a typed number") << true;
+    }
+    void emptyWindowTakesNoInputUntilNew()
+    {
+        QFETCH(bool, byNumber);
+        ScriptedResponder responder;
+        Trkd form(m_home->dm());
+        QVERIFY(showActive(form));
+        QVERIFY(!form.record().isOpen());
+        const auto held = [&form] {
+            return QList<bool>{form.supplierCodeBox()->isReadOnly(), form.dateBox()->isReadOnly(),
+                               form.remarkBox()->isReadOnly(), form.handlerBox()->lineEdit()->isReadOnly(),
+                               form.grid()->isReadOnly(), !form.quickEntryBox()->isEnabled(),
+                               !form.supplierButton()->isEnabled(), !form.quickNewGoodsButton()->isEnabled()};
+        };
+        QCOMPARE(held(), QList<bool>(8, true));
+        typeInto(form.supplierCodeBox(), QStringLiteral("G01"));
+        QCOMPARE(form.supplierCodeBox()->text(), QString());
+        QVERIFY(!form.numberBox()->isReadOnly());
+        QVERIFY(form.action(QStringLiteral("新增[&A]"))->isEnabled());
+        if (byNumber)
+            typeInto(form.numberBox(), QStringLiteral("2024030585300009"));
+        else
+            form.action(QStringLiteral("新增[&A]"))->trigger();
+        QCOMPARE(held(), QList<bool>(8, false));
+        typeInto(form.supplierCodeBox(), QStringLiteral("G9"));
+        QCOMPARE(form.supplierCodeBox()->text(), QStringLiteral("G9"));
     }
 
     // The proposal "0100" is a number below 101: handed over, it still adds the goods instead
@@ -305,6 +342,41 @@ private slots:
         form.cancelApprovalButton()->click();
         QCOMPARE(responder.texts(), QStringList{DocumentTexts::SettledCancelRefused});
         QVERIFY(form.cancelApprovalButton()->isEnabled());
+    }
+
+    // The letters the tool buttons show are Alt keys of the active window only; a disabled
+    // button's letter does nothing, and the letter is never typed into the box with the focus.
+    void altLettersRunTheActiveWindowsButtons()
+    {
+        registerBackOfficeWindows();
+        ScriptedResponder responder;
+        Tform1 w(m_home->dm());
+        w.resize(1200, 800);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_THD")));
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_RKD")));
+        auto *returns = qobject_cast<Tthd *>(w.openWindow(QStringLiteral("CD_THD")));
+        auto *receipt = qobject_cast<Trkd *>(w.openWindow(QStringLiteral("CD_RKD")));
+        QVERIFY(returns && receipt);
+        auto *area = w.findChild<QMdiArea *>();
+        QTRY_COMPARE(area->activeSubWindow()->widget(), receipt);
+        receipt->numberBox()->setFocus();
+        QTest::keyClick(receipt->numberBox(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(receipt->numberBox()->text(), QStringLiteral("2024030585300001"));
+        QVERIFY(returns->numberBox()->text().isEmpty());
+
+        receipt->action(QStringLiteral("新增[&A]"))->setEnabled(false);
+        receipt->numberBox()->clear();
+        QTest::keyClick(receipt->numberBox(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(receipt->numberBox()->text().isEmpty());
+        QVERIFY(returns->numberBox()->text().isEmpty());
+
+        // Alt+E closes the receipt with its frame; the return window stays.
+        QTest::keyClick(receipt->numberBox(), Qt::Key_E, Qt::AltModifier);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QCOMPARE(area->subWindowList().first()->widget(), returns);
+        QVERIFY(responder.messages().isEmpty());
     }
 
     void mainMenuAndToolButton()

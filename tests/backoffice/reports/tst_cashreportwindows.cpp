@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolBar>
 
 // The cash reports open from the main menu at their places, and "退出" frees them.
 class TestCashReportWindows : public QObject
@@ -62,7 +63,7 @@ private slots:
         QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(bool(sub->windowFlags() & Qt::WindowMinimizeButtonHint), minimise);
         QAction *quit = nullptr;
-        for (QAction *a : form->actions())
+        for (QAction *a : form->findChild<QToolBar *>()->actions())
             if (a->text() == QStringLiteral("退出(&E)"))
                 quit = a;
         QVERIFY(quit);

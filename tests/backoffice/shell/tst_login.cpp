@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -186,6 +188,19 @@ private slots:
             Tdl dialog(dm);
             dialog.show();
             QVERIFY(QFile::exists(shortcut));
+            // Its icon is the program's, put beside the program.
+            QFile entry(shortcut);
+            QVERIFY(entry.open(QIODevice::ReadOnly));
+            QString icon;
+            for (const QString &line : QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'))) {
+                if (line.startsWith(QLatin1String("Icon=")))
+                    icon = line.mid(5);
+            }
+            const QFileInfo program(QCoreApplication::applicationFilePath());
+            QCOMPARE(icon, program.absoluteDir().filePath(program.completeBaseName() + QStringLiteral(".png")));
+            QCOMPARE(QImage(icon).size(), QSize(256, 256));
+            QVERIFY(QFileInfo(icon).isWritable());
+            QFile::remove(icon);
             attempt(dialog, QStringLiteral("sa"), QStringLiteral("735"));
         }
         QFile::remove(shortcut);

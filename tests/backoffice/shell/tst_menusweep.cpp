@@ -136,9 +136,10 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
     }
 
-    // Every item the administrator may click opens its window, which closes again without a
-    // crash, a window left behind or a message nobody asked for, and whose boxes all have a name
-    // a screen reader can say.
+    // Every item the administrator may click opens its window, which closes again by its own
+    // "退出" (or its frame's close box) without a crash, a window left behind or a message nobody
+    // asked for, whose boxes all have a name a screen reader can say, and whose tool buttons
+    // answer the Alt letters they show.
     void everyItemOpensAndCloses_data()
     {
         QTest::addColumn<QString>("item");
@@ -230,15 +231,18 @@ private slots:
         if (opened.isEmpty() && openingTexts.isEmpty() && fileDialog.isEmpty())
             problems << QStringLiteral("no window opened");
         for (QWidget *w : std::as_const(opened))
-            problems << WindowSweep::unlabelledBoxes(w);
+            problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::unboundLetters(w);
 
         {
             // A closing question is answered "no": nothing was changed that should be kept.
             ScriptedResponder boxes;
             for (int i = 0; i < 5; ++i)
                 boxes.enqueue(Messages::Answer::No);
+            // A window's own "退出" closes it with its frame in the work area.
             for (const QPointer<QWidget> &w : std::as_const(opened)) {
                 if (!w)
+                    continue;
+                if (WindowSweep::pressExitButton(w))
                     continue;
                 if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
                     sub->close();

@@ -1,6 +1,11 @@
 #include "tests/support/ui/windowsweep.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
+#include <QToolBar>
+#include <QRegularExpression>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -24,8 +29,10 @@ bool isBox(QWidget *w)
 
 bool belongsToAnotherWidget(QWidget *w)
 {
-    if (qobject_cast<QLineEdit *>(w)
-        && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+    // An editable combo box's line edit takes the combo's focus and is read out by itself.
+    if (qobject_cast<QLineEdit *>(w) && qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+        return true;
+    if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->isEditable())
         return true;
     // A text edit is itself an item view's cousin, so only views above it count.
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
@@ -58,26 +65,96 @@ QString nearestLabel(QWidget *window, QWidget *box)
 
 } // namespace
 
+bool hasAccessibleName(QWidget *w)
+{
+    if (!w->accessibleName().trimmed().isEmpty())
+        return true;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return false;
+    for (const auto &[other, relation] : iface->relations(QAccessible::Label)) {
+        if (!other->text(QAccessible::Name).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool ownedBy(QWidget *child, QWidget *window)
+{
+    for (QWidget *w = child; w && w != window; w = w->parentWidget()) {
+        if (w->isWindow())
+            return false;
+    }
+    return true;
+}
+
+QString plainCaption(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\(\\[]&?[A-Za-z0-9][\\)\\]]")));
+    text.remove(QLatin1Char('&'));
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
 QStringList unlabelledBoxes(QWidget *window)
 {
-    QSet<QWidget *> named;
-    for (QLabel *label : window->findChildren<QLabel *>()) {
-        if (label->buddy())
-            named.insert(label->buddy());
-    }
     QStringList offenders;
     QList<QWidget *> widgets = window->findChildren<QWidget *>();
     widgets.prepend(window);
     for (QWidget *w : widgets) {
-        if (!isBox(w) || !w->isVisible() || !w->isEnabled() || belongsToAnotherWidget(w))
+        if (!isBox(w) || !w->isVisible() || belongsToAnotherWidget(w))
             continue;
-        if (named.contains(w) || !w->accessibleName().trimmed().isEmpty())
+        if (hasAccessibleName(w))
             continue;
         offenders << QStringLiteral("%1: %2 (%3) near \"%4\"")
                          .arg(window->windowTitle(), w->objectName(), QString::fromLatin1(w->metaObject()->className()),
                               nearestLabel(window, w));
     }
     return offenders;
+}
+
+QStringList unboundLetters(QWidget *window)
+{
+    static const QRegularExpression letter(QStringLiteral("[\\(\\[]&?([A-Za-z0-9])[\\)\\]]"));
+    QStringList offenders;
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        if (!ownedBy(bar, window))
+            continue;
+        for (QAction *a : bar->actions()) {
+            const QRegularExpressionMatch m = letter.match(a->text());
+            if (!a->isVisible() || !m.hasMatch())
+                continue;
+            const QKeySequence key(QStringLiteral("Alt+") + m.captured(1).toUpper());
+            bool bound = false;
+            for (QAction *k : window->actions())
+                bound = bound || (k->shortcuts().contains(key) && k->shortcutContext() != Qt::WidgetShortcut);
+            if (!bound)
+                offenders << QStringLiteral("%1: %2").arg(window->windowTitle(), a->text());
+        }
+    }
+    return offenders;
+}
+
+bool pressExitButton(QWidget *window)
+{
+    const QString exit = QStringLiteral("退出");
+    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
+        if (!ownedBy(bar, window))
+            continue;
+        for (QAction *a : bar->actions()) {
+            if (a->isVisible() && a->isEnabled() && plainCaption(a->text()) == exit) {
+                a->trigger();
+                return true;
+            }
+        }
+    }
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (ownedBy(b, window) && b->isVisible() && b->isEnabled() && plainCaption(b->text()) == exit) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<QWidget *> visibleWindows()

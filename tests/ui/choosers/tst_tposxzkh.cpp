@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(saleScreen.log.mid(2), (QStringList{"code=999", "name=零售客户 reload="}));
     }
 
+    // Many members: the chooser shows its first screen before it has read them all. A code of
+    // a later page passed by the lookup and picked at once with Enter is still found and taken.
+    void laterMemberPickedBeforeTheListIsRead()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        QVector<QVariantList> members;
+        for (int i = 0; i < 3000; ++i)
+            members.append({QStringLiteral("8%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i)});
+        db.insertRows(QStringLiteral("BM_KH"), {QStringLiteral("BM"), QStringLiteral("MC")}, members);
+        Tposxzkh chooser(home.dm());
+        RecordingTarget saleScreen;
+        auto registration = ChooserTargets::customers().add(QStringLiteral("TPOSXSD"), &saleScreen);
+        int shownAtOnce = -1;
+        QTimer::singleShot(0, &chooser, [&] {
+            shownAtOnce = chooser.view()->model()->rowCount();
+            QTest::keyClick(chooser.filterBox(), Qt::Key_Return);
+        });
+        QCOMPARE(chooser.choose(QStringLiteral("TPOSXSD"), QStringLiteral("802999")), int(QDialog::Accepted));
+        QCOMPARE(shownAtOnce, 0);
+        QCOMPARE(saleScreen.log, (QStringList{"code=802999", "name=会员2999 reload="}));
+    }
+
     // Quotes and the wildcards of a LIKE pattern are plain characters of the search text; a
     // pick on an empty list picks nothing and leaves the chooser open.
     void filterMatchesLiterallyAndEmptyListPicksNothing_data()

@@ -200,6 +200,7 @@ private slots:
         QVERIFY(!form->close());
         QCOMPARE(responder.lastText(), QStringLiteral("当前还没有保存，是否关闭当前窗口？"));
         QCOMPARE(responder.messages().last().icon, Messages::Icon::Information);
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
         responder.enqueue(Messages::Answer::Yes);
         QVERIFY(form->close());
     }

@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(e->grid()->currentRow(), 1);
     }
 
+    // The letters the tool buttons show are Alt keys from anywhere in the editor.
+    void altLettersRunTheButtons()
+    {
+        ScriptedResponder responder;
+        std::unique_ptr<MasterEditor> e(suppliersEditor(m_home->dm()));
+        e->show();
+        QApplication::setActiveWindow(e.get());
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        typeIntoCell(*e, 1, QStringLiteral("MC"), QStringLiteral("丙供货商"));
+        QTest::keyClick(e->grid()->view(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(db().scalar(QStringLiteral("select MC from BM_GHS where BM='G02'")).toString(), QStringLiteral("丙供货商"));
+        QTest::keyClick(e->grid()->view(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(!e->isVisible());
+    }
+
     // Closing with unsaved changes: Yes saves, a refused save keeps the window and the edits,
     // No drops cached changes (deleted rows stay stored), Cancel stays.
     void closeQuestion_data()

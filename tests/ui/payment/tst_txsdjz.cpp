@@ -134,6 +134,41 @@ private slots:
         QVERIFY(responder.messages().isEmpty());
     }
 
+    void typedAmountReplacesTheFigure_data()
+    {
+        QTest::addColumn<bool>("combined");
+        QTest::addColumn<bool>("click");
+        QTest::newRow("cash as the dialog opens") << false << false;
+        QTest::newRow("card clicked") << true << true;
+        QTest::newRow("card tabbed to") << true << false;
+    }
+    // The cashier types the amount over the figure a box holds, without selecting it first.
+    void typedAmountReplacesTheFigure()
+    {
+        QFETCH(bool, combined);
+        QFETCH(bool, click);
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QLineEdit *box = d->amountBox(SalePayment::Cash);
+        if (combined) {
+            d->choiceButton(SalePayment::Choice::Combined)->click();
+            box = d->amountBox(SalePayment::Card);
+            QVERIFY(box->isEnabled());
+            if (click)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            else
+                box->setFocus(Qt::TabFocusReason);
+        }
+        QVERIFY(!box->text().isEmpty());
+        QTRY_COMPARE(box->selectedText(), box->text());
+        QTest::keyClicks(box, QStringLiteral("50"));
+        QCOMPARE(box->text(), QStringLiteral("50"));
+        d->reject();
+    }
+
     // A payment that does not cover the amount due stays open with the message; under 联合结账
     // an emptied card box shows the old change, and OK works it out again. F4 closes without
     // writing.

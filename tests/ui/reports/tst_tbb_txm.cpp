@@ -120,6 +120,7 @@ private slots:
         responder.enqueue(Messages::Answer::No);
         w.action(QStringLiteral("删除[&D]"))->trigger();
         QCOMPARE(responder.lastText(), QStringLiteral("您确信要删除全部商品吗?"));
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
         QCOMPARE(w.lines().size(), 1);
         responder.enqueue(Messages::Answer::Yes);
         w.action(QStringLiteral("删除[&D]"))->trigger();

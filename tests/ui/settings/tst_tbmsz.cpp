@@ -2,6 +2,7 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 #include "core/ui/menuwindows.h"
+#include "rules/sales/scalebarcode.h"
 #include "tests/support/ptypair.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -294,7 +295,8 @@ private slots:
         QTRY_VERIFY(!window);
     }
 
-    // Opening loads the layout into the boxes and the run; saving writes the file only.
+    // Opening loads the layout into the boxes and the run; saving writes the file and loads the
+    // run's layout at once, so the next label is read at the saved positions.
     void scaleLayoutDialog()
     {
         TestHome home;
@@ -317,8 +319,12 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(Settings::value(Settings::ScalePrefix), QStringLiteral("22"));
         QCOMPARE(Settings::value(Settings::ScaleWeight), QStringLiteral("8,5"));
-        QCOMPARE(dm.ScaleBarcode.prefix, QStringLiteral("21"));
-        QCOMPARE(dm.ScaleBarcode.quantity, QString());
+        QCOMPARE(dm.ScaleBarcode.prefix, QStringLiteral("22"));
+        QCOMPARE(dm.ScaleBarcode.quantity, QStringLiteral("8,5"));
+        const auto reading = ScaleBarcode::read(QStringLiteral("2212345002319"), dm.ScaleBarcode);
+        QVERIFY(reading && reading->quantity);
+        QCOMPARE(*reading->quantity, 0.231);
+        QCOMPARE(ScaleBarcode::goodsBarcode(QStringLiteral("2212345002319"), dm.ScaleBarcode), QStringLiteral("12345"));
         TBMDZC again(dm);
         QCOMPARE(dm.ScaleBarcode.prefix, QStringLiteral("22"));
         QCOMPARE(dm.ScaleBarcode.quantity, QStringLiteral("8,5"));
