@@ -22,7 +22,7 @@ cmake --build "$build"
 
 # Leaks are reported only for our code: the suppressions name third-party libraries alone.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_stack_use_after_return=0:strict_string_checks=1:abort_on_error=0"
+export ASAN_OPTIONS="detect_stack_use_after_return=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

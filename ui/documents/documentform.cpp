@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -24,6 +25,15 @@
 
 #include <optional>
 #include <utility>
+
+DocumentForm::~DocumentForm()
+{
+    // QWidget's own destructor takes the focus from a box of ours, whose focus-out signals
+    // (editingFinished) would then reach the windows built on this one after their destructors
+    // have run.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->blockSignals(true);
+}
 
 DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
     : QWidget(parent)

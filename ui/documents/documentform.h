@@ -23,6 +23,7 @@ class DocumentForm : public QWidget
     Q_OBJECT
 public:
     DocumentForm(DocumentRecord *record, QWidget *parent = nullptr);
+    ~DocumentForm() override;
 
     DocumentRecord &record() const { return *m_record; }
     QLineEdit *numberBox() const { return m_number; }
