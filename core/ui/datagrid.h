@@ -5,7 +5,9 @@
 #include "core/gridmodel.h"
 #include "core/tablesnapshot.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 
@@ -33,12 +35,26 @@ class GridView : public QTableView
 public:
     explicit GridView(QWidget *parent = nullptr);
 
+    // The pane shown before this one (the frozen columns): a screen reader reads its columns
+    // first in this pane's table.
+    void setLeadingPane(QTableView *pane) { m_leading = pane; }
+    QTableView *leadingPane() const { return m_leading; }
+
 signals:
     void enterPressed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // A screen reader is told of cells by their place among the shown columns.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
+private:
+    void tellReader(QAccessible::Event type, const QModelIndex &index);
+
+    QPointer<QTableView> m_leading;
 };
 
 // The data grid of every list and document window: a table over any model with titles of
