@@ -1,10 +1,10 @@
 #include "backoffice/shell/startup.h"
 
-#include <QApplication>
+#include "core/ui/guardedapplication.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     return runBackOffice(app);
 }

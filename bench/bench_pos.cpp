@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTest>
@@ -69,7 +70,9 @@ std::unique_ptr<TPOSxsd> shownScreen()
 {
     auto screen = std::make_unique<TPOSxsd>(*dm);
     screen->setAttribute(Qt::WA_DeleteOnClose, false);
-    screen->show();
+    // Maximized as the counter shows it, also where no window manager does that.
+    screen->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    screen->showMaximized();
     QApplication::setActiveWindow(screen.get());
     if (!QTest::qWaitForWindowExposed(screen.get()))
         std::fprintf(stderr, "bench_pos: the sale screen is not shown\n");
@@ -105,7 +108,10 @@ void BM_EnterToPricedLine(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(box, Qt::Key_Return);
-        QCoreApplication::processEvents(); // the paint of the new line and the totals
+        // The paint of the new line and the totals, flushed to the window system: sync() runs the
+        // posted update requests (paint into the backing store, put it on the window), waits for
+        // the X server to have handled every request so far, then delivers what came back.
+        QGuiApplication::sync();
         ms.push_back(msSince(start));
         if (screen->document().lines().count() != before + 1) {
             state.SkipWithError(qPrintable(QStringLiteral("no line for a scan: %1").arg(responder.lastText())));
@@ -221,6 +227,8 @@ BENCHMARK(BM_F2ToCustomerChooser)->Iterations(20)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
+    // Offscreen unless a platform is asked for: QT_QPA_PLATFORM=xcb under Xvfb measures the paint
+    // as an X server gets it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -108,6 +108,22 @@ void BM_StockSummaryFullHistory(benchmark::State &state)
 }
 BENCHMARK(BM_StockSummaryFullHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One month: everything before it is opening quantities.
+void BM_StockSummaryMonth(benchmark::State &state)
+{
+    int shown = 0;
+    for (auto _ : state) {
+        StockSummary s;
+        if (!s.run(dm->db(), QDate(2026, 6, 1), QDate(2026, 6, 30))) {
+            state.SkipWithError(qPrintable(s.error()));
+            break;
+        }
+        shown = int(s.shownLines().size());
+    }
+    state.counters["shown"] = shown;
+}
+BENCHMARK(BM_StockSummaryMonth)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -3,7 +3,10 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/schema.h"
+#include "core/schemaupgrade.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +15,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +52,35 @@ QByteArray storageType(const QString &folder)
 }
 
 Database::FileSystemProbe fileSystemProbe = storageType;
+Database::StatementProbe statementProbe = nullptr;
+
+QString &programNameSetting()
+{
+    static QString name;
+    return name;
+}
+
+// A statement that changes nothing, so it may run again on a new connection when the old one
+// was found lost: reads, the start of a transaction, session settings.
+bool repeatable(const QString &sql)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*(select|begin|set|show)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return head.match(sql).hasMatch();
+}
 
 // The same wait as the file's busy time-out.
 constexpr int LockWaitMs = 8000;
 // The lock every writer on the server takes at its outermost begin ("Talv").
 constexpr qint64 WriterLock = 0x54616C76;
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
+}
 
 bool isBusy(const QSqlError &error)
 {
@@ -60,6 +89,28 @@ bool isBusy(const QSqlError &error)
     return native == QLatin1String("5") || native == QLatin1String("6") || native == QLatin1String("55P03")
            || native == QLatin1String("40001") || native == QLatin1String("40P01")
            || error.databaseText().contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
+// A database whose schema steps are beyond this build's is refused before anything is written
+// to it: even the journal mode rewrites a file's header.
+bool newerThanThisBuild(const Database &db)
+{
+    return db.schemaVersion() > SchemaUpgrade::latestVersion();
+}
+
+QString newerVersionText(const QString &where)
+{
+    return QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(where);
+}
+
+// SQLite goes on writing into a file that was deleted or replaced at its path, and the work is
+// lost with the last connection: a write on such a file is refused instead.
+void refuseMovedFile(const QSqlDatabase &db, const QString &path)
+{
+    sqlite3 *h = sqliteHandle(db);
+    int moved = 0;
+    if (h && sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0)
+        throw DbError(QStringLiteral("数据库文件已被移动或删除：%1，请重新启动程序！").arg(path));
 }
 
 QString errorText(const QSqlError &error)
@@ -81,9 +132,10 @@ QString errorText(const QSqlError &error)
 
 } // namespace
 
-DbError::DbError(const QString &text)
+DbError::DbError(const QString &text, bool connectionLost)
     : std::runtime_error(text.toStdString())
     , m_text(text)
+    , m_connectionLost(connectionLost)
 {
 }
 
@@ -106,7 +158,90 @@ QSqlDatabase Database::handle() const
 
 bool Database::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && handle().isOpen();
+    return QSqlDatabase::contains(m_name) && (handle().isOpen() || m_engine == Engine::PostgreSQL);
+}
+
+void Database::setProgramName(const QString &name)
+{
+    programNameSetting() = name;
+}
+
+QString Database::programName()
+{
+    QString name = programNameSetting();
+    if (name.isEmpty())
+        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // It goes into the connection string unquoted.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+    return name.remove(unsafe).left(63);
+}
+
+QString Database::lostConnectionText(const QString &reason) const
+{
+    return QStringLiteral("无法连接%1：%2\n").arg(m_server.describe(), reason.trimmed()) + ServerSettingsHint;
+}
+
+bool Database::reconnect(QString *error)
+{
+    if (m_engine != Engine::PostgreSQL) {
+        if (error)
+            *error = QStringLiteral("数据库未连接");
+        return false;
+    }
+    // Whatever was open on the old connection ended with it.
+    endGuards(0);
+    m_snapshot = false;
+    return reopen(error);
+}
+
+bool Database::reopen(QString *error) const
+{
+    m_aborted.clear();
+    m_reconnecting = true;
+    QSqlDatabase db = handle();
+    db.close();
+    QString text;
+    if (!db.open()) {
+        text = lostConnectionText(db.lastError().databaseText().isEmpty() ? db.lastError().text()
+                                                                          : db.lastError().databaseText());
+    } else {
+        try {
+            const_cast<Database *>(this)->configure();
+        } catch (const DbError &e) {
+            text = e.connectionLost() ? e.text() : lostConnectionText(e.text());
+            db.close();
+        }
+    }
+    m_reconnecting = false;
+    if (error)
+        *error = text;
+    return text.isEmpty();
+}
+
+bool Database::connectionLost(const QSqlError &error) const
+{
+    if (!isServer())
+        return false;
+    // The driver's connection is bad once libpq has seen it fail.
+    if (!handle().isOpen())
+        return true;
+    // Connection exceptions, and the server ending the session (shut down, crashed, restarting).
+    const QString native = error.nativeErrorCode();
+    return native.startsWith(QLatin1String("08")) || native == QLatin1String("57P01")
+           || native == QLatin1String("57P02") || native == QLatin1String("57P03");
+}
+
+void Database::ensureConnected() const
+{
+    if (handle().isOpen())
+        return;
+    // Inside a transaction or a snapshot the work so far is gone with the connection: the
+    // action fails, its guards end, and the next action connects again.
+    if (m_reconnecting || !m_guards.isEmpty() || m_snapshot || m_beginning)
+        throw DbError(lostConnectionText(QStringLiteral("与服务器的连接已中断")), true);
+    QString error;
+    if (!reopen(&error))
+        throw DbError(error, true);
 }
 
 void Database::close()
@@ -121,6 +256,7 @@ void Database::close()
     endGuards(0);
     m_aborted.clear();
     m_snapshot = false;
+    m_readOnly = false;
     m_path.clear();
     m_server = ServerAddress();
     m_engine = Engine::SQLite;
@@ -167,6 +303,8 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     if (!db.isValid())
         return fail(QStringLiteral("缺少 PostgreSQL 数据库驱动"));
     QStringList options{QStringLiteral("connect_timeout=8")};
+    if (const QString program = programName(); !program.isEmpty())
+        options << QStringLiteral("application_name=%1").arg(program);
     if (!address.service.isEmpty())
         options << QStringLiteral("service=%1").arg(address.service);
     db.setConnectOptions(options.join(QLatin1Char(';')));
@@ -183,6 +321,12 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     m_engine = Engine::PostgreSQL;
     m_server = address;
     try {
+        if (newerThanThisBuild(*this)) {
+            if (error)
+                *error = newerVersionText(location());
+            close();
+            return false;
+        }
         configure();
     } catch (const DbError &e) {
         return fail(e.text());
@@ -191,6 +335,16 @@ bool Database::openServer(const ServerAddress &address, QString *error)
 }
 
 bool Database::open(const QString &path, QString *error)
+{
+    return openFile(path, error, false);
+}
+
+bool Database::openReadOnly(const QString &path, QString *error)
+{
+    return openFile(path, error, true);
+}
+
+bool Database::openFile(const QString &path, QString *error, bool readOnly)
 {
     close();
     auto fail = [&](const QString &text) {
@@ -217,11 +371,15 @@ bool Database::open(const QString &path, QString *error)
     }
     QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs)
+                         + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (!db.open())
         return fail(db.lastError().text());
     m_path = info.absoluteFilePath();
+    m_readOnly = readOnly;
     try {
+        if (newerThanThisBuild(*this))
+            return fail(newerVersionText(path));
         configure();
         scalar(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
@@ -267,6 +425,9 @@ void Database::configure()
         exec(QStringLiteral("SET standard_conforming_strings = on")).finish();
         return;
     }
+    // A file opened to be read keeps its journal mode and settings: switching it to WAL writes it.
+    if (m_readOnly)
+        return;
     exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
     exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(LockWaitMs)).finish();
     exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
@@ -317,13 +478,32 @@ QString Database::inlineValues(const QString &sql, const QVariantList &params) c
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 {
+    if (statementProbe) {
+        if (const QString refused = statementProbe(sql); !refused.isEmpty())
+            throw DbError(refused);
+    }
     if (isServer()) {
-        if (!isOpen())
-            throw DbError(QStringLiteral("数据库未连接"));
+        ensureConnected();
+        const QString text = params.isEmpty() ? sql : inlineValues(sql, params);
         QSqlQuery query(handle());
         query.setForwardOnly(true);
-        if (!query.exec(params.isEmpty() ? sql : inlineValues(sql, params)))
-            fail(query.lastError());
+        if (!query.exec(text)) {
+            // A connection that died while idle (the server restarted since the last action):
+            // outside any transaction a statement that changes nothing simply runs again.
+            bool repeated = false;
+            if (connectionLost(query.lastError()) && !m_reconnecting && !m_beginning && m_guards.isEmpty()
+                && !m_snapshot && repeatable(sql)) {
+                qWarning().noquote() << "database server connection lost:" << query.lastError().text();
+                QString error;
+                if (!reopen(&error))
+                    throw DbError(error, true);
+                query = QSqlQuery(handle());
+                query.setForwardOnly(true);
+                repeated = query.exec(text);
+            }
+            if (!repeated)
+                fail(query.lastError());
+        }
         // Back to a savepoint set before the failure (a savepoint cannot be set after one).
         if (!m_aborted.isEmpty() && sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
             m_aborted.clear();
@@ -336,7 +516,9 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
 
 QSqlQuery Database::prepare(const QString &sql) const
 {
-    if (!isOpen())
+    if (isServer())
+        ensureConnected();
+    else if (!isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
     QSqlQuery query(handle());
     query.setForwardOnly(true);
@@ -359,6 +541,15 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
 
 void Database::fail(const QSqlError &error) const
 {
+    if (connectionLost(error)) {
+        // The server's own words ("terminating connection due to administrator command") go to
+        // the log; the user gets where to look.
+        qWarning().noquote() << "database server connection lost:" << error.text();
+        const QString text = lostConnectionText(QStringLiteral("与服务器的连接已中断"));
+        if (!m_guards.isEmpty() && m_aborted.isEmpty())
+            m_aborted = text;
+        throw DbError(text, true);
+    }
     const QString text = errorText(error);
     if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
         m_aborted = text;
@@ -571,6 +762,8 @@ void Database::begin(Transaction *guard)
         throw std::logic_error("Transaction begun inside a read snapshot");
     if (level == 0 && isServer()) {
         exec(QStringLiteral("BEGIN")).finish();
+        // Lost between BEGIN and the lock, the lock must not be taken again outside a transaction.
+        m_beginning = true;
         try {
             exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {WriterLock}).finish();
         } catch (const DbError &) {
@@ -578,10 +771,21 @@ void Database::begin(Transaction *guard)
                 exec(QStringLiteral("ROLLBACK")).finish();
             } catch (const DbError &) {
             }
+            m_beginning = false;
             throw;
         }
+        m_beginning = false;
     } else if (level == 0) {
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
+        try {
+            refuseMovedFile(handle(), m_path);
+        } catch (const DbError &) {
+            try {
+                exec(QStringLiteral("ROLLBACK")).finish();
+            } catch (const DbError &) {
+            }
+            throw;
+        }
     } else {
         exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
     }
@@ -703,6 +907,11 @@ bool Database::isNetworkFileSystem(const QByteArray &type)
     return network.contains(type.toLower());
 }
 
+void Database::setStatementProbe(StatementProbe probe)
+{
+    statementProbe = probe;
+}
+
 void Database::setFileSystemProbe(FileSystemProbe probe)
 {
     fileSystemProbe = probe ? probe : storageType;
@@ -738,6 +947,9 @@ ReadSnapshot::~ReadSnapshot()
     if (!m_own || !m_db.m_snapshot)
         return;
     m_db.m_snapshot = false;
+    // A connection lost during the read ended the snapshot with it; the next action reconnects.
+    if (!m_db.handle().isOpen())
+        return;
     try {
         m_db.exec(QStringLiteral("COMMIT")).finish();
     } catch (const DbError &) {

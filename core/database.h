@@ -30,14 +30,18 @@ struct ServerAddress
 };
 
 // A failed statement. `text()` is the database's own message, for "...失败！" + text.
+// `connectionLost()`: the server went away (stopped, restarted, the network cut); the text is then
+// our own guidance, and the next statement outside a transaction connects again.
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &text);
+    explicit DbError(const QString &text, bool connectionLost = false);
     QString text() const { return m_text; }
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_text;
+    bool m_connectionLost = false;
 };
 
 // One connection to the shop database: one of our SQLite files, or a PostgreSQL server shared by
@@ -59,13 +63,34 @@ public:
     // not an SQLite database (an empty file included), and one on a network filesystem. WAL
     // journal and a busy time-out let both programs on one desktop share it.
     bool open(const QString &path, QString *error = nullptr);
+    // Opens a database file only to read it (a shop's file being copied): SQLite opens it
+    // read-only and nothing is set on it (no WAL switch, no schema step), so it stays byte for byte
+    // as it was. What its WAL journal holds is read as well.
+    bool openReadOnly(const QString &path, QString *error = nullptr);
     // Creates a new empty database file (the file must not exist).
     bool create(const QString &path, QString *error = nullptr);
     // Connects to a shop database server. The server must have the citext extension available
     // (it ships with the server). Lock waits end after the same time-out as the file's.
     bool openServer(const ServerAddress &address, QString *error = nullptr);
     void close();
+    // Open on a file, or connected once to a server, even while the server is away (the next
+    // statement connects again, see reconnect()).
     bool isOpen() const;
+    // On a server: closes the connection and opens it again with the same address and session
+    // settings. A statement finding the connection lost does this by itself when no transaction
+    // or read snapshot is open (what those held is gone with the connection); it then repeats a
+    // statement that changes nothing (a read, a BEGIN) once. False with the guidance text.
+    bool reconnect(QString *error = nullptr);
+    // What every server connection gives as application_name, so the shop's administrator sees
+    // which program a connection is (pg_stat_activity). By default the program's file name.
+    static void setProgramName(const QString &name);
+    static QString programName();
+    // The line a server that does not answer adds to its reason.
+    static inline const QString ServerSettingsHint =
+        QStringLiteral("请检查设置文件 Default.ini 的 [pg] 节（服务器地址、端口、数据库、用户、密码），"
+                       "以及服务器是否已启动并允许本机连接。");
+    // "无法连接数据库服务器 …：<reason>" and the hint above, for a server that went away.
+    QString lostConnectionText(const QString &reason) const;
     Engine engine() const { return m_engine; }
     bool isServer() const { return m_engine == Engine::PostgreSQL; }
     // The file's path; empty on a server.
@@ -143,6 +168,11 @@ public:
     using FileSystemProbe = QByteArray (*)(const QString &folder);
     static void setFileSystemProbe(FileSystemProbe probe);
 
+    // Tests make a statement fail as a broken or unreadable database would: a probe that
+    // returns a text for `sql` fails that statement with it, on either engine (nullptr: none).
+    using StatementProbe = QString (*)(const QString &sql);
+    static void setStatementProbe(StatementProbe probe);
+
     // Text of a busy database, for the user.
     static QString busyText();
     // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
@@ -159,17 +189,27 @@ private:
     void rollback(Transaction *guard);
     void endGuards(int fromLevel);
     void configure();
+    bool openFile(const QString &path, QString *error, bool readOnly);
     QString inlineValues(const QString &sql, const QVariantList &params) const;
     [[noreturn]] void fail(const QSqlError &error) const;
+    bool connectionLost(const QSqlError &error) const;
+    // Before a statement on the server: connects again when the connection was lost, or throws.
+    void ensureConnected() const;
+    bool reopen(QString *error) const;
 
     QString m_name;
     QString m_path;
     ServerAddress m_server;
     Engine m_engine = Engine::SQLite;
     bool m_snapshot = false;
+    bool m_readOnly = false;
     // On the server: the failure that aborted the open transaction. Its COMMIT would roll back
     // without a word, so it is reported instead.
     mutable QString m_aborted;
+    // A reconnection is under way (its own session settings must not start another), or a
+    // writer's BEGIN has run and its lock is not taken yet (nothing may be repeated then).
+    mutable bool m_reconnecting = false;
+    bool m_beginning = false;
     QVector<Transaction *> m_guards; // the open levels, outermost first
 
     friend class ReadSnapshot;

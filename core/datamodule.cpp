@@ -2,6 +2,7 @@
 
 #include "core/cashdrawer.h"
 #include "core/inifile.h"
+#include "core/maintenance.h"
 #include "core/messages.h"
 #include "core/numbering.h"
 #include "core/paths.h"
@@ -76,11 +77,16 @@ bool TDM_CS::openMainDatabase(QString *error)
     const ServerAddress server = configuredServer();
     const QString path = server.isSet() ? server.describe() : configuredDatabasePath();
     if (server.isSet() && !m_main.openServer(server, error)) {
-        // The driver's reason is technical English; say where the address comes from.
-        if (error)
+        // The driver's reason is technical English; say where the address comes from. A database
+        // refused once connected (a newer version) needs no address hint.
+        if (error && error->startsWith(QStringLiteral("无法连接")))
             *error += QLatin1Char('\n') + ServerSettingsHint;
         return false;
     }
+    // What an interrupted backup, restore or compact of an earlier run left behind.
+    if (!server.isSet())
+        Maintenance::removeAbandonedScratch(QFileInfo(path).absolutePath());
+    Maintenance::removeAbandonedScratch(Paths::resolve(QStringLiteral("\\backup")));
     if (!server.isSet() && !m_main.open(path, error))
         return false;
     QString problem;

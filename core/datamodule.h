@@ -42,9 +42,7 @@ public:
     // Why a server database without our tables is not opened (nothing is written to it).
     static QString emptyServerText(const ServerAddress &server);
     // The line a server that does not answer adds to its reason.
-    static inline const QString ServerSettingsHint =
-        QStringLiteral("请检查设置文件 Default.ini 的 [pg] 节（服务器地址、端口、数据库、用户、密码），"
-                       "以及服务器是否已启动并允许本机连接。");
+    static inline const QString &ServerSettingsHint = Database::ServerSettingsHint;
     // Opens data/SP.mdb when it exists (GoodsLibraryOpen := "T"), otherwise closes it.
     void openGoodsLibrary();
 

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int MaxValueLength = 2047;
@@ -70,6 +72,12 @@ bool IniFile::save() const
         bytes += "\r\n";
     }
     if (file.write(bytes) != bytes.size())
+        return false;
+    // The settings hold the remembered password: other users of the machine may not read them.
+    // The group keeps its bits, so a till under another account of the group still reads them.
+    // Every save makes a new file, so each one is set so before it takes the name.
+    struct stat made{};
+    if (::fstat(file.handle(), &made) != 0 || ::fchmod(file.handle(), made.st_mode & 0770) != 0)
         return false;
     return file.commit();
 }

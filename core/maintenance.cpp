@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,27 +91,89 @@ void removeDatabaseFiles(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-// An empty file beside `target` for SQLite to write into.
-QString scratchBeside(const QString &target, QString *error)
+const QString LockSuffix = QStringLiteral(".lock");
+
+// The lock file `fd` was opened from is still the one at `path` (a sweep may have removed it).
+bool stillAt(int fd, const QString &path)
 {
-    const QFileInfo info(target);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        if (error)
-            *error = QStringLiteral("文件夹不存在：%1").arg(folder);
-        return {};
-    }
-    QTemporaryFile file(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        if (error)
-            *error = QStringLiteral("无法在文件夹中写入：%1（%2）").arg(folder, file.errorString());
-        return {};
-    }
-    const QString name = file.fileName();
-    file.close();
-    return name;
+    struct stat held{};
+    struct stat named{};
+    return ::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
+
+// An empty file beside `target` for SQLite to write into (".NAME.XXXXXX"), under an exclusive
+// lock on ".NAME.XXXXXX.lock" taken before the file exists and given up after it is gone. A
+// program that starts meanwhile leaves it alone; after a crash the lock is free and the next
+// start removes it (Maintenance::removeAbandonedScratch). The lock file is not the scratch
+// file itself: a lock of ours on the file SQLite writes would interfere with SQLite's own.
+class ScratchFile
+{
+public:
+    ScratchFile(const QString &target, QString *error)
+    {
+        const QFileInfo info(target);
+        const QString folder = info.absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            if (error)
+                *error = QStringLiteral("文件夹不存在：%1").arg(folder);
+            return;
+        }
+        for (int attempt = 0; attempt < 5 && m_fd < 0; ++attempt) {
+            QByteArray name = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX")
+                                                + LockSuffix);
+            const int fd = ::mkostemps(name.data(), int(LockSuffix.size()), O_CLOEXEC);
+            if (fd < 0)
+                break;
+            const QString lock = QFile::decodeName(name);
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAt(fd, lock)) {
+                m_fd = fd;
+                m_lock = lock;
+            } else {
+                ::close(fd);
+            }
+        }
+        if (m_fd < 0) {
+            if (error)
+                *error = QStringLiteral("无法在文件夹中写入：%1（%2）").arg(folder, systemError());
+            return;
+        }
+        m_path = m_lock.chopped(LockSuffix.size());
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (error)
+                *error = QStringLiteral("无法在文件夹中写入：%1（%2）").arg(folder, file.errorString());
+            release();
+            return;
+        }
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ~ScratchFile() { release(); }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+
+    // Empty when it could not be made.
+    QString path() const { return m_path; }
+
+private:
+    // What is left of the scratch file goes (nothing when it took the target's place), then
+    // the lock.
+    void release()
+    {
+        if (m_fd < 0)
+            return;
+        if (!m_path.isEmpty())
+            removeDatabaseFiles(m_path);
+        QFile::remove(m_lock);
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+
+    int m_fd = -1;
+    QString m_lock;
+    QString m_path;
+};
 
 bool vacuumInto(const Database &source, const QString &target, QString *error)
 {
@@ -265,7 +328,8 @@ bool Maintenance::backupTo(const QString &target, QString *error)
 {
     if (onServer())
         return dumpTo(target, error);
-    const QString scratch = scratchBeside(target, error);
+    const ScratchFile held(target, error);
+    const QString scratch = held.path();
     if (scratch.isEmpty())
         return false;
     bool ok = false;
@@ -278,8 +342,6 @@ bool Maintenance::backupTo(const QString &target, QString *error)
     }
     if (ok)
         ok = replaceFile(scratch, target, error);
-    if (!ok)
-        QFile::remove(scratch);
     return ok;
 }
 
@@ -330,7 +392,8 @@ bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
         return restoreOnServer(backupFile, error);
     const QString live = databasePath();
     // Copy and check the backup beside the database before the database is touched.
-    const QString scratch = scratchBeside(live, error);
+    const ScratchFile held(live, error);
+    const QString scratch = held.path();
     if (scratch.isEmpty())
         return false;
     QFile::remove(scratch);
@@ -387,6 +450,26 @@ bool Maintenance::compact(QString *error)
     return ok && reopened;
 }
 
+void Maintenance::removeAbandonedScratch(const QString &folder)
+{
+    static const QRegularExpression lockName(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.lock$"));
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!lockName.match(name).hasMatch())
+            continue;
+        const QString lock = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Free and still in place: its program is gone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillAt(fd, lock)) {
+            removeDatabaseFiles(lock.chopped(LockSuffix.size()));
+            QFile::remove(lock);
+        }
+        ::close(fd);
+    }
+}
+
 bool Maintenance::aloneOnServer(QString *error) const
 {
     Database own(privateName());
@@ -413,7 +496,8 @@ bool Maintenance::aloneOnServer(QString *error) const
 
 bool Maintenance::dumpTo(const QString &target, QString *error)
 {
-    const QString scratch = scratchBeside(target, error);
+    const ScratchFile held(target, error);
+    const QString scratch = held.path();
     if (scratch.isEmpty())
         return false;
     const ServerAddress address = server();
@@ -422,8 +506,6 @@ bool Maintenance::dumpTo(const QString &target, QString *error)
                                       {QStringLiteral("--format=custom"), QStringLiteral("--file=") + scratch}, &address,
                                       nullptr, error)
                     && replaceFile(scratch, target, error);
-    if (!ok)
-        QFile::remove(scratch);
     return ok;
 }
 

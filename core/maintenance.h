@@ -65,6 +65,10 @@ public:
     // The weekday copy, replacing last week's copy of the same day.
     bool RunWeeklyBackup();
 
+    // Removes the scratch files an interrupted backup, restore or compact left in `folder` (with
+    // their journals): those whose lock nobody holds. Another program's file in progress stays.
+    static void removeAbandonedScratch(const QString &folder);
+
 private:
     // Closes the main connection and makes sure no other program holds the database.
     bool takeDatabase(const QString &path, QString *error);

@@ -13,6 +13,10 @@ inline const QString PosApplicationTitle = QStringLiteral("超市管理系统（
 inline const QString PosTitle = QStringLiteral("Corvane超市管理系统(专业版)_前台POS");
 inline const QString PosVersion = QStringLiteral("v15.0408");
 
+// The programs' names on the database server (application_name), as their files are named.
+inline const QString BackOfficeProgram = QStringLiteral("Talvoro");
+inline const QString PosProgram = QStringLiteral("Talvoro_POS");
+
 // Where a shop gets help with the barcode library, after "联系QQ客服：".
 inline const QString SupportContact = QStringLiteral("800012345");
 

@@ -289,8 +289,9 @@ namespace ServerCopy {
 
 bool snapshot(const QString &shopFile, const QString &copyPath, QString *error)
 {
+    // Only read: the shop's file is left byte for byte as it was, whatever follows.
     Database shop(QStringLiteral("servercopy-snapshot"));
-    if (!shop.open(shopFile, error))
+    if (!shop.openReadOnly(shopFile, error))
         return false;
     try {
         shop.exec(QStringLiteral("VACUUM INTO ?"), {copyPath}).finish();

@@ -1,10 +1,10 @@
 #include "pos/startup.h"
 
-#include <QApplication>
+#include "core/ui/guardedapplication.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     return runPos(app);
 }

@@ -22,6 +22,7 @@ int runPos(QApplication &app)
     // No display name: Qt would append it to every caption.
     QApplication::setApplicationName(Product::PosApplicationTitle);
     AppStartup::prepare();
+    Database::setProgramName(Product::PosProgram);
 
     AppStartup::MessageBoxes boxes;
 

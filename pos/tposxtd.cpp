@@ -99,7 +99,7 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
     addFormKey({QKeySequence(Qt::Key_F3)}, [this] { quickEntryBox()->setFocus(); },
                [this] { return quickEntryBox()->isEnabled(); });
     // The screen's keys wait while a grid cell is edited: there they belong to the cell.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    connect(qApp, &QApplication::focusChanged, &m_focusWatch, [this](QWidget *, QWidget *now) {
         if (isCellEditor(now))
             now->installEventFilter(this);
     });

@@ -21,4 +21,9 @@ protected:
 
 private:
     bool isCellEditor(const QObject *object) const;
+
+    // The context of the application-wide focus connection. As the last member it goes first,
+    // before the widgets are torn down (which moves the focus), so no focus change reaches a
+    // window whose destructor has run.
+    QObject m_focusWatch;
 };

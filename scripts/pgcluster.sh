@@ -6,6 +6,8 @@
 #                                  with the set-up tool, also the database talvoro_template that
 #                                  the tests' databases are made from (the shipped first rows)
 #   pgcluster.sh stop STATEFILE    stops it and removes the folder
+#   pgcluster.sh pause STATEFILE   stops the server and keeps its data, as a shop's restart does
+#   pgcluster.sh resume STATEFILE  starts it again on the same folder
 # initdb refuses to run as root, so as root the cluster belongs to the postgres user.
 set -euo pipefail
 
@@ -30,6 +32,16 @@ stop() {
   rm -f "$state"
 }
 
+serve() {
+  as_owner "$bindir/pg_ctl" -D "$1/data" -l "$1/server.log" -w -t 60 start \
+    -o "-k $1 -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
+    >/dev/null || { cat "$1/server.log" >&2; exit 1; }
+}
+
+folder_of() {
+  sed -n 's/^folder=//p' "$state"
+}
+
 case "$1" in
   start)
     stop
@@ -39,9 +51,7 @@ case "$1" in
     owner=$( [ "$(id -u)" -eq 0 ] && echo postgres || id -un )
     as_owner "$bindir/initdb" -D "$dir/data" -A trust -U "$owner" -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 \
       || { cat "$dir/initdb.log" >&2; exit 1; }
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
-      -o "-k $dir -p $port -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
-      >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    serve "$dir"
     printf 'folder=%s\nhost=%s\nport=%s\nuser=%s\n' "$dir" "$dir" "$port" "$owner" >"$state"
     if [ -n "${3:-}" ]; then
       "$bindir/psql" -h "$dir" -p "$port" -U "$owner" -qX -c "create database talvoro_template" postgres
@@ -51,8 +61,15 @@ case "$1" in
   stop)
     stop
     ;;
+  pause)
+    # A fast shutdown, as "pg_ctlcluster ... stop" does: the sessions are ended by the server.
+    as_owner "$bindir/pg_ctl" -D "$(folder_of)/data" -m fast -w stop >/dev/null
+    ;;
+  resume)
+    serve "$(folder_of)"
+    ;;
   *)
-    echo "usage: pgcluster.sh start|stop STATEFILE" >&2
+    echo "usage: pgcluster.sh start|stop|pause|resume STATEFILE" >&2
     exit 2
     ;;
 esac

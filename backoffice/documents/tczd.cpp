@@ -239,13 +239,20 @@ void TCZD::leaveMemberCode()
     if (code.isEmpty() || !m_code->isEnabled())
         return;
     RechargeDocument::Member member;
-    if (m_document->findMember(code, &member)) {
+    const RuleOutcome found = m_document->findMember(code, &member);
+    if (found.isDone()) {
         m_name->setText(member.name);
         m_balance->setText(Decimal::toText(member.balance));
         m_points->setText(Decimal::toText(member.points));
         return;
     }
-    Messages::plain(QStringLiteral("您所输入的编码不存在！"), QStringLiteral("提示"));
+    if (found.isFailed()) {
+        // The code may well exist: it stays for another try.
+        found.showFailure(QStringLiteral("提示"));
+        QTimer::singleShot(0, m_code, qOverload<>(&QWidget::setFocus));
+        return;
+    }
+    Messages::plain(found.text, QStringLiteral("提示"));
     m_code->clear();
     m_name->clear();
     m_document->setMemberCode(QString());

@@ -131,7 +131,9 @@ void TJFXG::showFor(MainMenuHost &host)
 
 void TJFXG::newNumber()
 {
-    if (!m_correction.open(PointsAdjustMember)) {
+    const RuleOutcome opened = m_correction.open(PointsAdjustMember);
+    if (!opened.isDone()) {
+        opened.showFailure(QStringLiteral("提示"));
         m_code->setText(PointsAdjustMember);
         return;
     }
@@ -161,7 +163,7 @@ void TJFXG::confirm()
         Messages::information(QStringLiteral("总积分减去兑现积分应该等于剩余积分！"), QStringLiteral("提示："));
         return;
     case PointsCorrection::Outcome::Failed:
-        Messages::information(QStringLiteral("修改失败！"), QStringLiteral("提示"));
+        Messages::information(QStringLiteral("修改失败！") + m_correction.failureText(), QStringLiteral("提示"));
         return;
     case PointsCorrection::Outcome::Done:
         break;

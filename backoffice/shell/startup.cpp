@@ -23,6 +23,7 @@ int runBackOffice(QApplication &app)
     // No display name: Qt would append it to every caption ("提示 — …").
     QApplication::setApplicationName(Product::BackOfficeApplicationTitle);
     AppStartup::prepare();
+    Database::setProgramName(Product::BackOfficeProgram);
 
     AppStartup::MessageBoxes boxes;
 

@@ -140,6 +140,84 @@ void GridView::tellReader(QAccessible::Event type, const QModelIndex &index)
     QAccessible::updateAccessibility(&event);
 }
 
+void GridView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = QTableView::model())
+        disconnect(old, nullptr, this, nullptr);
+    QTableView::setModel(model);
+    if (model) {
+        // Whatever moves or removes rows or columns needs the whole pane painted again.
+        connect(model, &QAbstractItemModel::modelReset, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &GridView::needWholeLayout);
+        connect(model, &QAbstractItemModel::columnsMoved, this, &GridView::needWholeLayout);
+    }
+    needWholeLayout();
+}
+
+void GridView::setRootIndex(const QModelIndex &index)
+{
+    QTableView::setRootIndex(index);
+    needWholeLayout();
+}
+
+bool GridView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ApplicationLayoutDirectionChange:
+        needWholeLayout();
+        break;
+    default:
+        break;
+    }
+    return QTableView::event(event);
+}
+
+// Qt lays the items out again after any change in the row count and then repaints the whole
+// pane. The counter adds each scanned line at the top, so that was a repaint of every line,
+// most of the time from a scan to its line on screen. New rows move the rows below them down:
+// the pixels are moved the same way and only the new rows are painted. This runs as the rows
+// arrive, while what is still to be painted is where the rows were, so it moves along.
+void GridView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    if (m_wholeLayout || parent != rootIndex() || !isVisible()) {
+        needWholeLayout();
+        return;
+    }
+    const int top = rowViewportPosition(start);
+    const int height = rowViewportPosition(end) + rowHeight(end) - top;
+    const QRect pane = viewport()->rect();
+    const QRect moved(0, std::max(0, top), pane.width(), pane.height() - std::max(0, top));
+    m_rowsAddedOnly = true;
+    if (height <= 0 || moved.isEmpty())
+        return;
+    if (height < moved.height())
+        viewport()->scroll(0, height, moved);
+    else
+        viewport()->update(moved);
+}
+
+void GridView::doItemsLayout()
+{
+    const bool rowsAddedOnly = m_rowsAddedOnly && !m_wholeLayout;
+    m_rowsAddedOnly = false;
+    m_wholeLayout = false;
+    if (!rowsAddedOnly) {
+        QTableView::doItemsLayout();
+    } else {
+        // Only rows added since the last layout, already painted where they belong; the scroll
+        // bar's range follows here.
+        updateGeometries();
+    }
+}
+
 void GridView::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {

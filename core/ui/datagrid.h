@@ -28,12 +28,17 @@ protected:
 };
 
 // One pane of a data grid (the frozen columns or the rest). Enter moves on instead of
-// activating, also when it ends an edit.
+// activating, also when it ends an edit. Rows added paint only themselves; the rows below them
+// are moved down on screen as they are.
 class GridView : public QTableView
 {
     Q_OBJECT
 public:
     explicit GridView(QWidget *parent = nullptr);
+
+    void setModel(QAbstractItemModel *model) override;
+    void setRootIndex(const QModelIndex &index) override;
+    void doItemsLayout() override;
 
     // The pane shown before this one (the frozen columns): a screen reader reads its columns
     // first in this pane's table.
@@ -44,17 +49,25 @@ signals:
     void enterPressed();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
     // A screen reader is told of cells by their place among the shown columns.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    void needWholeLayout() { m_wholeLayout = true; }
     void tellReader(QAccessible::Event type, const QModelIndex &index);
 
     QPointer<QTableView> m_leading;
+
+    // Since the last layout: rows were added and painted in place; something needs the whole
+    // pane painted again.
+    bool m_rowsAddedOnly = false;
+    bool m_wholeLayout = true;
 };
 
 // The data grid of every list and document window: a table over any model with titles of

@@ -6,9 +6,11 @@
 #include "core/goodslookup.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/numbering.h"
 #include "core/rights.h"
 #include "core/schema.h"
 #include "core/textutil.h"
+#include "rules/documents/ruleoutcome.h"
 
 #include <QSqlField>
 
@@ -114,11 +116,12 @@ bool DocumentRecord::assignHeader(const QString &field, const QVariant &value)
     return true;
 }
 
-void DocumentRecord::load(const QString &number)
+bool DocumentRecord::load(const QString &number)
 {
     if (number.isEmpty())
-        return;
+        return false;
     m_number = number;
+    m_drawnNumber = false;
     m_open = true;
     m_loading = true;
     m_header.clear();
@@ -138,8 +141,11 @@ void DocumentRecord::load(const QString &number)
             m_headerStored = true;
             m_loadedSh = approvalFlag(r.value(QStringLiteral("SH")));
         }
-    } catch (const DbError &) {
-        // A number that cannot be read shows what could be loaded.
+    } catch (const DbError &e) {
+        m_loading = false;
+        close();
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return false;
     }
     m_header.insert(QStringLiteral("ID"), number);
     m_newNumber = loadsAsNew();
@@ -152,6 +158,7 @@ void DocumentRecord::load(const QString &number)
     m_loading = false;
     emit loaded();
     emit approvalStateChanged(isApproved());
+    return true;
 }
 
 bool DocumentRecord::loadsAsNew() const
@@ -176,6 +183,7 @@ void DocumentRecord::close()
     m_header.clear();
     m_headerStored = false;
     m_newNumber = false;
+    m_drawnNumber = false;
     m_modified = false;
     m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
@@ -186,10 +194,11 @@ void DocumentRecord::close()
 bool DocumentRecord::newDocument()
 {
     const QString number = m_dm.GetNextBillNo(m_kind.typeCode);
-    if (number.isEmpty())
+    if (number.isEmpty() || !load(number))
         return false;
-    load(number);
     applyDefaults();
+    // Also when the defaults stepped past a used number: no one typed it.
+    m_drawnNumber = true;
     fillHandlers();
     // The defaults are the document's, not the user's.
     m_headerEdited = false;
@@ -207,12 +216,14 @@ void DocumentRecord::fillHandlers()
         for (const auto &e : employees)
             m_handlers << e.value(0).toString();
         const QVariant me = m_dm.db().scalar(QStringLiteral("select MC from BM_YG where BM=?"), {m_dm.CurrentUserCode});
-        if (!me.isValid())
-            throw DbError(QString());
+        if (!me.isValid()) {
+            Messages::information(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), Caption);
+            return;
+        }
         setHeaderQuietly(QStringLiteral("JBR"), me.toString());
         setHeaderQuietly(QStringLiteral("ZDR"), me.toString());
-    } catch (const DbError &) {
-        Messages::information(QStringLiteral("请在“基础资料-员工资料”中输入至少一个有姓名的员工"), Caption);
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure(Caption);
     }
 }
 
@@ -237,17 +248,32 @@ QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) con
     return approvalFlag(rows.first().value(0));
 }
 
+bool DocumentRecord::numberTaken(const Database &db) const
+{
+    if (!m_headerStored && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.headerTable), {m_number}))
+        return true;
+    return m_newNumber && !m_kind.lineTable.isEmpty()
+           && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+}
+
+void DocumentRecord::renumber(const QString &number)
+{
+    m_number = number;
+    m_header.insert(QStringLiteral("ID"), number);
+    if (m_lines.columns().contains(QStringLiteral("ID"))) {
+        for (int row = 0; row < m_lines.count(); ++row)
+            m_lines.setValueQuietly(row, QStringLiteral("ID"), number);
+    }
+}
+
 void DocumentRecord::writeDocument(Database &db)
 {
     const QString table = m_kind.headerTable;
+    // A number first saved here must not be one that another document took meanwhile.
+    if (numberTaken(db))
+        throw DbError(conflictText());
     const auto stored = db.rows(QStringLiteral("select * from %1 where ID=?").arg(table), {m_number});
     const bool exists = !stored.isEmpty();
-    // A number first saved here must not be one that another document took meanwhile.
-    if (!m_headerStored && exists)
-        throw DbError(conflictText());
-    if (m_newNumber && !m_kind.lineTable.isEmpty()
-        && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number}))
-        throw DbError(conflictText());
     // Another program approved, cancelled or deleted it since it was read here.
     if (m_kind.hasApproval
         && (exists ? approvalFlag(stored.first().value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
@@ -310,18 +336,33 @@ bool DocumentRecord::save()
         Messages::information(problem, Caption);
         return false;
     }
+    const QString drawn = m_number;
     try {
         Transaction tx(m_dm.db());
+        // Another till on the same login drew the same number and saved first: the write lock
+        // held here lets this one draw the next free number, which no other till can take now.
+        if (m_drawnNumber && m_newNumber && numberTaken(m_dm.db())) {
+            const BillNumbering numbering(m_dm.db(), m_dm.CurrentUserCode, m_dm.ShortBillNoMode == QLatin1String("T"));
+            const BillNumbering::Draw draw = numbering.next(m_kind.typeCode);
+            if (draw.status != BillNumbering::Status::Ok)
+                throw DbError(draw.message);
+            renumber(draw.number);
+        }
         writeDocument(m_dm.db());
         if (m_newNumber)
             m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
-    } catch (const DbError &) {
-        Messages::information(QStringLiteral("保存失败！"), Caption);
+    } catch (const DbError &e) {
+        if (m_number != drawn)
+            renumber(drawn);
+        Messages::information(QStringLiteral("保存失败！") + e.text(), Caption);
         return false;
     }
+    if (m_number != drawn)
+        emit numberChanged(m_number);
     m_headerStored = true;
     m_newNumber = false;
+    m_drawnNumber = false;
     m_modified = false;
     m_headerEdited = false;
     m_lines.markSaved();
@@ -435,7 +476,9 @@ bool DocumentRecord::refreshApprovalState()
         bool exists = false;
         const QString sh = storedApprovalFlag(m_dm.db(), &exists);
         m_loadedSh = exists ? sh : QStringLiteral("F");
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The flag as last read stands; the save's own check still guards the document.
+        RuleOutcome::readFailed(e).showFailure(Caption);
     }
     m_lines.setReadOnly(isApproved());
     emit approvalStateChanged(isApproved());
@@ -534,9 +577,9 @@ DocumentRecord::EntryResult DocumentRecord::quickEntry(const QString &text, int 
         // A fill that refuses the goods removes its line and says why itself.
         result.row = m_lines.rowOf(started);
         result.outcome = result.row >= 0 ? EntryOutcome::LineAdded : EntryOutcome::NotFound;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         m_lines.removeLine(m_lines.rowOf(started));
-        Messages::information(goodsSearchErrorText(), Caption);
+        RuleOutcome::readFailed(e).showFailure(Caption);
         result = EntryResult{EntryOutcome::NotFound, -1, {}};
     }
     return result;

@@ -25,7 +25,9 @@ public:
     TDM_CS &dm() const { return m_dm; }
 
     // Loads a number: its header (a new one when none is stored) and its lines. Empty: nothing.
-    void load(const QString &number);
+    // A number that cannot be read is not shown half loaded: "读取数据失败！" + the reason, the
+    // document closes and the result is false.
+    bool load(const QString &number);
     // Draws the next number and loads it as a new document with its defaults. False when no
     // number could be drawn.
     bool newDocument();
@@ -59,9 +61,12 @@ public:
     const QStringList &handlers() const { return m_handlers; }
 
     // Checks (a total beyond the amount range included), then writes header and lines in one
-    // transaction. Shows the check's message or "保存失败！"; the lines stay in memory either way.
-    // On an approved document only the header fields that stay editable are written, never the
-    // lines or the flag.
+    // transaction. Shows the check's message or "保存失败！" + the reason; the lines stay in
+    // memory either way. On an approved document only the header fields that stay editable are
+    // written, never the lines or the flag.
+    // A number drawn by newDocument() that another till saved meanwhile (two tills on one login)
+    // is drawn again inside the save's transaction; the document takes it (numberChanged()). A
+    // number typed or stepped to that is taken is refused.
     bool save();
     // Approves (true) or cancels the approval (false): saves (a cancel only when the kind says
     // so), then runs the effects, the save and the flag in one transaction. After the commit:
@@ -95,6 +100,8 @@ public:
 
 signals:
     void loaded();
+    // The save gave the document another number (see save()).
+    void numberChanged(const QString &number);
     void approvalStateChanged(bool approved);
     void headerChanged(const QString &field);
     void totalsChanged();
@@ -138,7 +145,6 @@ protected:
     virtual QVector<QSqlRecord> searchGoods(const QString &text);
     virtual void startLineFromGoods(int row, const QSqlRecord &goods);
     virtual QString goodsNotFoundText() const { return QStringLiteral("您输入的编码不存在！"); }
-    virtual QString goodsSearchErrorText() const { return QStringLiteral("您输入的编码不存在！"); }
     // A text the document reads itself before the goods search (the sales document's scale
     // labels): true when it took the entry, with the outcome in `result`.
     virtual bool enterBeforeSearch(const QString &text, int currentRow, EntryResult &result)
@@ -159,6 +165,9 @@ protected:
 
 private:
     QString storedApprovalFlag(const Database &db, bool *exists) const;
+    // Whether another document holds this one's number, which is not stored as this one yet.
+    bool numberTaken(const Database &db) const;
+    void renumber(const QString &number);
     bool headerFieldOpen(const QString &field) const;
     void showApprovalSuccess(const QString &operation, bool approved);
     void fillHandlers();
@@ -175,6 +184,7 @@ private:
     bool m_loading = false;
     bool m_headerStored = false;
     bool m_newNumber = false;
+    bool m_drawnNumber = false; // the number came from newDocument(), not typed
     bool m_modified = false;
     bool m_headerEdited = false;
     bool m_totalsOutOfRange = false;

@@ -174,6 +174,7 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
             break;
         }
     } catch (const DbError &) {
+        // The console's own answer to a statement typed in it, as the tool has always put it.
         outcome.lines.clear();
         outcome.message = QStringLiteral("命令有误！");
     }

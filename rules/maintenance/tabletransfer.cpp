@@ -180,6 +180,7 @@ public:
         try {
             m_db->exec(QStringLiteral("DETACH DATABASE xfer"));
         } catch (const DbError &) {
+            // Nothing to tell in a destructor: the next attach under that name reports it.
         }
     }
     DatFile(const DatFile &) = delete;

@@ -152,6 +152,7 @@ QVector<bool> run(const Database &db)
             try {
                 db.executeTolerated(statement);
             } catch (const DbError &) {
+                // Shown as the line left unticked, which is how the tool reports a step.
                 ran = false;
             }
         }

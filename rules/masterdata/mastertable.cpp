@@ -96,6 +96,7 @@ void MasterTable::reload()
         }
         m_search.squeeze();
     } catch (const DbError &) {
+        // Rethrown below for the editor to report; the model is left empty, not half read.
         m_rows.clear();
         m_search.clear();
         endResetModel();

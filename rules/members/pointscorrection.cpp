@@ -31,19 +31,19 @@ QString PointsCorrection::nextNumber(const Database &db, const QDate &day, const
     return prefix + QString::number(ok ? serial + 1 : 1).rightJustified(SerialWidth, QLatin1Char('0'));
 }
 
-bool PointsCorrection::open(const QString &memberCode)
+RuleOutcome PointsCorrection::open(const QString &memberCode)
 {
     try {
         const auto rows = m_dm.db().rows(QStringLiteral("select MC from BM_KH where BM=?"), {memberCode});
         if (rows.isEmpty())
-            return false;
+            return RuleOutcome::refused(QString());
         m_code = memberCode;
         m_name = rows.first().value(0).toString();
         m_before = MemberAccount::StoredPoints(m_dm.db(), memberCode);
         m_number = nextNumber(m_dm.db(), Clock::today(), m_dm.CurrentUserCode);
-        return true;
-    } catch (const DbError &) {
-        return false;
+        return RuleOutcome::done();
+    } catch (const DbError &e) {
+        return RuleOutcome::readFailed(e);
     }
 }
 
@@ -61,6 +61,7 @@ PointsCorrection::Outcome PointsCorrection::confirm(const QString &total, const 
     } catch (const Decimal::RangeError &) {
         return Outcome::Unbalanced;
     }
+    m_failure.clear();
     if (m_code.isEmpty())
         return Outcome::Failed;
     try {
@@ -75,7 +76,8 @@ PointsCorrection::Outcome PointsCorrection::confirm(const QString &total, const 
                            m_before.remaining, after.total, after.redeemed, after.remaining});
         tx.commit();
         m_number = number;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        m_failure = e.text();
         return Outcome::Failed;
     }
     return Outcome::Done;

@@ -77,18 +77,18 @@ void RechargeDocument::updateTotal()
     }
 }
 
-bool RechargeDocument::findMember(const QString &code, Member *member) const
+RuleOutcome RechargeDocument::findMember(const QString &code, Member *member) const
 {
     try {
         const auto rows = dm().db().rows(QStringLiteral("select MC, ZHYE, SYJF from BM_KH where BM=?"), {code});
         if (rows.isEmpty())
-            return false;
+            return RuleOutcome::refused(QStringLiteral("您所输入的编码不存在！"));
         member->name = rows.first().value(0).toString();
         member->balance = Database::toNumber(rows.first().value(1));
         member->points = Database::toNumber(rows.first().value(2));
-        return true;
-    } catch (const DbError &) {
-        return false;
+        return RuleOutcome::done();
+    } catch (const DbError &e) {
+        return RuleOutcome::readFailed(e);
     }
 }
 

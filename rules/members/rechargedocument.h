@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/documents/ruleoutcome.h"
+
 #include "rules/documents/documentrecord.h"
 
 #include <QHash>
@@ -29,8 +31,9 @@ public:
         double balance = 0; // ZHYE
         double points = 0;  // SYJF
     };
-    // The member of that code; false when there is none (or it cannot be read).
-    bool findMember(const QString &code, Member *member) const;
+    // The member of that code: done, refused with "您所输入的编码不存在！" when there is none, or
+    // failed with the database's reason.
+    RuleOutcome findMember(const QString &code, Member *member) const;
 
     // "审核通过": empty amounts become 0, then the approval.
     bool approve();

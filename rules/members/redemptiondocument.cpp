@@ -5,6 +5,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "rules/members/memberaccount.h"
+#include "rules/documents/ruleoutcome.h"
 
 #include <QSqlRecord>
 
@@ -34,8 +35,9 @@ void RedemptionDocument::applyDefaults()
             setHeaderQuietly(QStringLiteral("KHBM"), rows.first().value(0).toString());
             setHeaderQuietly(QStringLiteral("KH"), rows.first().value(1).toString());
         }
-    } catch (const DbError &) {
-        // No default customer: the boxes stay empty.
+    } catch (const DbError &e) {
+        // The boxes stay empty, and the user is told why.
+        RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
     }
 }
 
@@ -54,7 +56,11 @@ void RedemptionDocument::lineFieldChanged(int row, const QString &field)
             lines().setValue(row, Points,
                              Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
             m_filling = false;
+        } catch (const DbError &e) {
+            m_filling = false;
+            RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
         } catch (const std::exception &) {
+            // A product beyond the amount range: the points stay as they were.
             m_filling = false;
         }
     }
@@ -67,7 +73,10 @@ void RedemptionDocument::fillLineFromGoods(int row)
     QVector<QSqlRecord> found;
     try {
         found = dm().db().rows(QStringLiteral("select MC, JF, DW from BM_JFSP where BM=?"), {code});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        lines().removeLine(row);
+        RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
+        return;
     }
     if (found.isEmpty()) {
         Messages::information(QStringLiteral("您输入的编码不存！"), QStringLiteral("提示"));

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/textutil.h"
 #include "rules/documents/documenttexts.h"
+#include "rules/documents/ruleoutcome.h"
 #include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
 
@@ -69,8 +70,9 @@ void PurchaseDocument::applyDefaults()
             assignHeader(QStringLiteral("GHSBM"), rows.first().value(0));
             assignHeader(QStringLiteral("GHSMC"), rows.first().value(1));
         }
-    } catch (const DbError &) {
-        // No default supplier: the user picks one.
+    } catch (const DbError &e) {
+        // The user picks a supplier, told why none was filled in.
+        RuleOutcome::readFailed(e).showFailure(Caption);
     }
 }
 
@@ -79,7 +81,10 @@ bool PurchaseDocument::lookupSupplier(const QString &code)
     QVector<QSqlRecord> rows;
     try {
         rows = dm().db().rows(QStringLiteral("select BM, MC from BM_GHS where BM=?"), {code});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Not "not found": the boxes keep what was typed.
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return false;
     }
     if (rows.isEmpty()) {
         Messages::plain(QStringLiteral("您所输入的编码不存在！"), Caption);
@@ -204,7 +209,10 @@ void PurchaseDocument::fillReceiptLine(int row)
     try {
         goods = dm().db().rows(QStringLiteral("select %1 from BM_SP where BM=?").arg(GoodsColumns),
                                {lines().value(row, QStringLiteral("SPBM"))});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        lines().removeLine(row);
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return;
     }
     if (goods.isEmpty()) {
         refuseLine(row);
@@ -226,8 +234,10 @@ void PurchaseDocument::fillReturnLine(int row, const std::optional<QString> &bat
     try {
         stock = dm().db().rows(QStringLiteral("select SCPH, YXQZ, KCSL, CBJJ from KC_KCDTB where SPBM=?"), {code});
         goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
-    } catch (const DbError &) {
-        stock.clear();
+    } catch (const DbError &e) {
+        lines().removeLine(row);
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return;
     }
     const int chosen = StockBatch::choose(stock, batch);
     if (chosen < 0 || goods.isEmpty()) {
@@ -311,11 +321,6 @@ void PurchaseDocument::startLineFromGoods(int row, const QSqlRecord &goods)
 QString PurchaseDocument::goodsNotFoundText() const
 {
     return m_kind == Kind::Receipt ? QStringLiteral("您输入的编码不存在！") : QStringLiteral("您输入的商品不存在！");
-}
-
-QString PurchaseDocument::goodsSearchErrorText() const
-{
-    return m_kind == Kind::Receipt ? QStringLiteral("您输入的编码不存在！") : UnknownCodeText;
 }
 
 int PurchaseDocument::addEveryGoods()

@@ -66,7 +66,6 @@ protected:
     QVector<QSqlRecord> searchGoods(const QString &text) override;
     void startLineFromGoods(int row, const QSqlRecord &goods) override;
     QString goodsNotFoundText() const override;
-    QString goodsSearchErrorText() const override;
 
 private:
     // The receipt line a goods row gives, field by field: price JJ, quantity 1, batch "0",

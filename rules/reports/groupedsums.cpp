@@ -5,6 +5,7 @@
 #include "core/rowreader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,14 +17,27 @@ void appendFolded(QByteArray &out, QByteArrayView utf8)
         out.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
 }
 
-QString text(const RowReader::Cell &cell)
-{
-    return cell.kind == Kind::Text     ? QString::fromUtf8(cell.utf8)
-           : cell.kind == Kind::Number ? Decimal::toText(cell.number)
-                                       : QString();
-}
-
 } // namespace
+
+std::size_t BytesHash::operator()(QByteArrayView bytes) const noexcept
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(n);
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+    }
+    quint64 w = 0;
+    if (n > 0)
+        memcpy(&w, p, size_t(n));
+    h = (h ^ w) * 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return std::size_t(h ^ (h >> 32));
+}
 
 GroupedSums::GroupedSums(int keys, int sums)
     : m_keys(keys)
@@ -39,73 +53,182 @@ QByteArray GroupedSums::folded(QByteArrayView utf8)
     return out;
 }
 
+namespace {
+
+// A key as read: per column a missing value as 0, else 1, its bytes and 0 (a number as its
+// text). Folded, it orders as the columns do one after another, a missing value first.
+void spell(QByteArray &out, const RowReader::Cell *c, int keys)
+{
+    qsizetype size = 0;
+    for (int k = 0; k < keys; ++k)
+        size += c[k].kind == Kind::Text ? c[k].utf8.size() + 2 : c[k].kind == Kind::Null ? 1 : 32;
+    if (out.size() < size)
+        out.resize(size);
+    char *p = out.data();
+    for (int k = 0; k < keys; ++k) {
+        const RowReader::Cell &cell = c[k];
+        if (cell.kind == Kind::Null) {
+            *p++ = '\0';
+            continue;
+        }
+        *p++ = '\1';
+        if (cell.kind == Kind::Text) {
+            if (!cell.utf8.isEmpty())
+                memcpy(p, cell.utf8.data(), size_t(cell.utf8.size()));
+            p += cell.utf8.size();
+        } else {
+            const QByteArray number = Decimal::toText(cell.number).toUtf8().left(30);
+            memcpy(p, number.constData(), size_t(number.size()));
+            p += number.size();
+        }
+        *p++ = '\0';
+    }
+    out.truncate(p - out.constData());
+}
+
+quint64 hashOf(QByteArrayView key)
+{
+    return BytesHash()(key);
+}
+
+constexpr quint64 LowMask = 0xffffffffull;
+
+} // namespace
+
+// An entry of the arena, in 8-byte words: the sums, then the filled bits and the key's length,
+// then the key. A line that repeats a spelling touches its table slot and this one entry.
+struct GroupedSums::Entry
+{
+    static double *values(quint64 *at) { return reinterpret_cast<double *>(at); }
+    static quint32 *filled(quint64 *at, int sums) { return reinterpret_cast<quint32 *>(at + sums); }
+    static quint32 length(const quint64 *at, int sums) { return reinterpret_cast<const quint32 *>(at + sums)[1]; }
+    static QByteArrayView key(const quint64 *at, int sums)
+    {
+        return QByteArrayView(reinterpret_cast<const char *>(at + sums + 1), length(at, sums));
+    }
+};
+
+qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
+{
+    spell(m_line, c, m_keys);
+    const quint64 h = hashOf(m_line);
+    const quint64 tag = h & ~LowMask;
+    qsizetype mask = m_slots.size() - 1;
+    for (qsizetype i = qsizetype(h & quint64(mask));; i = (i + 1) & mask) {
+        const quint64 slot = m_slots.at(i);
+        if (slot == 0)
+            break;
+        if ((slot & ~LowMask) != tag)
+            continue;
+        const qsizetype at = qsizetype(slot & LowMask) - 1;
+        if (Entry::key(m_arena.constData() + at, m_sums) == QByteArrayView(m_line))
+            return at;
+    }
+    // A new spelling; the table stays at most half full.
+    const qsizetype at = m_arena.size();
+    m_arena.resize(at + m_sums + 1 + (m_line.size() + 7) / 8, 0);
+    quint64 *entry = m_arena.data() + at;
+    Entry::filled(entry, m_sums)[1] = quint32(m_line.size());
+    memcpy(entry + m_sums + 1, m_line.constData(), size_t(m_line.size()));
+    m_spellings.append(at);
+    if (2 * m_spellings.size() > m_slots.size()) {
+        QVector<quint64> table(m_slots.size() * 2, 0);
+        mask = table.size() - 1;
+        for (qsizetype t : std::as_const(m_spellings)) {
+            const quint64 th = hashOf(Entry::key(m_arena.constData() + t, m_sums));
+            qsizetype i = qsizetype(th & quint64(mask));
+            while (table.at(i) != 0)
+                i = (i + 1) & mask;
+            table[i] = (th & ~LowMask) | quint64(t + 1);
+        }
+        m_slots = std::move(table);
+    } else {
+        qsizetype i = qsizetype(h & quint64(mask));
+        while (m_slots.at(i) != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = tag | quint64(at + 1);
+    }
+    return at;
+}
+
 void GroupedSums::read(const Database &db, const QString &sql, const QVariantList &params)
 {
-    QByteArray key;
-    RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
-        // Each key column: a missing value as 0, a text as 1 and its folded bytes, then 0; so the
-        // bytes order as the columns do one after another, a missing value first.
-        key.resize(0);
-        for (int k = 0; k < m_keys; ++k) {
-            if (c[k].kind == Kind::Null) {
-                key.append('\0');
+    read([&](const RowReader::Row &row) { RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, row); });
+}
+
+void GroupedSums::read(const std::function<void(const RowReader::Row &row)> &source)
+{
+    if (m_slots.isEmpty())
+        m_slots.resize(1024, 0);
+    source([&](const RowReader::Cell *c) {
+        const qsizetype at = spellingOf(c); // may move the arena
+        quint64 *entry = m_arena.data() + at;
+        double *values = Entry::values(entry);
+        quint32 &filled = *Entry::filled(entry, m_sums);
+        for (int k = 0; k < m_sums; ++k) {
+            const RowReader::Cell &cell = c[m_keys + k];
+            if (cell.kind == Kind::Null)
                 continue;
-            }
-            key.append('\1');
-            if (c[k].kind == Kind::Text)
-                appendFolded(key, c[k].utf8);
-            else
-                key.append(Decimal::toText(c[k].number).toUtf8());
-            key.append('\0');
+            values[k] += cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8));
+            filled |= 1u << k;
         }
-        auto it = m_groupOf.constFind(key);
-        int group;
-        if (it == m_groupOf.constEnd()) {
-            group = int(m_folded.size());
-            m_groupOf.insert(key, group);
+    });
+    regroup();
+}
+
+// The spellings grouped by their folded keys. Of spellings that differ in case only, a group
+// shows the one first in byte order, whichever line brought it: folded alike, the keys have
+// the same columns and lengths, so the whole key compares as the columns one after another.
+// A group's sum adds its spellings' sums; most groups have one spelling, summed line by line.
+void GroupedSums::regroup()
+{
+    m_folded.clear();
+    m_values.clear();
+    m_filled.clear();
+    RowOfKey groupOf;
+    groupOf.reserve(size_t(m_spellings.size()));
+    QVector<qsizetype> shown; // each group's spelling
+    for (qsizetype at : std::as_const(m_spellings)) {
+        const quint64 *entry = m_arena.constData() + at;
+        const QByteArrayView spelt = Entry::key(entry, m_sums);
+        QByteArray key;
+        key.reserve(spelt.size());
+        appendFolded(key, spelt);
+        auto it = groupOf.find(key);
+        int g;
+        if (it == groupOf.end()) {
+            g = int(m_folded.size());
+            groupOf.emplace(key, g);
             m_folded.append(key);
-            for (int k = 0; k < m_keys; ++k) {
-                m_texts.append(text(c[k]));
-                m_spelt.append(c[k].kind == Kind::Text ? c[k].utf8.toByteArray() : QByteArray());
-            }
+            shown.append(at);
             m_values.resize(m_values.size() + m_sums);
             m_filled.resize(m_filled.size() + m_sums);
         } else {
-            group = it.value();
-            keepFirstSpelling(group, c);
+            g = it->second;
+            if (spelt < Entry::key(m_arena.constData() + shown.at(g), m_sums))
+                shown[g] = at;
         }
-        for (int s = 0; s < m_sums; ++s) {
-            const RowReader::Cell &cell = c[m_keys + s];
-            if (cell.kind == Kind::Null)
+        for (int k = 0; k < m_sums; ++k) {
+            m_values[g * m_sums + k] += Entry::values(const_cast<quint64 *>(entry))[k];
+            if (*Entry::filled(const_cast<quint64 *>(entry), m_sums) & (1u << k))
+                m_filled[g * m_sums + k] = true;
+        }
+    }
+    m_texts.clear();
+    m_texts.reserve(shown.size() * m_keys);
+    for (qsizetype at : std::as_const(shown)) {
+        const char *p = Entry::key(m_arena.constData() + at, m_sums).data();
+        for (int k = 0; k < m_keys; ++k) {
+            if (*p++ == '\0') {
+                m_texts.append(QString());
                 continue;
-            const double v = cell.kind == Kind::Number ? cell.number
-                                                       : Database::toNumber(QString::fromUtf8(cell.utf8));
-            m_values[group * m_sums + s] += v;
-            m_filled[group * m_sums + s] = true;
+            }
+            const char *end = p;
+            while (*end != '\0')
+                ++end;
+            m_texts.append(QString::fromUtf8(p, end - p));
+            p = end + 1;
         }
-    });
-}
-
-// Rows come in whatever order the database reads them: of key texts that differ in case only,
-// the group keeps the first in byte order, whichever row brought it. Folded alike, the texts
-// have the same lengths, so the first column that differs decides.
-void GroupedSums::keepFirstSpelling(int group, const RowReader::Cell *c)
-{
-    for (int k = 0; k < m_keys; ++k) {
-        if (c[k].kind != Kind::Text)
-            continue;
-        const QByteArray &kept = m_spelt.at(group * m_keys + k);
-        if (c[k].utf8 == QByteArrayView(kept))
-            continue;
-        if (c[k].utf8 > QByteArrayView(kept))
-            return;
-        for (int j = k; j < m_keys; ++j) {
-            if (c[j].kind != Kind::Text)
-                continue;
-            m_spelt[group * m_keys + j] = c[j].utf8.toByteArray();
-            m_texts[group * m_keys + j] = text(c[j]);
-        }
-        return;
     }
 }
 

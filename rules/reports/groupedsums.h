@@ -3,12 +3,25 @@
 #include "core/rowreader.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
+
+#include <unordered_map>
+
 class Database;
+
+// A hash of a few bytes (codes, keys of a report's groups), eight at a time: the maps a report
+// fills with a year of codes spend far less in it than in QHash's.
+struct BytesHash
+{
+    std::size_t operator()(QByteArrayView bytes) const noexcept;
+    std::size_t operator()(const QByteArray &bytes) const noexcept { return (*this)(QByteArrayView(bytes)); }
+};
+// Codes or keys to the index of their row.
+using RowOfKey = std::unordered_map<QByteArray, int, BytesHash>;
 
 // Adds up a statement's rows per key in memory, as "group by" over the shop's text columns
 // (which compare without regard to ASCII case) would, without the database sorting a year of
@@ -22,9 +35,13 @@ public:
 
     // Reads every row of `sql` into the groups (more calls add to them). Throws DbError.
     void read(const Database &db, const QString &sql, const QVariantList &params);
+    // The same with rows that `source` hands to the row function it is given.
+    void read(const std::function<void(const RowReader::Row &row)> &source);
 
     int size() const { return int(m_folded.size()); }
     QString key(int group, int column) const { return m_texts.at(group * m_keys + column); }
+    // The group's key as ordered() compares it (ASCII case folded).
+    const QByteArray &foldedKey(int group) const { return m_folded.at(group); }
     // The sum quantised to six decimals; `filled` tells whether any row had a value.
     double sum(int group, int column) const;
     bool filled(int group, int column) const { return m_filled.at(group * m_sums + column); }
@@ -35,13 +52,22 @@ public:
     static QByteArray folded(QByteArrayView utf8);
 
 private:
-    void keepFirstSpelling(int group, const RowReader::Cell *cells);
+    struct Entry;
+    qsizetype spellingOf(const RowReader::Cell *cells);
+    void regroup();
 
     int m_keys;
     int m_sums;
-    QHash<QByteArray, int> m_groupOf;
+    // Lines are added up per key as they spell it (the bytes as read, no folding): most lines
+    // repeat a spelling seen before and cost one lookup in a flat table, with no allocation.
+    // The spellings are then grouped by their folded keys, far fewer than the lines.
+    QVector<quint64> m_arena;       // each spelling's sums and key (see Entry)
+    QVector<qsizetype> m_spellings; // where each spelling's entry starts, as first read
+    QVector<quint64> m_slots;       // open addressing: hash in the high half, entry + 1 below
+    QByteArray m_line;              // the current line's key, reused
+
+    // The groups, rebuilt from the spellings after each read.
     QVector<QByteArray> m_folded;
-    QVector<QByteArray> m_spelt; // each key text as shown, in UTF-8
     QVector<QString> m_texts;
     QVector<double> m_values;
     QVector<bool> m_filled;

@@ -82,15 +82,17 @@ struct Rates
 
 // The goods that earn a commission, by code. Goods without one, and goods no longer in the
 // table, add nothing: their lines keep their quantities and amounts.
-QHash<QByteArray, Rates> commissionRates(const Database &db)
+using RatesOf = std::unordered_map<QByteArray, Rates, BytesHash>;
+
+RatesOf commissionRates(const Database &db)
 {
-    QHash<QByteArray, Rates> rates;
+    RatesOf rates;
     RowReader::read(db,
                     QStringLiteral("select BM, TSL, TJE from BM_SP "
                                    "where coalesce(TSL,0)<>0 or coalesce(TJE,0)<>0"),
                     {}, [](const QVector<RowReader::Column> &) {},
                     [&](const RowReader::Cell *c) {
-                        rates.insert(GroupedSums::folded(c[0].utf8),
+                        rates.insert_or_assign(GroupedSums::folded(c[0].utf8),
                                      Rates{c[1].kind == Kind::Null ? 0.0 : figure(c[1]).value_or(0.0),
                                            c[2].kind == Kind::Null ? 0.0 : figure(c[2]).value_or(0.0)});
                     });
@@ -106,7 +108,7 @@ struct HandlerSums
 };
 
 QVector<HandlerSums> handlerSums(const Database &db, const char *header, const char *lines, const QDate &from,
-                                 const QDate &to, const QHash<QByteArray, Rates> &rates)
+                                 const QDate &to, const RatesOf &rates)
 {
     // Added up in memory line by line: the database would sort a year of lines by handler first.
     QVector<HandlerSums> out;
@@ -137,15 +139,16 @@ QVector<HandlerSums> handlerSums(const Database &db, const char *header, const c
                         double *v = out[current].values;
                         v[0] += quantity;
                         v[1] += amount;
-                        if (rates.isEmpty() || c[1].kind != Kind::Text)
+                        if (rates.empty() || c[1].kind != Kind::Text)
                             return;
-                        code.clear();
+                        code.resize(c[1].utf8.size());
+                        char *p = code.data();
                         for (char ch : c[1].utf8)
-                            code.append(ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch);
-                        const auto r = rates.constFind(code);
-                        if (r != rates.constEnd()) {
-                            v[2] += quantity * r->unit;
-                            v[3] += amount * r->amount;
+                            *p++ = ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
+                        const auto r = rates.find(code);
+                        if (r != rates.end()) {
+                            v[2] += quantity * r->second.unit;
+                            v[3] += amount * r->second.amount;
                         }
                     });
     for (HandlerSums &h : out)
@@ -197,7 +200,7 @@ Summary summarise(Database &db, const QDate &from, const QDate &to)
     QVector<HandlerSums> sales, returns;
     try {
         ReadSnapshot snapshot(db);
-        const QHash<QByteArray, Rates> rates = commissionRates(db);
+        const RatesOf rates = commissionRates(db);
         sales = handlerSums(db, "XSD_ZB", "XSD_MX", from, to, rates);
         returns = handlerSums(db, "XTD_ZB", "XTD_MX", from, to, rates);
     } catch (const DbError &e) {

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/textutil.h"
+#include "rules/reports/approvedlines.h"
 #include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
@@ -31,11 +32,10 @@ Result run(Database &db, const QDate &from, const QDate &to)
     GroupedSums groups(5, 3);
     try {
         ReadSnapshot snapshot(db);
-        groups.read(db,
-                    QStringLiteral("select M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML "
-                                   "from XSD_ZB Z join XSD_MX M on M.ID=Z.ID "
-                                   "where Z.SH='T' and Z.RQ>=? and Z.RQ<?"),
-                    {Database::dateText(from), Database::dateText(to.addDays(1))});
+        groups.read([&](const RowReader::Row &row) {
+            ApprovedLines::read(db, "XSD_ZB", "XSD_MX", QStringLiteral("M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML"),
+                                {{from, to}}, QString(), {}, [&](int, const RowReader::Cell *c) { row(c); });
+        });
     } catch (const DbError &e) {
         result.error = e.text();
         return result;

@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/approvedlines.h"
 #include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
@@ -65,85 +66,107 @@ StockSummary::StockSummary(QString category)
 {
 }
 
-int StockSummary::lineFor(const RowReader::Cell &code)
+int StockSummary::lineFor(const QByteArray &folded, const QString &code)
 {
-    // Codes compare as the goods table compares them.
-    m_key.clear();
-    if (code.kind == Kind::Text)
-        for (char c : code.utf8)
-            m_key.append(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
-    else if (code.kind == Kind::Number)
-        m_key = Decimal::toText(code.number).toUtf8();
-    const QByteArrayView spelt = code.kind == Kind::Text ? code.utf8 : QByteArrayView(m_key);
-    int i = m_lineOf.value(m_key, -1);
+    const auto found = m_lineOf.find(folded);
+    int i = found == m_lineOf.end() ? -1 : found->second;
     if (i < 0) {
         i = int(m_lines.size());
-        m_lineOf.insert(m_key, i);
-        m_folded.append(m_key);
-        m_spelt.append(spelt.toByteArray());
+        m_lineOf.emplace(folded, i);
+        m_folded.append(folded);
+        m_opening.append(Opening());
         Line line;
-        line.code = text(code);
+        line.code = code;
         m_lines.append(line);
-    } else if (spelt != QByteArrayView(m_spelt.at(i)) && spelt < QByteArrayView(m_spelt.at(i))) {
+    } else if (code != m_lines.at(i).code && code < m_lines.at(i).code) {
         // Of spellings that differ in case only the first in byte order, whatever order the
-        // lines come in.
-        m_spelt[i] = spelt.toByteArray();
-        m_lines[i].code = text(code);
+        // lines come in (they differ first in an ASCII letter, where UTF-16 orders as bytes).
+        m_lines[i].code = code;
     }
     return i;
 }
 
-void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
+void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDate>> &ranges,
+                                const std::function<void()> &step)
 {
-    QVariantList params{Database::dateText(from), Database::dateText(to.addDays(1))};
+    QVector<ApprovedLines::Range> spans;
+    for (const auto &r : ranges)
+        spans.append({r.first, r.second});
+    const bool opening = ranges.size() == 2;
     QString category;
+    QVariantList params;
     if (!m_category.isEmpty()) {
         // The category and every category whose code begins with it.
         category = QStringLiteral(" and M.SPBM in (select BM from BM_SP where LB like ? escape '\\')");
         params << Database::escapeLike(m_category) + QLatin1Char('%');
     }
-    bool first = true;
-    for (const Movement &m : Movements) {
-        if (!first && step)
-            step();
-        first = false;
-        // Summed in memory: grouping in the database sorts every line of the range first.
-        const QString sql = QStringLiteral("select M.SPBM, M.%3 from %1 Z join %2 M on M.ID=Z.ID "
-                                           "where Z.SH='T' and Z.RQ>=? and Z.RQ<?%4")
-                                .arg(QLatin1String(m.header), QLatin1String(m.lines), QLatin1String(m.quantity),
-                                     category);
-        QVector<double> sums(m_lines.size(), 0.0);
-        QVector<int> touched;
-        QVector<bool> seen(m_lines.size(), false);
-        RowReader::read(db, sql, params, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
-            const int i = lineFor(c[0]);
-            if (i >= sums.size()) {
-                sums.resize(i + 1);
-                seen.resize(i + 1);
+    // Per goods code, movement table and range, added up in memory in one set of groups: a
+    // line with no quantity still counts the goods as moved.
+    const int tables = int(std::size(Movements));
+    const int columns = tables * int(spans.size());
+    GroupedSums sums(1, columns);
+    sums.read([&](const RowReader::Row &row) {
+        QVector<RowReader::Cell> cells(1 + columns);
+        for (int t = 0; t < tables; ++t) {
+            const Movement &m = Movements[t];
+            if (t > 0 && step)
+                step();
+            ApprovedLines::read(db, m.header, m.lines, QStringLiteral("M.SPBM, M.%1").arg(QLatin1String(m.quantity)),
+                                spans, category, params, [&](int range, const RowReader::Cell *c) {
+                                    // A missing code is the empty one, as the goods table has it.
+                                    cells[0] = c[0];
+                                    if (cells[0].kind == Kind::Null) {
+                                        cells[0].kind = Kind::Text;
+                                        cells[0].utf8 = QByteArrayView("", 0);
+                                    }
+                                    RowReader::Cell &q = cells[1 + t * spans.size() + range];
+                                    q = c[1];
+                                    if (q.kind == Kind::Null) {
+                                        q.kind = Kind::Number;
+                                        q.number = 0;
+                                    }
+                                    row(cells.constData());
+                                    q = RowReader::Cell();
+                                });
+            if (step && opening)
+                step(); // a step for each range's statement, as the window's bar counts them
+        }
+    });
+    m_lineOf.reserve(m_lineOf.size() + size_t(sums.size()));
+    m_lines.reserve(m_lines.size() + sums.size());
+    m_folded.reserve(m_folded.size() + sums.size());
+    m_opening.reserve(m_opening.size() + sums.size());
+    for (int g = 0; g < sums.size(); ++g) {
+        const QString code = sums.key(g, 0);
+        const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
+        // In the order of the tables, as the quantities were always added.
+        for (int t = 0; t < tables; ++t) {
+            const Movement &m = Movements[t];
+            for (int r = 0; r < spans.size(); ++r) {
+                const int column = t * int(spans.size()) + r;
+                if (!sums.filled(g, column))
+                    continue;
+                Figure &in = opening && r == 0 ? m_opening[i].in : m_lines[i].in;
+                Figure &out = opening && r == 0 ? m_opening[i].out : m_lines[i].out;
+                if (opening && r == 0)
+                    m_opening[i].counted = true;
+                const double quantity = sums.sum(g, column);
+                if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
+                    add(in, quantity);
+                else if (m.into == Into::Out)
+                    add(out, quantity);
+                else
+                    add(out, -quantity); // a loss goes out by its size
             }
-            if (!seen.at(i)) {
-                seen[i] = true;
-                touched.append(i);
-            }
-            // Stored values are quantised; each goods' sum is quantised once below.
-            if (c[1].kind == Kind::Number)
-                sums[i] += c[1].number;
-            else if (c[1].kind == Kind::Text)
-                sums[i] += Database::toNumber(QString::fromUtf8(c[1].utf8));
-        });
-        for (int i : std::as_const(touched)) {
-            Line &line = m_lines[i];
-            const double quantity = Decimal::quantize(sums.at(i));
-            if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
-                add(line.in, quantity);
-            else if (m.into == Into::Out)
-                add(line.out, quantity);
-            else
-                add(line.out, -quantity); // a loss goes out by its size
         }
     }
     if (step)
         step();
+}
+
+void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
+{
+    addMovements(db, {{from, to}}, step);
 }
 
 bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
@@ -151,17 +174,18 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     m_lines.clear();
     m_lineOf.clear();
     m_folded.clear();
-    m_spelt.clear();
+    m_opening.clear();
     m_error.clear();
     try {
         ReadSnapshot snapshot(db);
-        calculate(db, firstDay(), from.addDays(-1), step);
-        for (Line &line : m_lines) {
-            line.opening = Decimal::quantize(line.in.value_or(0.0) - line.out.value_or(0.0));
-            line.in.reset();
-            line.out.reset();
+        // Everything before the range is its opening quantity: all history is read, each
+        // movement table once.
+        addMovements(db, {{firstDay(), from.addDays(-1)}, {from, to}}, step);
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const Opening &o = m_opening.at(i);
+            if (o.counted)
+                m_lines[i].opening = Decimal::quantize(o.in.value_or(0.0) - o.out.value_or(0.0));
         }
-        calculate(db, from, to, step);
 
         // The goods' details in one read.
         QVector<bool> found(m_lines.size(), false);
@@ -174,10 +198,14 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         QByteArray key;
         RowReader::read(db, goods, params, [](const QVector<RowReader::Column> &) {},
                         [&](const RowReader::Cell *c) {
-                            key = GroupedSums::folded(c[0].utf8);
-                            const int i = m_lineOf.value(key, -1);
-                            if (i < 0)
+                            key.resize(c[0].utf8.size());
+                            char *p = key.data();
+                            for (char ch : c[0].utf8)
+                                *p++ = ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
+                            const auto it = m_lineOf.find(key);
+                            if (it == m_lineOf.end())
                                 return;
+                            const int i = it->second;
                             Line &line = m_lines[i];
                             line.name = TextUtil::CutToBytes(text(c[1]), 20);
                             line.attribute = TextUtil::CutToBytes(text(c[2]), 10);
@@ -197,7 +225,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
         m_lines.clear();
         m_lineOf.clear();
         m_folded.clear();
-        m_spelt.clear();
+        m_opening.clear();
         return false;
     }
     // In goods-code order, as the goods table orders its codes.
@@ -220,7 +248,7 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     m_lines.prepend(totals);
     m_lineOf.clear();
     m_folded.clear();
-    m_spelt.clear();
+    m_opening.clear();
     return true;
 }
 

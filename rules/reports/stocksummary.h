@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/rowreader.h"
+#include "rules/reports/groupedsums.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -63,13 +64,21 @@ public:
     static QVariant value(const Line &line, int column);
 
 private:
-    int lineFor(const RowReader::Cell &code);
+    struct Opening
+    {
+        Figure in, out;
+        bool counted = false; // some approved document before the range moved the goods
+    };
+    // Adds the movements of `ranges` (the days before the list's range, then the range; or the
+    // range alone) into the lines, the first of two ranges into m_opening.
+    void addMovements(Database &db, const QVector<std::pair<QDate, QDate>> &ranges,
+                      const std::function<void()> &step);
+    int lineFor(const QByteArray &folded, const QString &code);
 
     QString m_category;
     QVector<Line> m_lines;
-    QHash<QByteArray, int> m_lineOf; // by the code as the goods table compares it
+    RowOfKey m_lineOf;               // by the code as the goods table compares it
     QVector<QByteArray> m_folded;    // of each line
-    QVector<QByteArray> m_spelt;     // each line's code as shown
-    QByteArray m_key;
+    QVector<Opening> m_opening;      // of each line, while the list is made
     QString m_error;
 };

@@ -14,6 +14,7 @@
 #include "rules/sales/scalebarcode.h"
 #include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
+#include "rules/documents/ruleoutcome.h"
 
 #include <utility>
 
@@ -68,9 +69,10 @@ void SalesDocument::readAmountPerPoint()
 {
     try {
         m_pricing.setAmountPerPoint(SalesRules::readAmountPerPoint(dm().db()));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The lines that need it are refused as incomplete.
         m_pricing.setAmountPerPoint(0);
+        RuleOutcome::readFailed(e).showFailure(Caption);
     }
 }
 
@@ -90,8 +92,10 @@ int SalesDocument::levelOfCustomer(const QString &code) const
     try {
         const QVariant jg = dm().db().scalar(QStringLiteral("select JG from BM_KH where BM=?"), {code});
         return SalesRules::priceLevelOf(jg.toString()).value_or(0);
-    } catch (const DbError &) {
-        return 0;
+    } catch (const DbError &e) {
+        // The level shown stays; the user is told it could not be read.
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return m_priceLevel;
     }
 }
 
@@ -120,7 +124,8 @@ void SalesDocument::loadCustomerInfo()
                                          {header(QStringLiteral("KHBM")).toString()});
         if (!rows.isEmpty())
             row = rows.first();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure(Caption);
         return;
     }
     const QVariant zk = row.value(QStringLiteral("ZK"));
@@ -208,7 +213,9 @@ void SalesDocument::applyDefaults()
             code = rows.first().value(0).toString();
             name = rows.first().value(1).toString();
         }
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // No default customer then; the user is told why.
+        RuleOutcome::readFailed(e).showFailure(Caption);
     }
     setHeaderQuietly(QStringLiteral("KHBM"), code);
     setHeaderQuietly(QStringLiteral("KHMC"), name);
@@ -264,14 +271,10 @@ bool SalesDocument::readGoodsAndStock(const QString &code, std::optional<QSqlRec
     std::optional<QString> batch;
     if (found && found->contains(QStringLiteral("SCPH")))
         batch = found->value(QStringLiteral("SCPH")).toString();
-    try {
-        *stock = StockBatch::stockRow(dm().db(), code, batch);
-        const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
-        if (!rows.isEmpty())
-            *goods = rows.first();
-    } catch (const DbError &) {
-        return false;
-    }
+    *stock = StockBatch::stockRow(dm().db(), code, batch);
+    const auto rows = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
+    if (!rows.isEmpty())
+        *goods = rows.first();
     return stock->has_value() && !goods->isEmpty();
 }
 
@@ -280,7 +283,15 @@ void SalesDocument::fillLine(int row)
     const QString code = lines().value(row, QStringLiteral("SPBM")).toString();
     std::optional<QSqlRecord> stock;
     QSqlRecord goods;
-    if (!readGoodsAndStock(code, takeFoundRow(), &goods, &stock)) {
+    bool complete = false;
+    try {
+        complete = readGoodsAndStock(code, takeFoundRow(), &goods, &stock);
+    } catch (const DbError &e) {
+        lines().removeLine(row);
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return;
+    }
+    if (!complete) {
         refuseLine(row, lineRefusedText(true));
         return;
     }
@@ -322,7 +333,8 @@ void SalesDocument::takeBatch(int row)
     try {
         rows = dm().db().rows(QStringLiteral("select * from KC_KCDTB where SPBM=? and coalesce(SCPH,'')=?"),
                               {code, batch});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure(Caption);
         return;
     }
     if (rows.isEmpty())
@@ -456,9 +468,9 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
         writeFigures(row, f);
         recomputeTotals();
         result = EntryResult{EntryOutcome::LineAdded, row, {}};
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         lines().removeLine(lines().rowOf(started));
-        Messages::information(CodeMissingText, Caption);
+        RuleOutcome::readFailed(e).showFailure(Caption);
         result = EntryResult{EntryOutcome::NotFound, -1, {}};
     } catch (const Decimal::RangeError &) {
         refuseLine(lines().rowOf(started), Decimal::RangeError::text());

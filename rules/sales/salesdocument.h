@@ -106,6 +106,7 @@ private:
     int levelOfCustomer(const QString &code) const;
     void fillLine(int row);
     // The goods and the stock row of a new line: those the search found, or read for a typed code.
+    // Throws DbError.
     bool readGoodsAndStock(const QString &code, std::optional<QSqlRecord> found, QSqlRecord *goods,
                            std::optional<QSqlRecord> *stock) const;
     void takeBatch(int row);

@@ -8,6 +8,7 @@
 #include "core/goodslookup.h"
 #include "core/settings.h"
 #include "rules/members/memberaccount.h"
+#include "rules/documents/ruleoutcome.h"
 
 const QString SalesReturn::LineRefusedText = QStringLiteral("您输入的编码不存！");
 const QString SalesReturn::ReturnBatch = QStringLiteral("0");
@@ -76,8 +77,9 @@ void SalesReturn::fillFromGoods(int row)
     } else {
         try {
             goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code}).value(0);
-        } catch (const DbError &) {
-            goods = QSqlRecord();
+        } catch (const DbError &e) {
+            refuseLine(row, RuleOutcome::readFailed(e).text);
+            return;
         }
     }
     if (goods.isEmpty()) {
@@ -128,7 +130,8 @@ int SalesReturn::copyFromSale(const QString &saleNumber)
                                       "where m.ID=? order by m.%1")
                            .arg(db.insertionOrder()),
                        {saleNumber.trimmed()});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure();
         return 0;
     }
     int copied = 0;

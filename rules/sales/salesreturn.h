@@ -46,7 +46,6 @@ protected:
     void lineFieldChanged(int row, const QString &field) override;
     QVector<QSqlRecord> searchGoods(const QString &text) override;
     QString goodsNotFoundText() const override { return QStringLiteral("您输入的编码不存在！"); }
-    QString goodsSearchErrorText() const override { return LineRefusedText; }
     bool enterBeforeSearch(const QString &, int, EntryResult &) override { return false; }
     QString lineRefusedText(bool) const override { return LineRefusedText; }
 

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/runvalues.h"
 #include "core/textutil.h"
+#include "rules/documents/ruleoutcome.h"
 #include "rules/members/memberaccount.h"
 
 #include <QHash>
@@ -118,7 +119,10 @@ void SettlementDocument::refreshBalance()
         try {
             balance = Database::toNumber(
                 dm().db().scalar(QStringLiteral("select ZHYE from BM_KH where BM=?"), {code}));
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // Not a balance of 0: the box keeps what it showed and the user is told.
+            RuleOutcome::readFailed(e).showFailure(Caption);
+            return;
         }
     }
     // What a stored receipt holds is shown as it is; its approval checks the balance again.
@@ -132,7 +136,10 @@ bool SettlementDocument::lookupPartner(const QString &code)
     QVector<QSqlRecord> found;
     try {
         found = dm().db().rows(QStringLiteral("select * from %1 where BM=?").arg(partnerTable()), {code});
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Not "not found": the boxes keep what was typed.
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return false;
     }
     if (found.isEmpty()) {
         Messages::plain(QStringLiteral("您所输入的编码不存在！"), Caption);
@@ -167,33 +174,35 @@ void SettlementDocument::loadOpenBills()
     if (!isOpen() || isApproved())
         return;
     const Database &db = dm().db();
+    const QString partner = header(partnerCodeField()).toString();
+    // Everything is read before the lines change: half a list would look complete.
+    QVector<QSqlRecord> stored;
+    QVector<QVector<QSqlRecord>> open;
     try {
-        lines().reset(db.rows(QStringLiteral("select * from %1 where ID=? order by %2")
-                                  .arg(kind().lineTable, db.insertionOrder()),
-                              {number()}));
-    } catch (const DbError &) {
-        lines().clear();
+        stored = db.rows(QStringLiteral("select * from %1 where ID=? order by %2").arg(kind().lineTable, db.insertionOrder()),
+                         {number()});
+        for (const Source &s : sources()) {
+            open.append(db.rows(QStringLiteral("select ID, RQ, JBR, ZDR, ZSL, ZJE, %1, QK, BZ from %2 "
+                                               "where %3=? and SH='T' and QK<>0 order by %4")
+                                    .arg(s.paidField, s.table, partnerCodeField(), db.insertionOrder()),
+                                {partner}));
+        }
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return;
     }
+    lines().reset(stored);
     QSet<QString> present;
     for (int row = 0; row < lines().count(); ++row)
         present.insert(documentKey(lines().value(row, Kind).toString(), lines().value(row, Settled).toString()));
 
-    const QString partner = header(partnerCodeField()).toString();
     static const QStringList fields{QStringLiteral("ID"), Kind, Settled, QStringLiteral("RQ"), QStringLiteral("JBR"),
                                     QStringLiteral("ZDR"), QStringLiteral("ZSL"), QStringLiteral("ZJE"), Paid,
                                     QStringLiteral("QK"), SettledNow, QStringLiteral("BZ")};
     QVector<QVector<QVariant>> added;
-    for (const Source &s : sources()) {
-        QVector<QSqlRecord> open;
-        try {
-            open = db.rows(QStringLiteral("select ID, RQ, JBR, ZDR, ZSL, ZJE, %1, QK, BZ from %2 "
-                                          "where %3=? and SH='T' and QK<>0 order by %4")
-                               .arg(s.paidField, s.table, partnerCodeField(), db.insertionOrder()),
-                           {partner});
-        } catch (const DbError &) {
-            continue;
-        }
-        for (const QSqlRecord &r : open) {
+    for (int i = 0; i < sources().size(); ++i) {
+        const Source &s = sources().at(i);
+        for (const QSqlRecord &r : open.at(i)) {
             const QString id = r.value(0).toString();
             // A reload keeps a document the receipt already lists once.
             if (!present.contains(documentKey(s.kindText, id))) {

@@ -9,6 +9,7 @@
 #include "core/textutil.h"
 #include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
+#include "rules/documents/ruleoutcome.h"
 
 namespace {
 
@@ -106,8 +107,10 @@ void StocktakeDocument::fillLine(int row, const std::optional<QString> &batch)
     try {
         stock = StockBatch::stockRow(dm().db(), code, batch);
         goods = dm().db().rows(QStringLiteral("select MC, TXM, XH, DW, SCCJ from BM_SP where BM=?"), {code});
-    } catch (const DbError &) {
-        stock.reset();
+    } catch (const DbError &e) {
+        lines().removeLine(row);
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return;
     }
     if (!stock || goods.isEmpty()) {
         Messages::information(UnknownCodeText, Caption);

@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "core/goodslookup.h"
 #include "core/schema.h"
+#include "core/schemaupgrade.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
@@ -11,6 +12,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -301,6 +304,73 @@ private slots:
             QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     }
 
+    // The server ended the session (restarted, or its administrator ended it) while the program
+    // was idle or working. What changes nothing runs again on a new connection with the same
+    // session settings and program name; a write outside a transaction, or anything inside one,
+    // fails with the guidance instead of the server's text, its transaction rolled back, and the
+    // next statement goes on.
+    void sessionEndedByTheServer_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("idle, then a read") << "read";
+        QTest::newRow("idle, then a write") << "write";
+        QTest::newRow("inside a transaction") << "transaction";
+    }
+    void sessionEndedByTheServer()
+    {
+        if (!TestHome::onServer())
+            QSKIP("a file has no session to lose; runs as tst_database_pg");
+        QFETCH(QString, where);
+        TestHome home;
+        Database::setProgramName(QStringLiteral("Talvoro_POS"));
+        Database db(QStringLiteral("restarted"));
+        QVERIFY(home.openDatabase(db));
+        Database::setProgramName(QString());
+        Database admin(QStringLiteral("admin"));
+        QVERIFY(home.openDatabase(admin));
+        const QString session = QStringLiteral("select pg_backend_pid()");
+        const int pid = db.scalar(session).toInt();
+        QCOMPARE(admin.scalar(QStringLiteral("select application_name from pg_stat_activity where pid = ?"), {pid}).toString(),
+                 QStringLiteral("Talvoro_POS"));
+        const QString end = QStringLiteral("select pg_terminate_backend(?)");
+        std::optional<Transaction> tx;
+        if (where == QLatin1String("transaction")) {
+            tx.emplace(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'lost')"));
+        }
+        QVERIFY(admin.scalar(end, {pid}).toBool());
+        QVERIFY(QTest::qWaitFor([&] { return !admin.exists(QStringLiteral("select 1 from pg_stat_activity where pid = ?"), {pid}); }));
+
+        if (where == QLatin1String("read")) {
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 0);
+        } else {
+            try {
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'lost')"));
+                QFAIL("the statement on the lost connection did not fail");
+            } catch (const DbError &e) {
+                QVERIFY(e.connectionLost());
+                QVERIFY2(e.text().startsWith(QStringLiteral("无法连接%1：").arg(db.server().describe())), qPrintable(e.text()));
+                QVERIFY2(e.text().endsWith(QLatin1Char('\n') + Database::ServerSettingsHint), qPrintable(e.text()));
+                QVERIFY2(!e.text().contains(QLatin1String("terminat")), qPrintable(e.text()));
+            }
+            if (tx) {
+                QVERIFY_THROWS_EXCEPTION(DbError, tx->commit());
+                QVERIFY(!tx->isActive());
+                tx.reset();
+            }
+            QCOMPARE(db.transactionDepth(), 0);
+            Transaction next(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'kept')"));
+            next.commit();
+            QCOMPARE(codes(admin), QStringLiteral("3"));
+        }
+        const int again = db.scalar(session).toInt();
+        QVERIFY(again != pid);
+        QCOMPARE(admin.scalar(QStringLiteral("select application_name from pg_stat_activity where pid = ?"), {again}).toString(),
+                 QStringLiteral("Talvoro_POS"));
+        QCOMPARE(db.scalar(QStringLiteral("show lock_timeout")).toString(), QStringLiteral("8s"));
+    }
+
     void refusesFilesThatAreNotOurs()
     {
         TestHome home;
@@ -384,6 +454,94 @@ private slots:
         // The same file on a local disk opens.
         Database::setFileSystemProbe(nullptr);
         QVERIFY2(db.open(path, &error), qPrintable(error));
+    }
+
+    // A file deleted, renamed or replaced while open: SQLite would go on writing into the old
+    // file, lost at exit. The write transaction is refused and the old file keeps its rows.
+    void movedFileTakesNoWrite_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted") << QStringLiteral("delete");
+        QTest::newRow("renamed") << QStringLiteral("rename");
+        QTest::newRow("replaced by a copy") << QStringLiteral("replace");
+    }
+    void movedFileTakesNoWrite()
+    {
+        QFETCH(QString, how);
+        if (TestHome::onServer())
+            QSKIP("a file's own fault");
+        TestHome home;
+        Database &db = home.dm().db();
+        const QString path = home.databasePath();
+        const QString aside = home.file(QStringLiteral("data/aside.mdb"));
+        {
+            Transaction tx(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+            tx.commit();
+        }
+        // The journal stays behind at the old name: its rows go into the file first.
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).finish();
+        if (how == QLatin1String("delete")) {
+            QVERIFY(QFile::remove(path));
+        } else if (how == QLatin1String("rename")) {
+            QVERIFY(QFile::rename(path, aside));
+        } else {
+            QVERIFY(QFile::rename(path, aside));
+            QVERIFY(QFile::copy(aside, path));
+        }
+        try {
+            Transaction tx(db);
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('2', 'b')"));
+            tx.commit();
+            QFAIL("a write into a moved file was taken");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("数据库文件已被移动或删除：%1，请重新启动程序！").arg(path));
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+        // Reads still work, so the windows can say what happened.
+        QCOMPARE(codes(db), QStringLiteral("1"));
+        db.close();
+        if (how != QLatin1String("delete")) {
+            Database old(QStringLiteral("old"));
+            QVERIFY(old.open(aside));
+            QCOMPARE(codes(old), QStringLiteral("1"));
+        }
+    }
+
+    // A database a newer build has upgraded is refused before anything is written to it, also
+    // the journal mode (which rewrites the file's header) and this build's upgrade.
+    void newerDatabaseIsRefusedUntouched()
+    {
+        TestHome home;
+        const int newer = SchemaUpgrade::latestVersion() + 1;
+        QString error;
+        if (TestHome::onServer()) {
+            Database &db = home.dm().db();
+            db.setSchemaVersion(newer);
+            const QString where = db.location();
+            QVERIFY(!home.dm().openMainDatabase(&error));
+            QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(where));
+            QVERIFY(!home.dm().db().isOpen());
+            Database other(QStringLiteral("other"));
+            QVERIFY(!home.openDatabase(other, &error));
+            QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(where));
+            return;
+        }
+        const QString path = home.databasePath();
+        {
+            Database &db = home.dm().db();
+            db.execute(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db.setSchemaVersion(newer);
+            db.close();
+        }
+        const QByteArray before = contents(path);
+        QCOMPARE(before.at(18), char(1)); // the journal's byte: not WAL
+        QVERIFY(!home.dm().openMainDatabase(&error));
+        QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(path));
+        QVERIFY(!home.dm().db().isOpen());
+        QVERIFY(contents(path) == before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
+                 QStringList{QStringLiteral("data.mdb")});
     }
 
 private:

@@ -4,8 +4,11 @@
 #include "tests/support/testenv.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -50,6 +53,43 @@ private slots:
         QCOMPARE(text,
                  QStringLiteral("; shop settings\r\n[dl]\r\nuser=li\r\nunknown=keep me\r\ncs=1\r\n\r\n"
                                 "[xsd]\r\nGXXH=无顾显\r\n\r\n[dbdz]\r\nsfdz=F\r\n"));
+    }
+
+    // The settings hold passwords: other users lose every right to them, on creation and on each
+    // rewrite (every save is a new file); the owner and the group keep theirs.
+    void othersCannotReadTheSettings_data()
+    {
+        QTest::addColumn<int>("before"); // -1: no file yet
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("after");
+        QTest::newRow("new, usual umask") << -1 << 022 << 0640;
+        QTest::newRow("new, group umask") << -1 << 002 << 0660;
+        QTest::newRow("readable by all") << 0644 << 022 << 0640;
+        QTest::newRow("writable by all") << 0666 << 022 << 0660;
+        QTest::newRow("group writes") << 0660 << 077 << 0660;
+        QTest::newRow("owner only") << 0600 << 022 << 0600;
+    }
+    void othersCannotReadTheSettings()
+    {
+        QFETCH(int, before);
+        QFETCH(int, mask);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        const mode_t was = ::umask(mode_t(mask));
+        const auto maskBack = qScopeGuard([was] { ::umask(was); });
+        if (before >= 0) {
+            writeFile(path, "[dl]\r\nuser=sa\r\n");
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(before)) == 0);
+        }
+        const auto mode = [&] {
+            struct stat st{};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        QVERIFY(IniFile::write(path, QStringLiteral("dl"), QStringLiteral("mm"), QStringLiteral("secret")));
+        QCOMPARE(QString::number(mode(), 8), QString::number(after, 8));
+        QVERIFY(IniFile::write(path, QStringLiteral("dl"), QStringLiteral("mm"), QStringLiteral("other")));
+        QCOMPARE(QString::number(mode(), 8), QString::number(after, 8));
     }
 
     void gbkFileIsRead()

@@ -10,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -243,6 +248,52 @@ private slots:
         QCOMPARE(count(backup, QStringLiteral("BM_XM")), 5);
         QCOMPARE(QDir(home.file(QStringLiteral("data"))).entryList({QStringLiteral(".*mdb*")}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // An interrupted backup or restore leaves its scratch file (and journals) beside the target,
+    // with a lock file nobody holds any more: the next start removes them. A scratch file whose
+    // lock another program holds is in progress and stays, and so does anything without a lock.
+    void abandonedScratchGoesAtTheNextStart()
+    {
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        QStringList folders{QStringLiteral("backup")};
+        if (!TestHome::onServer())
+            folders << QStringLiteral("data");
+        const auto make = [&](const QString &file) {
+            QFile f(home.file(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        QVector<int> held;
+        const auto cleanup = qScopeGuard([&] {
+            for (int fd : std::as_const(held))
+                ::close(fd);
+        });
+        QStringList stays;
+        for (const QString &folder : std::as_const(folders)) {
+            QVERIFY(QDir().mkpath(home.file(folder)));
+            const QString base = folder + (folder == QLatin1String("data") ? QStringLiteral("/.data.mdb") : QStringLiteral("/.1.bak"));
+            for (const char *suffix : {".Ab12Cd", ".Ab12Cd-wal", ".Ab12Cd-shm", ".Ab12Cd.lock"})
+                make(base + QLatin1String(suffix));
+            for (const char *suffix : {".Qq11Ww", ".Qq11Ww-wal", ".Qq11Ww.lock", ".Oo00Pp"}) {
+                make(base + QLatin1String(suffix));
+                stays << QFileInfo(home.file(base + QLatin1String(suffix))).fileName();
+            }
+            const int fd = ::open(QFile::encodeName(home.file(base + QStringLiteral(".Qq11Ww.lock"))).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            held << fd;
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        dm.db().close();
+        QString error;
+        QVERIFY2(dm.openMainDatabase(&error), qPrintable(error));
+        QStringList left;
+        for (const QString &folder : std::as_const(folders))
+            left << QDir(home.file(folder)).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        left.sort();
+        stays.sort();
+        QCOMPARE(left, stays);
     }
 
     // A restore on the server runs as one transaction there: when it fails half way (here a view

@@ -4,8 +4,13 @@
 #include "tests/support/ptypair.h"
 #include "tests/support/testenv.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdlib>
 
 class TestSerialPort : public QObject
 {
@@ -68,6 +73,44 @@ private slots:
         QVERIFY(!com.isOpen());
         QVERIFY2(com.errorString().contains(reason), qPrintable(com.errorString()));
         QVERIFY(!QFile::exists(home.file(QStringLiteral("ttyNone"))));
+    }
+
+    // A test that aborts takes its socat along: left running, socat would hold ctest's output
+    // open. This program runs itself, aborting once its pair is up.
+    void socatEndsWithAnAbortedTest()
+    {
+        if (const QByteArray file = qgetenv("TALVORO_PTY_PID_FILE"); !file.isEmpty()) {
+            PtyPair pair;
+            QVERIFY2(pair.start(), qPrintable(pair.errorString()));
+            QFile out(QString::fromLocal8Bit(file));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray::number(pair.processId()));
+            out.close();
+            std::abort();
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("socat.pid"));
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALVORO_PTY_PID_FILE"), file);
+        self.setProcessEnvironment(env);
+        self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("socatEndsWithAnAbortedTest")});
+        QVERIFY(self.waitForFinished(30000));
+        QCOMPARE(self.exitStatus(), QProcess::CrashExit);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const qint64 socat = in.readAll().toLongLong();
+        QVERIFY(socat > 0);
+        // Gone, or a zombie waiting for whoever adopted it.
+        const auto running = [socat] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(socat));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            return close < 0 || text.mid(close + 2, 1) != "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
     }
 };
 

@@ -9,11 +9,13 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,6 +302,26 @@ QStringList fileTables()
     return out << QStringLiteral("ZDY_JL");
 }
 
+// Runs the set-up tool as a shop does, from a program folder; its exit code, or -1.
+int runTool(const QString &programFolder, const QStringList &arguments, QString *out, QString *err)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TALVORO_HOME"), programFolder);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(TALVORO_SERVER_PROGRAM), arguments);
+    if (!tool.waitForFinished(120000))
+        return -1;
+    *out = QString::fromUtf8(tool.readAllStandardOutput());
+    *err = QString::fromUtf8(tool.readAllStandardError());
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+
+QStringList addressArguments(const ServerAddress &a)
+{
+    return {QStringLiteral("--server"), QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(a.host).arg(a.port).arg(a.dbname, a.user)};
+}
+
 } // namespace
 
 class TestServerCopy : public QObject
@@ -508,22 +530,15 @@ private slots:
         QVERIFY(settings.save());
 
         auto run = [&](const QStringList &arguments, QString *out, QString *err) {
-            QProcess tool;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("TALVORO_HOME"), folder.path());
-            tool.setProcessEnvironment(environment);
-            tool.start(QStringLiteral(TALVORO_SERVER_PROGRAM), arguments);
-            if (!tool.waitForFinished(120000))
-                return -1;
-            *out = QString::fromUtf8(tool.readAllStandardOutput());
-            *err = QString::fromUtf8(tool.readAllStandardError());
-            return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+            return runTool(folder.path(), arguments, out, err);
         };
         QString out;
         QString err;
         QCOMPARE(run({QStringLiteral("create")}, &out, &err), 0);
         QCOMPARE(err, QString());
-        QVERIFY2(out.contains(QStringLiteral("正在复制 BM_YG")), qPrintable(out));
+        // It makes the tables; nothing of a shop is copied.
+        QVERIFY2(out.contains(QStringLiteral("正在创建 BM_YG")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("正在复制")), qPrintable(out));
         QVERIFY2(out.endsWith(QStringLiteral("完成：%1 已可使用。\n").arg(a.describe())), qPrintable(out));
         {
             Database db(connectionName("created"));
@@ -536,8 +551,7 @@ private slots:
         // The shop's file, one schema step behind, is open in a program that has a row in its
         // journal only; the copy has the row, is up to date, and the file stays as it was.
         const ServerAddress b = copied.address();
-        const QStringList address{QStringLiteral("--server"), QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
-                                                                  .arg(b.host).arg(b.port).arg(b.dbname, b.user)};
+        const QStringList address = addressArguments(b);
         Database program(connectionName("program"));
         QVERIFY(program.open(path));
         program.setSchemaVersion(SchemaUpgrade::latestVersion() - 1);
@@ -556,6 +570,58 @@ private slots:
 
         QCOMPARE(run(address + QStringList{QStringLiteral("copy"), path}, &out, &err), 1);
         QCOMPARE(err, QStringLiteral("talvoro_server: %1 上已有数据表，只能复制到空的数据库中。\n").arg(b.describe()));
+    }
+
+    // The shop's file, closed and in SQLite's rollback-journal mode as a file fresh from another
+    // machine is, is read and nothing else: the same bytes and time afterwards, no journal files
+    // beside it, whether the copy is done or refused.
+    void copyLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("copied") << false;
+        QTest::newRow("refused onto a database with tables") << true;
+    }
+    void copyLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        const QString path = makeShopFile(folder.path());
+        {
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rollbackmode"));
+            raw.setDatabaseName(path);
+            QVERIFY(raw.open());
+            QSqlQuery pragma(raw);
+            QVERIFY(pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+            pragma.finish();
+            raw.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("rollbackmode"));
+        const QStringList beside = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QCOMPARE(before.mid(18, 2), QByteArray("\x01\x01", 2)); // not WAL
+        // An older time, so that any write would show.
+        const QDateTime stamp = QDateTime::currentDateTime().addDays(-3);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+
+        ScratchServerDatabase scratch;
+        if (refused) {
+            Database server(connectionName("server"));
+            QVERIFY(scratch.open(server));
+            server.execute(QStringLiteral("create table notes (line text)"));
+        }
+        QString out;
+        QString err;
+        QCOMPARE(runTool(folder.path(), addressArguments(scratch.address()) + QStringList{QStringLiteral("copy"), path}, &out, &err),
+                 refused ? 1 : 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == before);
+        QCOMPARE(file.fileTime(QFileDevice::FileModificationTime), stamp);
+        file.close();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), beside);
     }
 };
 

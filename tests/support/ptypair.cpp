@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,6 +59,14 @@ QString PtyPair::peer() const
 bool PtyPair::start()
 {
     m_socat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Left running after an aborted test, socat would hold ctest's output open. A test already
+    // gone before the signal was armed ends it at once.
+    const pid_t test = ::getpid();
+    m_socat.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test)
+            ::_exit(1);
+    });
     m_socat.start(QStringLiteral("socat"),
                   {QStringLiteral("pty,raw,echo=0,link=") + device(), QStringLiteral("pty,raw,echo=0,link=") + peer()});
     if (!m_socat.waitForStarted(5000)) {

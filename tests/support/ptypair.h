@@ -16,11 +16,14 @@ public:
     PtyPair(const PtyPair &) = delete;
     PtyPair &operator=(const PtyPair &) = delete;
 
-    // Starts socat and waits for both ends; false with the reason in errorString().
+    // Starts socat and waits for both ends; false with the reason in errorString(). socat dies
+    // with the test process, also when the test aborts.
     bool start();
     QString errorString() const { return m_error; }
 
     QString device() const;
+    // socat's process id, for a test that sees it go.
+    qint64 processId() const { return m_socat.processId(); }
     QString peer() const;
 
     // Output speed of the device end in bits per second (0 when unknown).

@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 
+#include <QRegularExpression>
+
 namespace TestFaults {
 
 namespace {
@@ -13,7 +15,30 @@ QString literal(const QString &text)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QRegularExpression failedRead;
+QString failedReadText;
+
+QString refuseRead(const QString &sql)
+{
+    return sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive) && failedRead.match(sql).hasMatch()
+               ? failedReadText
+               : QString();
+}
+
 } // namespace
+
+FailedReads::FailedReads(const QString &table, const QString &message)
+{
+    failedRead = QRegularExpression(QStringLiteral("\\b(from|join)\\s+%1\\b").arg(QRegularExpression::escape(table)),
+                                    QRegularExpression::CaseInsensitiveOption);
+    failedReadText = message;
+    Database::setStatementProbe(refuseRead);
+}
+
+FailedReads::~FailedReads()
+{
+    Database::setStatementProbe(nullptr);
+}
 
 void refuse(const Database &db, const QString &name, const QString &table, const QString &event,
             const QString &message, const QString &when)

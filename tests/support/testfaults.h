@@ -15,4 +15,15 @@ void refuse(const Database &db, const QString &name, const QString &table, const
             const QString &message, const QString &when = {});
 void allow(const Database &db, const QString &name, const QString &table);
 
+// Makes every read of `table` (a select naming it after "from" or "join") fail with `message`,
+// on every connection of this process, until the returned guard ends.
+class FailedReads
+{
+public:
+    FailedReads(const QString &table, const QString &message);
+    ~FailedReads();
+    FailedReads(const FailedReads &) = delete;
+    FailedReads &operator=(const FailedReads &) = delete;
+};
+
 } // namespace TestFaults

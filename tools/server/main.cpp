@@ -103,9 +103,12 @@ int main(int argc, char *argv[])
     Database target(QStringLiteral("target"));
     if (!target.openServer(server, &error))
         return fail(error);
+    // "create" makes the tables with the shipped first rows; only "copy" copies a shop's rows.
+    const QString step = args.first() == QLatin1String("create") ? QStringLiteral("正在创建 %1（%2/%3）")
+                                                                  : QStringLiteral("正在复制 %1（%2/%3）");
     const bool ok = ServerCopy::copy(source, target, &error, [&](const QString &table, int done, int total) {
         if (!table.isEmpty())
-            say(QStringLiteral("正在复制 %1（%2/%3）").arg(table).arg(done + 1).arg(total));
+            say(step.arg(table).arg(done + 1).arg(total));
     });
     if (!ok)
         return fail(error);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QDoubleValidator>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -163,7 +164,14 @@ bool CustomerDocumentForm::eventFilter(QObject *watched, QEvent *event)
 
 void CustomerDocumentForm::applyPriceRight()
 {
-    const bool prices = Rights::granted(m_dm, Rights::ChangePrice, Rights::Copy::Now);
+    bool prices = false;
+    try {
+        prices = Rights::granted(m_dm, Rights::ChangePrice, Rights::Copy::Now);
+    } catch (const DbError &e) {
+        // Shown as the window opens: the prices stay locked, and the next action that needs the
+        // database says why it cannot go on.
+        qWarning().noquote() << "price right not read:" << e.text();
+    }
     for (const QString &field : PriceColumns)
         grid()->setColumnReadOnly(grid()->columnIndex(field), !prices, !prices);
 }

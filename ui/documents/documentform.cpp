@@ -49,6 +49,11 @@ DocumentForm::DocumentForm(DocumentRecord *record, QWidget *parent)
         m_record->load(text);
         showRecord();
     });
+    // A save that had to draw another number (another till took this one) shows it in place.
+    connect(m_record, &DocumentRecord::numberChanged, this, [this](const QString &number) {
+        const QSignalBlocker block(m_number);
+        m_number->setText(number);
+    });
 }
 
 bool DocumentForm::askCloseUnsaved()

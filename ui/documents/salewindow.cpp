@@ -133,7 +133,7 @@ GridNavigator *SaleWindow::finishSaleWindow()
     // "/" is the checkout key wherever the focus is, also in grid cells; it is never typed.
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    connect(qApp, &QApplication::focusChanged, &m_focusWatch, [this](QWidget *, QWidget *now) {
         if (now && isAncestorOf(now))
             now->installEventFilter(this);
     });

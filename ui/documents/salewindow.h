@@ -120,4 +120,8 @@ private:
 
     TargetRegistration<AddedMemberTarget> m_memberTag;
     TargetRegistration<PaymentTarget> m_paymentTag;
+    // The context of the application-wide focus connection. As the last member it goes first,
+    // before the widgets are torn down (which moves the focus), so no focus change reaches a
+    // window whose destructor has run.
+    QObject m_focusWatch;
 };

@@ -73,6 +73,15 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
         if (c.kind == ColumnKind::Auto && c.editor != ColumnEditor::CheckBox)
             c.kind = DataGridModel::fieldKind(m_table->definition().table, c.field);
     m_grid->setFooterVisible(false);
+    // A removal moves the cursor off the rows while they are still there. Posting the row left
+    // then would remove a row inside the table's own removal (an empty new row is dropped), and
+    // the table would go on removing at a place that no longer holds the row. These come
+    // before the grid's own connections, so they see the removal first.
+    connect(m_table, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++m_removals; });
+    connect(m_table, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (--m_removals == 0 && !m_moving)
+            m_editing = m_table->index(m_grid->currentSourceRow(), 0);
+    });
     m_grid->setModel(m_table, typed);
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { currentRowMoved(); });
 
@@ -152,7 +161,7 @@ void MasterEditor::setCurrentSourceRow(int sourceRow)
 
 void MasterEditor::currentRowMoved()
 {
-    if (m_moving)
+    if (m_moving || m_removals > 0)
         return;
     const QPersistentModelIndex left = m_editing;
     if (left.isValid() && left.row() != m_grid->currentSourceRow()) {

@@ -105,5 +105,6 @@ private:
     QHash<QString, QAction *> m_actions;
     QPersistentModelIndex m_editing; // the row the cursor is on, in the table
     bool m_moving = false;
+    int m_removals = 0; // rows of the table being removed, while the view moves its cursor off them
     bool m_placed = false;
 };

@@ -88,7 +88,7 @@ TBMSZ::TBMSZ(TDM_CS &dm, QWidget *parent)
     });
     connect(m_testDrawer, &QPushButton::clicked, this, &TBMSZ::testDrawer);
     connect(m_ddh, &QCheckBox::clicked, this, &TBMSZ::shortNumbersTicked);
-    connect(qApp, &QApplication::focusChanged, this, &TBMSZ::focusMoved);
+    connect(qApp, &QApplication::focusChanged, &m_focusWatch, [this](QWidget *from, QWidget *to) { focusMoved(from, to); });
 }
 
 QWidget *TBMSZ::buildCommonPage()

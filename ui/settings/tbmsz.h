@@ -88,4 +88,8 @@ private:
     QString m_openedPoints;
     bool m_refusing = false;
     bool m_placed = false;
+    // The context of the application-wide focus connection. As the last member it goes first,
+    // before the widgets are torn down (which moves the focus), so no focus change reaches a
+    // window whose destructor has run.
+    QObject m_focusWatch;
 };

@@ -150,6 +150,28 @@ private slots:
         }
     }
 
+    // At the root "+" leaves an empty row; Enter on it, then a click on a category, shows that
+    // category without a crash (the empty row is dropped as the cursor leaves it).
+    void emptyRowAtRootThenCategory()
+    {
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请选择类别！")});
+        QTest::keyClick(w.grid()->view(), Qt::Key_Return);
+        QTest::keyClick(w.grid()->view(), Qt::Key_Return);
+        QTreeWidget *tree = w.categoryTree();
+        QTreeWidgetItem *drinks = tree->topLevelItem(0)->child(1);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(drinks).center());
+        QCOMPARE(tree->currentItem(), drinks);
+        QCOMPARE(w.goods().rowCount(), 1);
+        QCOMPARE(w.goods().value(0, QStringLiteral("BM")).toString(), QStringLiteral("020001"));
+        QCOMPARE(w.countBox()->text(), QStringLiteral("1"));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请选择类别！")});
+    }
+
     // Goods on a purchase receipt are not deleted; the refusal is a warning captioned "提示：".
     void deleteOfUsedGoodsRefused()
     {

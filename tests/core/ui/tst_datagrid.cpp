@@ -10,6 +10,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -160,6 +163,92 @@ private slots:
         l.grid.setCurrentCell(1, l.grid.columnIndex("JE"));
         QVERIFY(amount->state().focused);
         QCOMPARE(main->focusChild(), amount);
+    }
+
+    // Rows added move the rows below them on screen and paint only themselves; what the window
+    // shows afterwards is what a full paint of the grid shows.
+    void addedRowsPaintOnlyThemselves_data()
+    {
+        QTest::addColumn<int>("rows");     // before the insert
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("firstShown");
+        QTest::newRow("a line at the top") << 3 << 0 << 1 << 0;
+        QTest::newRow("in the middle") << 3 << 1 << 1 << 0;
+        QTest::newRow("after the last") << 3 << 3 << 1 << 0;
+        QTest::newRow("two at once") << 3 << 1 << 2 << 0;
+        QTest::newRow("above the rows shown") << 30 << 0 << 1 << 10;
+        QTest::newRow("below the rows shown") << 30 << 29 << 1 << 0;
+    }
+    void addedRowsPaintOnlyThemselves()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, at);
+        QFETCH(int, count);
+        QFETCH(int, firstShown);
+        Lines l;
+        l.grid.setFrozenColumns(1);
+        for (int r = l.source.rowCount(); r < rows; ++r)
+            l.source.appendRow({new QStandardItem(QString("%1").arg(r, 4, 10, QChar('0'))), new QStandardItem("饼干")});
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        QTableView *view = l.grid.view();
+        view->scrollTo(l.cell(firstShown, 1), QAbstractItemView::PositionAtTop);
+        QTest::qWait(20);
+        QCOMPARE(view->rowAt(0), firstShown);
+
+        struct PaintSpy : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(e)->region();
+                return false;
+            }
+        } spy;
+        QWidget *pane = view->viewport();
+        pane->installEventFilter(&spy);
+        l.source.insertRows(at, count);
+        for (int r = at; r < at + count; ++r) {
+            l.source.setData(l.source.index(r, 0), QString("N%1").arg(r));
+            l.source.setData(l.source.index(r, 1), "新行");
+            l.source.setData(l.source.index(r, 4), 1.25);
+        }
+        QTest::qWait(20);
+        pane->removeEventFilter(&spy);
+
+        const int top = view->rowViewportPosition(at);
+        const int height = view->rowViewportPosition(at + count - 1) + view->rowHeight(at + count - 1) - top;
+        const QRegion added = QRect(0, std::max(0, top), pane->width(), height) & pane->rect();
+        QVERIFY2(spy.painted.subtracted(added).isEmpty(),
+                 qPrintable(QString("painted beyond the new rows: %1 rects, bounds %2,%3 %4x%5")
+                                .arg(spy.painted.rectCount())
+                                .arg(spy.painted.boundingRect().x())
+                                .arg(spy.painted.boundingRect().y())
+                                .arg(spy.painted.boundingRect().width())
+                                .arg(spy.painted.boundingRect().height())));
+        QCOMPARE(spy.painted.isEmpty(), added.isEmpty());
+
+        for (QTableView *v : {view, l.grid.frozenView()}) {
+            QWidget *p = v->viewport();
+            const QPoint origin = p->mapTo(&l.grid, QPoint());
+            const QImage shown = l.grid.screen()
+                                     ->grabWindow(l.grid.winId(), origin.x(), origin.y(), p->width(), p->height())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), fresh.size());
+            // Antialiased edges moved with a row may differ from a fresh paint by a shade.
+            int differ = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QRgb a = shown.pixel(x, y), b = fresh.pixel(x, y);
+                    differ += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                              || std::abs(qBlue(a) - qBlue(b)) > 2;
+                }
+            QCOMPARE(differ, 0);
+        }
     }
 
     void enterMovesToTheNextCell()

@@ -6,7 +6,10 @@
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +97,7 @@ void storeDocument(const Database &db, const QString &type, const QString &numbe
 }
 
 const QString SaveFailed = QStringLiteral("保存失败！");
+const QString ChangedElsewhere = QStringLiteral("单据已被其他用户修改，请重新打开单据！");
 
 } // namespace
 
@@ -195,14 +199,15 @@ private slots:
     {
         ScriptedResponder responder;
         StockDocument doc(m_home->dm());
-        QVERIFY(doc.newDocument());
+        doc.load(QStringLiteral("2024030585300001")); // typed, not drawn
         fillCustomer(doc);
         doc.quickEntry(QStringLiteral("NN"), -1);
         doc.quickEntry(QStringLiteral("MB"), 0);
         // Another desk saves the same number first.
         m_home->dm().db().execute(QStringLiteral("insert into XSD_ZB (ID, SH) values (?, 'F')"), {doc.number()});
         QVERIFY(!doc.save());
-        QCOMPARE(responder.lastText(), SaveFailed);
+        QCOMPARE(responder.lastText(), SaveFailed + ChangedElsewhere);
+        QCOMPARE(doc.number(), QStringLiteral("2024030585300001"));
         QCOMPARE(doc.lines().count(), 2);
         QVERIFY(doc.isNewNumber());
         QVERIFY(doc.isModified());
@@ -266,9 +271,166 @@ private slots:
         a.quickEntry(QStringLiteral("NN"), -1);
         b.quickEntry(QStringLiteral("MB"), -1);
         QVERIFY(a.save());
-        QVERIFY(!b.save());
-        QCOMPARE(responder.lastText(), SaveFailed);
-        QCOMPARE(firstColumn(m_home->dm().db(), QStringLiteral("select SPBM from XSD_MX")), QStringList{"0001"});
+        // The second window's drawn number is drawn again at its save.
+        QVERIFY(b.save());
+        QCOMPARE(b.number(), QStringLiteral("2024030585300002"));
+        QCOMPARE(firstColumn(m_home->dm().db(), QStringLiteral("select ID || SPBM from XSD_MX order by ID")),
+                 (QStringList{"20240305853000010001", "20240305853000020002"}));
+    }
+
+    // A drawn number another till saved meanwhile (header, or only lines) is drawn again inside
+    // the save: header and lines take the new number, the counter confirms it and the window
+    // hears of it. A number typed or stepped to keeps the refusal.
+    void takenNumberIsDrawnAgain_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("takenBy");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("drawn, header taken") << false << "XSD_ZB" << "2024030585300003";
+        QTest::newRow("drawn, lines taken") << false << "XSD_MX" << "2024030585300003";
+        QTest::newRow("typed, header taken") << true << "XSD_ZB" << QString();
+        QTest::newRow("typed, lines taken") << true << "XSD_MX" << QString();
+    }
+    void takenNumberIsDrawnAgain()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, takenBy);
+        QFETCH(QString, saved);
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        const QString first = doc.number();
+        if (typed)
+            doc.load(first);
+        QSignalSpy renumbered(&doc, &DocumentRecord::numberChanged);
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        // Another till took this number and the next one.
+        for (const QString &n : {first, QStringLiteral("2024030585300002")})
+            db.execute(QStringLiteral("insert into %1 (ID) values (?)").arg(takenBy), {n});
+        if (saved.isEmpty()) {
+            QVERIFY(!doc.save());
+            QCOMPARE(responder.lastText(), SaveFailed + ChangedElsewhere);
+            QCOMPARE(doc.number(), first);
+            QCOMPARE(renumbered.count(), 0);
+            QCOMPARE(db.scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
+            return;
+        }
+        QVERIFY(doc.save());
+        QCOMPARE(responder.texts(), QStringList());
+        QCOMPARE(doc.number(), saved);
+        QCOMPARE(doc.header(QStringLiteral("ID")).toString(), saved);
+        QCOMPARE(doc.lines().value(0, QStringLiteral("ID")).toString(), saved);
+        QCOMPARE(renumbered.count(), 1);
+        QCOMPARE(renumbered.first().first().toString(), saved);
+        QCOMPARE(firstColumn(db, QStringLiteral("select ID from XSD_MX where SPBM='0001'")), QStringList{saved});
+        QVERIFY(db.exists(QStringLiteral("select 1 from XSD_ZB where ID=? and KHBM='999'"), {saved}));
+        QCOMPARE(db.scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 3);
+        // Approving it afterwards goes on under the new number.
+        QVERIFY(doc.setApproved(true));
+        QCOMPARE(db.scalar(QStringLiteral("select SH from XSD_ZB where ID=?"), {saved}).toString(), QStringLiteral("T"));
+    }
+
+    // A save that fails after drawing again leaves nothing behind and the window on its number.
+    void failedSaveAfterDrawingAgainKeepsTheNumber()
+    {
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        const QString first = doc.number();
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        db.execute(QStringLiteral("insert into XSD_ZB (ID) values (?)"), {first});
+        TestFaults::refuse(db, QStringLiteral("no_lines"), QStringLiteral("XSD_MX"), QStringLiteral("insert"),
+                           QStringLiteral("磁盘已满"));
+        QSignalSpy renumbered(&doc, &DocumentRecord::numberChanged);
+        QVERIFY(!doc.save());
+        QCOMPARE(responder.lastText(), SaveFailed + QStringLiteral("磁盘已满"));
+        QCOMPARE(doc.number(), first);
+        QCOMPARE(doc.lines().value(0, QStringLiteral("ID")).toString(), first);
+        QCOMPARE(renumbered.count(), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD'")).toInt(), 0);
+        // Once the fault is gone the same save draws again and goes through.
+        TestFaults::allow(db, QStringLiteral("no_lines"), QStringLiteral("XSD_MX"));
+        QVERIFY(doc.save());
+        QCOMPARE(doc.number(), QStringLiteral("2024030585300002"));
+    }
+
+    // A document or goods that cannot be read is a failure with the database's reason: not a
+    // document shown half loaded, not an unknown code.
+    void failedReadsSayWhy()
+    {
+        ScriptedResponder responder;
+        StockDocument stored(m_home->dm());
+        QVERIFY(stored.newDocument());
+        fillCustomer(stored);
+        stored.quickEntry(QStringLiteral("NN"), -1);
+        QVERIFY(stored.save());
+
+        StockDocument doc(m_home->dm());
+        responder.clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("XSD_ZB"), QStringLiteral("磁盘I/O错误"));
+            QVERIFY(!doc.load(stored.number()));
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QVERIFY(!doc.isOpen());
+        QVERIFY(doc.number().isEmpty());
+        QVERIFY(doc.lines().isEmpty());
+
+        QVERIFY(doc.load(stored.number()));
+        responder.clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("BM_SP"), QStringLiteral("磁盘I/O错误"));
+            QCOMPARE(doc.quickEntry(QStringLiteral("MB"), 0).outcome, DocumentRecord::EntryOutcome::NotFound);
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(doc.lines().count(), 1);
+    }
+
+    // A failed save names its reason, also the save an approval starts with: another program
+    // approved the document, or holds the database past the wait.
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("approving");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("approved elsewhere, save") << "approved" << false << ChangedElsewhere;
+        QTest::newRow("approved elsewhere, approval") << "approved" << true << ChangedElsewhere;
+        QTest::newRow("held lock, save") << "lock" << false << Database::busyText();
+        QTest::newRow("held lock, approval") << "lock" << true << Database::busyText();
+    }
+    void failedSaveSaysWhy()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, approving);
+        QFETCH(QString, reason);
+        ScriptedResponder responder;
+        const Database &db = m_home->dm().db();
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        QVERIFY(doc.save());
+        doc.setHeader(QStringLiteral("BZ"), QStringLiteral("改过"));
+        Database other(QStringLiteral("other-program"));
+        QVERIFY(m_home->openDatabase(other));
+        std::unique_ptr<Transaction> held;
+        if (cause == QLatin1String("approved"))
+            other.execute(QStringLiteral("update XSD_ZB set SH='T'"));
+        else
+            held = std::make_unique<Transaction>(other);
+        responder.clear();
+        QVERIFY(!(approving ? doc.setApproved(true) : doc.save()));
+        held.reset(); // messages wait while any transaction of this program is open
+        QCOMPARE(responder.texts(), QStringList{SaveFailed + reason});
+        QCOMPARE(stock(QStringLiteral("0001")), 10.0);
+        QVERIFY(!db.exists(QStringLiteral("select 1 from XSD_ZB where BZ='改过'")));
+        QVERIFY(doc.isModified()); // the form stays on the document as it is
+        QCOMPARE(doc.header(QStringLiteral("BZ")).toString(), QStringLiteral("改过"));
     }
 
     void staleWindowCannotUndoAnApproval()
@@ -289,7 +451,7 @@ private slots:
 
         responder.clear();
         QVERIFY(!stale.save());
-        QCOMPARE(responder.lastText(), SaveFailed);
+        QCOMPARE(responder.lastText(), SaveFailed + ChangedElsewhere);
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select SH from XSD_ZB")).toString(), QStringLiteral("T"));
 
         responder.clear();

@@ -3,6 +3,7 @@
 #include "rules/members/rechargedocument.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QSqlRecord>
 #include <QTest>
@@ -73,6 +74,36 @@ private slots:
     {
         m_responder.reset();
         m_home.reset();
+    }
+
+    // The member box's lookup: found, not there, or not readable, which is not "not there".
+    void memberLookup_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("member") << Member << false << int(RuleOutcome::Kind::Done) << QString();
+        QTest::newRow("no such member") << "0009" << false << int(RuleOutcome::Kind::Refused)
+                                        << QStringLiteral("您所输入的编码不存在！");
+        QTest::newRow("unreadable") << Member << true << int(RuleOutcome::Kind::Failed)
+                                    << QStringLiteral("读取数据失败！磁盘I/O错误");
+    }
+    void memberLookup()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, broken);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        RechargeDocument doc(m_home->dm());
+        RechargeDocument::Member member;
+        std::unique_ptr<TestFaults::FailedReads> fault;
+        if (broken)
+            fault = std::make_unique<TestFaults::FailedReads>(QStringLiteral("BM_KH"), QStringLiteral("磁盘I/O错误"));
+        const RuleOutcome found = doc.findMember(code, &member);
+        QCOMPARE(int(found.kind), kind);
+        QCOMPARE(found.text, text);
+        QCOMPARE(member.balance, found.isDone() ? 100.3 : 0.0);
     }
 
     void approvalAndCancel_data()

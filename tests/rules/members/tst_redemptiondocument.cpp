@@ -89,6 +89,17 @@ private slots:
         doc->lines().setValue(2, QStringLiteral("SPBM"), QStringLiteral("ZZ"));
         QCOMPARE(m_responder->lastText(), QStringLiteral("您输入的编码不存！"));
         QCOMPARE(doc->lines().count(), 2);
+
+        // Points goods that cannot be read are a failure, not an unknown code.
+        m_responder->clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("BM_JFSP"), QStringLiteral("磁盘I/O错误"));
+            const int row = doc->lines().insertLine(2);
+            doc->lines().setValue(row, QStringLiteral("SPBM"), QStringLiteral("A"));
+        }
+        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(doc->lines().count(), 2);
+        QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 30.3);
     }
 
     void approvalAndCancel_data()

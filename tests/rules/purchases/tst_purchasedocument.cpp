@@ -239,6 +239,16 @@ private slots:
         QVERIFY(doc.header(QStringLiteral("GHSMC")).toString().isEmpty());
         QVERIFY(doc.lookupSupplier(QStringLiteral("g01")));
         QCOMPARE(doc.header(QStringLiteral("GHSMC")).toString(), QStringLiteral("丰收批发"));
+
+        // A supplier that cannot be read is not one that does not exist: the boxes stay.
+        responder.clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("BM_GHS"), QStringLiteral("磁盘I/O错误"));
+            QVERIFY(!doc.lookupSupplier(QStringLiteral("G99")));
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(doc.header(QStringLiteral("GHSBM")).toString(), QStringLiteral("g01"));
+        QCOMPARE(doc.header(QStringLiteral("GHSMC")).toString(), QStringLiteral("丰收批发"));
     }
 
     // Which batch a return line takes: the row found or picked, else the batch rule.

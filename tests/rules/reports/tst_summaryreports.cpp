@@ -166,6 +166,80 @@ private slots:
         QCOMPARE(places, (QList<int>{1, 2, 3, 4}));
     }
 
+    // How lines group into ranking rows: by their five texts as sold, ASCII letters folded only
+    // (full-width and accented letters are other texts), NULL apart from empty and first; of case
+    // variants the row shows the whole key of the line first in byte order; names are cut after
+    // grouping, so names that differ past 20 bytes stay two rows. Each line is "code|name|
+    // barcode|model|unit|quantity" ("~" a NULL, which shows empty), each row adds its amount; then
+    // the codes and names ranked by quantity.
+    void rankingGroups_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("ranked");
+        QTest::newRow("renamed goods") << QStringList{"R1|旧名|1|x|个|1", "R1|新名|1|x|个|2", "R1|旧名|1|x|个|0.5"}
+                                       << QStringList{"R1|新名|1|x|个|2|2", "R1|旧名|1|x|个|1.5|1.5"}
+                                       << QStringList{"R1|新名", "R1|旧名"};
+        QTest::newRow("null and empty barcode") << QStringList{"R2|糖||x|个|1", "R2|糖|~|x|个|2", "R2|糖||x|个|3"}
+                                                << QStringList{"R2|糖||x|个|2|2", "R2|糖||x|个|4|4"}
+                                                << QStringList{"R2|糖", "R2|糖"};
+        QTest::newRow("null and empty model") << QStringList{"R3|糖|1||个|1", "R3|糖|1|~|个|2"}
+                                              << QStringList{"R3|糖|1||个|2|2", "R3|糖|1||个|1|1"}
+                                              << QStringList{"R3|糖", "R3|糖"};
+        QTest::newRow("null and empty unit") << QStringList{"R4|糖|1|x||1", "R4|糖|1|x|~|2"}
+                                             << QStringList{"R4|糖|1|x||2|2", "R4|糖|1|x||1|1"}
+                                             << QStringList{"R4|糖", "R4|糖"};
+        QTest::newRow("full-width letters") << QStringList{"ｒ5|糖|1|x|个|1", "Ｒ5|糖|1|x|个|1", "R5|糖|1|x|个|1"}
+                                            << QStringList{"R5|糖|1|x|个|1|1", "Ｒ5|糖|1|x|个|1|1", "ｒ5|糖|1|x|个|1|1"}
+                                            << QStringList{"R5|糖", "Ｒ5|糖", "ｒ5|糖"};
+        QTest::newRow("accented letters") << QStringList{"é6|糖|1|x|个|1", "É6|糖|1|x|个|1", "e6|糖|1|x|个|1"}
+                                          << QStringList{"e6|糖|1|x|个|1|1", "É6|糖|1|x|个|1|1", "é6|糖|1|x|个|1|1"}
+                                          << QStringList{"e6|糖", "É6|糖", "é6|糖"};
+        // Both names show as their first 20 bytes.
+        QTest::newRow("names apart after 20 bytes")
+            << QStringList{"R7|一二三四五六七八九十乙|1|x|个|1", "R7|一二三四五六七八九十甲|1|x|个|2"}
+            << QStringList{"R7|一二三四五六七八九十|1|x|个|1|1", "R7|一二三四五六七八九十|1|x|个|2|2"}
+            << QStringList{"R7|一二三四五六七八九十", "R7|一二三四五六七八九十"};
+        // "R8|Cola|AB" comes first in bytes and shows whole, not "R8|Cola|Ab" mixed from two lines.
+        QTest::newRow("case variants show one line's key")
+            << QStringList{"r8|cola|Ab|m|个|1", "R8|Cola|AB|m|个|1", "R8|cola|ab|M|个|1"}
+            << QStringList{"R8|Cola|AB|m|个|3|3"} << QStringList{"R8|Cola"};
+        // Equal quantities go by code without regard to case, then by the run's order.
+        QTest::newRow("equal sums under case-variant codes")
+            << QStringList{"b9|乙|1|x|个|2", "B9|甲|1|x|个|2", "a9|丙|1|x|个|2", "C9|丁|1|x|个|1"}
+            << QStringList{"a9|丙|1|x|个|2|2", "b9|乙|1|x|个|2|2", "B9|甲|1|x|个|2|2", "C9|丁|1|x|个|1|1"}
+            << QStringList{"a9|丙", "b9|乙", "B9|甲", "C9|丁"};
+    }
+    void rankingGroups()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, ranked);
+        const QDate day(2024, 6, 1);
+        header(db(), "XSD_ZB", "XG", "2024-06-01 09:00:00", QStringLiteral("张三"), "T");
+        auto orNull = [](const QString &t) { return t == QLatin1String("~") ? QVariant() : QVariant(t); };
+        for (const QString &l : std::as_const(lines)) {
+            const QStringList f = l.split(QLatin1Char('|'));
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SPMC, TXM, XH, DW, SL, JE, ML) "
+                                        "values ('XG',?,?,?,?,?,?,?,0)"),
+                         {f.at(0), f.at(1), orNull(f.at(2)), orNull(f.at(3)), orNull(f.at(4)), f.at(5).toDouble(),
+                          f.at(5).toDouble()});
+        }
+        SalesRanking::Result r = SalesRanking::run(db(), day, day);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const SalesRanking::Row &row : std::as_const(r.rows))
+            got << QStringList{row.code, row.name, row.barcode, row.model, row.unit, figure(row.quantity),
+                               figure(row.amount)}
+                       .join(QLatin1Char('|'));
+        QCOMPARE(got, rows);
+        SalesRanking::rank(r.rows, SalesRanking::By::Quantity);
+        QStringList order;
+        for (const SalesRanking::Row &row : std::as_const(r.rows))
+            order << row.code + QLatin1Char('|') + row.name;
+        QCOMPARE(order, ranked);
+    }
+
     void performanceSummary()
     {
         const SalesPerformance::Summary s = SalesPerformance::summarise(db(), First, Last);
@@ -298,6 +372,84 @@ private slots:
         QCOMPARE(got, expected);
         QCOMPARE(s.lines().first().name, QStringLiteral("合  计"));
         QVERIFY(!StockSummary::isShown(s.lines().first()));
+    }
+
+    // Stock summary lines group by code alone, ASCII letters folded only; the code shows in the
+    // spelling first in byte order and the name is the goods table's, whatever the lines say; a
+    // stocktake's gain or loss is the sign of each goods' sum for the period. Each movement is
+    // "table|code|quantity"; each line "code|name|in|out".
+    void stockSummaryGroups_data()
+    {
+        QTest::addColumn<QStringList>("movements");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stocktake of case variants nets out first")
+            << QStringList{"PDD_MX|s1|0.5", "PDD_MX|S1|-0.3", "XSD_MX|s1|1"} << QStringList{"S1|糖一|0.2|1"};
+        QTest::newRow("a loss of case variants goes out")
+            << QStringList{"PDD_MX|S1|0.5", "PDD_MX|s1|-0.7"} << QStringList{"S1|糖一|-|0.2"};
+        QTest::newRow("full-width and accented codes are other goods")
+            << QStringList{"RKD_MX|Ｓ2|1", "RKD_MX|ｓ2|2", "RKD_MX|É2|3", "RKD_MX|é2|4"}
+            << QStringList{"É2|埃大|3|-", "é2|埃小|4|-", "Ｓ2|全大|1|-", "ｓ2|全小|2|-"};
+        QTest::newRow("equal sums under case-variant codes")
+            << QStringList{"XSD_MX|s1|1", "XTD_MX|S1|1", "RKD_MX|s3|1", "THD_MX|S3|1"}
+            << QStringList{"S1|糖一|1|1", "S3|糖三|1|1"};
+    }
+    void stockSummaryGroups()
+    {
+        QFETCH(QStringList, movements);
+        QFETCH(QStringList, expected);
+        for (const char *g : {"s1|糖一", "s3|糖三", "Ｓ2|全大", "ｓ2|全小", "É2|埃大", "é2|埃小"}) {
+            const QStringList f = QString::fromUtf8(g).split(QLatin1Char('|'));
+            db().execute(QStringLiteral("insert into BM_SP (BM, MC, LB) values (?,?,'05')"), {f.at(0), f.at(1)});
+        }
+        for (const char *h : {"RKD_ZB", "XTD_ZB", "XSD_ZB", "THD_ZB", "PDD_ZB"})
+            header(db(), h, "G1", "2024-06-01 09:00:00", QStringLiteral("张三"), "T");
+        for (const QString &m : std::as_const(movements)) {
+            const QStringList f = m.split(QLatin1Char('|'));
+            const QString table = f.at(0);
+            // The lines' own names, which the summary does not show.
+            if (table == QLatin1String("PDD_MX"))
+                db().execute(QStringLiteral("insert into PDD_MX (ID, SPBM, SPMC, YKSL) values ('G1',?,'别名',?)"),
+                             {f.at(1), f.at(2).toDouble()});
+            else
+                db().execute(QStringLiteral("insert into %1 (ID, SPBM, SPMC, SL) values ('G1',?,'别名',?)").arg(table),
+                             {f.at(1), f.at(2).toDouble()});
+        }
+        StockSummary s(QStringLiteral("05"));
+        QVERIFY2(s.run(db(), QDate(2024, 6, 1), QDate(2024, 6, 1)), qPrintable(s.error()));
+        QStringList got;
+        for (const StockSummary::Line &l : s.lines())
+            if (!l.totals)
+                got << QStringList{l.code, l.name, figure(l.in), figure(l.out)}.join(QLatin1Char('|'));
+        QCOMPARE(got, expected);
+    }
+
+    // Figures stored as text count as the program reads a stored number (trimmed, and 0 when it
+    // is no number), not as the database's own sum would take their leading digits.
+    void textFigures()
+    {
+        if (db().isServer())
+            QSKIP("the server's number columns hold numbers only");
+        header(db(), "XSD_ZB", "XT", "2024-06-01 09:00:00", QStringLiteral("赵六"), "T");
+        for (const char *q : {" 2.5 ", "1.5kg", "0.25"})
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SPMC, SL, JE, ML) values ('XT','001','可乐',?,?,?)"),
+                         {QString::fromLatin1(q), QString::fromLatin1(q), QString::fromLatin1(q)});
+        const QDate day(2024, 6, 1);
+        const SalesRanking::Result r = SalesRanking::run(db(), day, day);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.rows.size(), 1);
+        QCOMPARE(figure(r.rows.at(0).quantity), QStringLiteral("2.75"));
+        QCOMPARE(figure(r.rows.at(0).amount), QStringLiteral("2.75"));
+        QCOMPARE(figure(r.rows.at(0).profit), QStringLiteral("2.75"));
+        const SalesPerformance::Summary p = SalesPerformance::summarise(db(), day, day);
+        QVERIFY2(p.ok, qPrintable(p.error));
+        QCOMPARE(p.rows.size(), 1);
+        QCOMPARE(figure(p.rows.at(0).salesQuantity), QStringLiteral("2.75"));
+        QCOMPARE(figure(p.rows.at(0).salesAmount), QStringLiteral("2.75"));
+        StockSummary s(QStringLiteral("01"));
+        QVERIFY(s.run(db(), day, day));
+        QCOMPARE(s.lines().size(), 3); // the totals, 001 and the long code
+        QCOMPARE(s.lines().at(1).code, QStringLiteral("001"));
+        QCOMPARE(figure(s.lines().at(1).out), QStringLiteral("2.75"));
     }
 
     // A category counts goods whose category code begins with it; "_" is a plain character.

@@ -151,6 +151,36 @@ int approveInChildProcess(const QString &home, const QString &tag, int count)
     return 0;
 }
 
+// A till of the same-login test: starts a new sale as the window's 新增 does, prints its number,
+// waits for a line on stdin, then sells one unit of goods "0001" and approves it, as the
+// payment's confirmation does. Prints the number it was approved under.
+int sellOnNewNumberInChildProcess(const QString &home)
+{
+    Paths::setProgramFolder(home);
+    Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41)));
+    TDM_CS dm;
+    if (!dm.openMainDatabase())
+        return 2;
+    dm.CurrentUserCode = QStringLiteral("853");
+    ScriptedResponder responder;
+    SalesDocument doc(dm);
+    if (!doc.newDocument())
+        return 3;
+    std::printf("%s\n", qPrintable(doc.number()));
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 2;
+    if (doc.quickEntry(QStringLiteral("0001"), -1).outcome != DocumentRecord::EntryOutcome::LineAdded)
+        return 3;
+    if (!doc.setApproved(true)) {
+        std::fprintf(stderr, "%s\n", qPrintable(responder.texts().join(QLatin1Char('|'))));
+        return 4;
+    }
+    std::printf("%s\n", qPrintable(doc.number()));
+    return 0;
+}
+
 } // namespace
 
 class TestSalesDocument : public QObject
@@ -815,11 +845,51 @@ private slots:
         QCOMPARE(member.at(0).toDouble(), 405.0); // 50 × 8.10
         QCOMPARE(member.at(1).toDouble(), 400.0); // 50 × 8 points
     }
+
+    // Two tills logged in as one cashier start a sale at the same moment, so both show the same
+    // number; both sales are approved, under different numbers.
+    void twoTillsOfOneCashierBothSell()
+    {
+        QProcess first, second;
+        QList<QProcess *> children{&first, &second};
+        QStringList shown;
+        for (QProcess *p : children) {
+            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--sell-new"), m_home->path()});
+            QVERIFY(p->waitForStarted());
+        }
+        for (QProcess *p : children) {
+            while (!p->canReadLine())
+                QVERIFY2(p->waitForReadyRead(60000), p->readAllStandardError().constData());
+            shown << QString::fromLocal8Bit(p->readLine()).trimmed();
+        }
+        QCOMPARE(shown.at(0), QStringLiteral("2026031485300001"));
+        QCOMPARE(shown.at(1), shown.at(0));
+        for (QProcess *p : children)
+            p->write("go\n");
+        for (QProcess *p : children)
+            QVERIFY(p->waitForBytesWritten());
+        QStringList approved;
+        for (QProcess *p : children) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            approved << QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed();
+        }
+        approved.sort();
+        QCOMPARE(approved, (QStringList{"2026031485300001", "2026031485300002"}));
+        for (const QString &number : approved) {
+            QCOMPARE(storedFlag(db(), number), QStringLiteral("T"));
+            QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX where ID=?"), {number}).toInt(), 1);
+        }
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {48, 288, 6}));
+        QCOMPARE(db().scalar(QStringLiteral("select DJSL from GG_XZ where DJLX='XSD' and YGBM='853'")).toInt(), 2);
+    }
 };
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--sell-new") == 0)
+        return sellOnNewNumberInChildProcess(QString::fromLocal8Bit(argv[2]));
     if (argc == 5 && qstrcmp(argv[1], "--approve") == 0)
         return approveInChildProcess(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                      QByteArray(argv[4]).toInt());

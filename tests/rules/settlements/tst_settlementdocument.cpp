@@ -188,6 +188,44 @@ private slots:
         QVERIFY(doc.lines().isEmpty());
     }
 
+    // A partner, balance or open documents that cannot be read are a failure with the database's
+    // reason: never "not found", a balance of 0 or an empty list.
+    void failedReadsSayWhy_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("partner lookup") << "lookup" << "BM_KH";
+        QTest::newRow("stored-value balance") << "balance" << "BM_KH";
+        QTest::newRow("open documents") << "reload" << "XSD_ZB";
+    }
+    void failedReadsSayWhy()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, table);
+        ScriptedResponder responder;
+        auto doc = started(Side::Customer, QStringLiteral("C01"));
+        QVERIFY(doc);
+        QCOMPARE(doc->balance(), 200.0);
+        const int listed = doc->lines().count();
+        QVERIFY(listed > 0);
+        responder.clear();
+        {
+            TestFaults::FailedReads broken(table, QStringLiteral("磁盘I/O错误"));
+            if (step == QLatin1String("lookup"))
+                QVERIFY(!doc->lookupPartner(QStringLiteral("C02")));
+            else if (step == QLatin1String("balance"))
+                doc->refreshBalance();
+            else
+                doc->loadOpenBills();
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(responder.messages().constLast().icon, Messages::Icon::Critical);
+        QCOMPARE(doc->header("KHBM").toString(), QStringLiteral("C01"));
+        QCOMPARE(doc->header("KHMC").toString(), QStringLiteral("王五"));
+        QCOMPARE(doc->balance(), 200.0);
+        QCOMPARE(doc->lines().count(), listed);
+    }
+
     // Each row: the partner, edits of the loaded lines, the settlement, then its exact reversal.
     void settlementAndReversal_data()
     {

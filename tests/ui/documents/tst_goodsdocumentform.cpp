@@ -205,6 +205,25 @@ private slots:
         QVERIFY(form->close());
     }
 
+    // Another till saved the number this window drew: its save takes the next one, and the
+    // number box shows it without a reload (the lines stay as they were).
+    void numberBoxFollowsANumberDrawnAgain()
+    {
+        ScriptedResponder responder;
+        LinesForm form(m_home->dm());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        fillDocument(form);
+        QCOMPARE(form.numberBox()->text(), QStringLiteral("2024030585300001"));
+        m_home->dm().db().execute(QStringLiteral("insert into XSD_ZB (ID, SH) values ('2024030585300001', 'F')"));
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(form.numberBox()->text(), QStringLiteral("2024030585300002"));
+        QCOMPARE(form.record().number(), QStringLiteral("2024030585300002"));
+        QCOMPARE(codes(form), (QStringList{QStringLiteral("0002"), QStringLiteral("0001")}));
+        QVERIFY(!form.record().isModified());
+    }
+
     void ctrlUpAndDownStepTheNumber()
     {
         LinesForm form(m_home->dm());
