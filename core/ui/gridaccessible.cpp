@@ -328,7 +328,7 @@ public:
         const QModelIndex index = view()->model()->index(row, section, view()->rootIndex());
         const quint64 key = (quint64(quint32(row)) << 32) | quint32(section);
         const QAccessible::Id id = m_cells.value(key);
-        if (auto *made = static_cast<GridCellItem *>(QAccessible::accessibleInterface(id))) {
+        if (auto *made = dynamic_cast<GridCellItem *>(QAccessible::accessibleInterface(id))) {
             if (made->index() == index)
                 return made;
             // Rows moved while no reader was listening.
