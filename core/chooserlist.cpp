@@ -142,19 +142,8 @@ void ChooserList::loadByPages(const Database &db, const QString &select, const Q
                               const QStringList &keys, bool readRestWhenIdle)
 {
     stopPaging();
-    const KeysetPage::Statement first = KeysetPage::next(db, select, params, keys, {}, FirstPageRows);
-    QSqlQuery query = db.exec(first.sql, first.values);
-    const QStringList names = db.fieldNames(query.record(), first.sql);
-    QVector<QVector<QVariant>> rows;
-    const int n = int(names.size());
-    while (query.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = query.value(i);
-        rows.append(std::move(row));
-    }
-    query.finish();
-    setRows(names, std::move(rows));
+    KeysetPage::Page first = KeysetPage::read(db, KeysetPage::next(db, select, params, keys, {}, FirstPageRows));
+    setRows(first.fields, std::move(first.rows));
     if (m_rows.size() < FirstPageRows)
         return;
     m_pages = {&db, select, params, keys, {}, readRestWhenIdle};
@@ -208,18 +197,10 @@ void ChooserList::readPage(int pageRows)
         for (int c : std::as_const(m_pages.keyColumns))
             last << m_rows.last().value(c);
     }
-    const KeysetPage::Statement page =
-        KeysetPage::next(*m_pages.db, m_pages.select, m_pages.params, m_pages.keys, last, pageRows);
-    QSqlQuery query = m_pages.db->exec(page.sql, page.values);
-    const int n = int(m_fields.size());
+    KeysetPage::Page page = KeysetPage::read(
+        *m_pages.db, KeysetPage::next(*m_pages.db, m_pages.select, m_pages.params, m_pages.keys, last, pageRows));
     const int first = int(m_rows.size());
-    while (query.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = query.value(i);
-        m_rows.append(std::move(row));
-    }
-    query.finish();
+    m_rows.append(std::move(page.rows));
     if (m_rows.size() - first < pageRows)
         stopPaging();
     appendKeys(first);

@@ -59,6 +59,21 @@ Statement next(const Database &db, const QString &select, const QVariantList &va
     return s;
 }
 
+Page read(const Database &db, const Statement &statement)
+{
+    QSqlQuery query = db.exec(statement.sql, statement.values);
+    Page page{db.fieldNames(query.record(), statement.sql), {}};
+    const int n = int(page.fields.size());
+    while (query.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = query.value(i);
+        page.rows.append(std::move(row));
+    }
+    query.finish();
+    return page;
+}
+
 } // namespace KeysetPage
 
 namespace {
@@ -129,22 +144,13 @@ QVector<QVector<QVariant>> PagedTableList::readPage()
     const KeysetPage::Statement page = KeysetPage::next(
         *m_db, QStringLiteral("select %1 from %2 where (%3)").arg(m_selectList.join(QStringLiteral(", ")), m_from, m_condition),
         m_values, m_keys, last, m_pageSize);
-    QSqlQuery query = m_db->exec(page.sql, page.values);
+    KeysetPage::Page read = KeysetPage::read(*m_db, page);
     if (m_fields.isEmpty()) {
-        m_fields = m_db->fieldNames(query.record(), page.sql);
+        m_fields = read.fields;
         for (const QString &key : m_keys)
             m_keyColumns << int(m_fields.indexOf(resultName(key)));
     }
-    QVector<QVector<QVariant>> rows;
-    const int n = int(m_fields.size());
-    while (query.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = query.value(i);
-        rows.append(std::move(row));
-    }
-    query.finish();
-    return rows;
+    return std::move(read.rows);
 }
 
 QVariant PagedTableList::value(int row, const QString &field) const

@@ -26,6 +26,14 @@ struct Statement
 Statement next(const Database &db, const QString &select, const QVariantList &values, const QStringList &keys,
                const QVector<QVariant> &last, int pageSize);
 
+struct Page
+{
+    QStringList fields; // as the result names them
+    QVector<QVector<QVariant>> rows;
+};
+// Runs a page's statement and reads its rows; the statement is finished at once. Throws DbError.
+Page read(const Database &db, const Statement &statement);
+
 } // namespace KeysetPage
 
 // A read-only list of rows that meet a condition, in the order of a unique key, read a page at
