@@ -4,6 +4,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/textutil.h"
+#include "core/ui/gridaccessible.h"
 
 #include <QApplication>
 #include <QColor>
@@ -101,6 +102,42 @@ GridView::GridView(QWidget *parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    GridAccessible::install();
+}
+
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    if (hasFocus())
+        tellReader(QAccessible::Focus, currentIndex());
+}
+
+// QTableView counts every model column, the hidden fields too, so its own notices point at the
+// wrong cells of our table.
+void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (hasFocus())
+        tellReader(QAccessible::Focus, current);
+    QAbstractItemView::currentChanged(current, previous);
+}
+
+void GridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    tellReader(QAccessible::SelectionAdd, selected.indexes().value(0));
+    tellReader(QAccessible::SelectionRemove, deselected.indexes().value(0));
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void GridView::tellReader(QAccessible::Event type, const QModelIndex &index)
+{
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    const int child = GridAccessible::childIndex(this, index);
+    if (child < 0)
+        return;
+    QAccessibleEvent event(this, type);
+    event.setChild(child);
+    QAccessible::updateAccessibility(&event);
 }
 
 void GridView::setModel(QAbstractItemModel *model)
@@ -529,6 +566,7 @@ DataGrid::DataGrid(QWidget *parent)
         });
     }
     m_frozenView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_main->setLeadingPane(m_frozenView);
     m_frozenView->setSelectionModel(m_main->selectionModel());
     m_frozenView->hide();
     m_frozenFooter->hide();

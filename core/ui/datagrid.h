@@ -5,7 +5,9 @@
 #include "core/gridmodel.h"
 #include "core/tablesnapshot.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 
@@ -38,17 +40,29 @@ public:
     void setRootIndex(const QModelIndex &index) override;
     void doItemsLayout() override;
 
+    // The pane shown before this one (the frozen columns): a screen reader reads its columns
+    // first in this pane's table.
+    void setLeadingPane(QTableView *pane) { m_leading = pane; }
+    QTableView *leadingPane() const { return m_leading; }
+
 signals:
     void enterPressed();
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    // A screen reader is told of cells by their place among the shown columns.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void needWholeLayout() { m_wholeLayout = true; }
+    void tellReader(QAccessible::Event type, const QModelIndex &index);
+
+    QPointer<QTableView> m_leading;
 
     // Since the last layout: rows were added and painted in place; something needs the whole
     // pane painted again.

@@ -237,7 +237,7 @@ private slots:
         }
         QVERIFY(opened && opened->isVisible());
         QTest::qWait(100);
-        QStringList problems = WindowSweep::unlabelledBoxes(opened);
+        QStringList problems = WindowSweep::unlabelledBoxes(opened) + WindowSweep::misreadGrids(opened);
         if (!boxes.messages().isEmpty())
             problems << QStringLiteral("messages at opening: ") + boxes.texts().join(QStringLiteral(" | "));
         opened->close();

@@ -138,7 +138,8 @@ private slots:
 
     // Every item the administrator may click opens its window, which closes again by its own
     // "退出" (or its frame's close box) without a crash, a window left behind or a message nobody
-    // asked for, whose boxes all have a name a screen reader can say, and whose tool buttons
+    // asked for, whose boxes all have a name a screen reader can say, whose grids a reader gets
+    // as they are shown, and whose tool buttons
     // answer the Alt letters they show.
     void everyItemOpensAndCloses_data()
     {
@@ -231,7 +232,7 @@ private slots:
         if (opened.isEmpty() && openingTexts.isEmpty() && fileDialog.isEmpty())
             problems << QStringLiteral("no window opened");
         for (QWidget *w : std::as_const(opened))
-            problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::unboundLetters(w);
+            problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::misreadGrids(w) << WindowSweep::unboundLetters(w);
 
         {
             // A closing question is answered "no": nothing was changed that should be kept.

@@ -7,6 +7,7 @@
 #include "tests/support/xlsxbook.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -95,6 +96,73 @@ private slots:
         // titles of two lines make a taller header than one line
         QVERIFY(l.grid.view()->horizontalHeader()->height() > l.grid.fontMetrics().height() * 2);
         QCOMPARE(l.grid.frozenView()->horizontalHeader()->height(), l.grid.view()->horizontalHeader()->height());
+    }
+
+    // A screen reader meets the columns as the screen shows them: the shown ones, in screen order,
+    // by their captions, the frozen pane's first; a cell reads as displayed and knows its title.
+    void readerSeesTheShownColumns()
+    {
+        Lines l;
+        l.grid.setFrozenColumns(1);
+        QVector<GridColumn> columns;
+        for (int i = 0; i < l.grid.columnCount(); ++i)
+            columns << l.grid.column(i);
+        columns.move(3, 1); // 数量 before 商品名称, unlike the model
+        l.grid.setColumns(columns);
+        l.grid.setColumnVisible(l.grid.columnIndex("DJ"), false);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+
+        auto captions = [](QAccessibleTableInterface *table) {
+            QStringList texts;
+            for (int c = 0; c < table->columnCount(); ++c)
+                texts << table->columnDescription(c);
+            return texts;
+        };
+        QAccessibleInterface *main = QAccessible::queryAccessibleInterface(l.grid.view());
+        QVERIFY(main && main->tableInterface());
+        QAccessibleTableInterface *table = main->tableInterface();
+        const QStringList shown{"商品编码", "数量", "商品名称", "金额", "特价 不积分", "备注 说明"};
+        QCOMPARE(captions(table), shown);
+        QCOMPARE(table->rowCount(), 3);
+        QAccessibleTableInterface *frozen = QAccessible::queryAccessibleInterface(l.grid.frozenView())->tableInterface();
+        QVERIFY(frozen);
+        QCOMPARE(captions(frozen), QStringList{"商品编码"});
+
+        QAccessibleInterface *amount = table->cellAt(1, 3);
+        QVERIFY(amount && amount->tableCellInterface());
+        QCOMPARE(amount->text(QAccessible::Name), QString("13.00"));
+        QCOMPARE(amount->role(), QAccessible::Cell);
+        QCOMPARE(amount->parent(), main);
+        QCOMPARE(amount->tableCellInterface()->columnIndex(), 3);
+        QCOMPARE(amount->tableCellInterface()->rowIndex(), 1);
+        const QList<QAccessibleInterface *> title = amount->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(title.size(), 1);
+        QCOMPARE(title.first()->text(QAccessible::Name), QString("金额"));
+        QCOMPARE(table->cellAt(2, 0)->text(QAccessible::Name), QString("0003"));
+        QVERIFY(table->cellAt(0, 6) == nullptr);
+
+        // Walking the children finds the titles, then each row's shown cells, and nothing else.
+        QCOMPARE(main->childCount(), 4 * 6);
+        QStringList titles;
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(main->child(i)->role(), QAccessible::ColumnHeader);
+            titles << main->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(titles, shown);
+        QCOMPARE(main->indexOfChild(amount), 2 * 6 + 3);
+        QCOMPARE(main->child(2 * 6 + 3), amount);
+        // The cell is drawn where the screen shows it.
+        const QRect r = l.grid.view()->visualRect(l.cell(1, l.grid.columnIndex("JE")));
+        QCOMPARE(amount->rect().topLeft(), l.grid.view()->viewport()->mapToGlobal(r.topLeft()));
+
+        // With the focus on the cell, a reader is pointed at it.
+        l.grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&l.grid));
+        l.grid.view()->setFocus();
+        l.grid.setCurrentCell(1, l.grid.columnIndex("JE"));
+        QVERIFY(amount->state().focused);
+        QCOMPARE(main->focusChild(), amount);
     }
 
     // Rows added move the rows below them on screen and paint only themselves; what the window

@@ -1,5 +1,7 @@
 #include "tests/support/ui/windowsweep.h"
 
+#include "core/ui/datagrid.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -109,6 +111,30 @@ QStringList unlabelledBoxes(QWidget *window)
         offenders << QStringLiteral("%1: %2 (%3) near \"%4\"")
                          .arg(window->windowTitle(), w->objectName(), QString::fromLatin1(w->metaObject()->className()),
                               nearestLabel(window, w));
+    }
+    return offenders;
+}
+
+QStringList misreadGrids(QWidget *window)
+{
+    QStringList offenders;
+    for (DataGrid *grid : window->findChildren<DataGrid *>()) {
+        if (!grid->isVisible() || !ownedBy(grid, window))
+            continue;
+        QStringList shown;
+        for (int i = 0; i < grid->columnCount(); ++i) {
+            if (grid->isColumnVisible(i) && grid->column(i).sourceColumn >= 0)
+                shown << grid->columnTitle(i).replace(QLatin1Char('|'), QLatin1Char(' ')).simplified();
+        }
+        QStringList heard;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(grid->view());
+        if (QAccessibleTableInterface *table = iface ? iface->tableInterface() : nullptr) {
+            for (int c = 0; c < table->columnCount(); ++c)
+                heard << table->columnDescription(c);
+        }
+        if (heard != shown)
+            offenders << QStringLiteral("%1: %2 | %3").arg(window->windowTitle(), heard.join(QLatin1Char(',')),
+                                                            shown.join(QLatin1Char(',')));
     }
     return offenders;
 }

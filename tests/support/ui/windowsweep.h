@@ -16,6 +16,10 @@ namespace WindowSweep {
 // box takes its focus and is checked instead of the combo.
 QStringList unlabelledBoxes(QWidget *window);
 
+// Every shown data grid of `window` whose table, as a screen reader gets it, does not hold the
+// grid's shown columns in screen order by their captions, as "window: heard | shown".
+QStringList misreadGrids(QWidget *window);
+
 // Every tool bar button of `window` whose text shows a letter ("新增(&A)") that Alt with that letter
 // does not run while the focus is inside the window, as "window: text".
 QStringList unboundLetters(QWidget *window);
