@@ -197,6 +197,7 @@ void BM_F2ToCustomerChooser(benchmark::State &state)
     if (!posxzkh)
         Tposxzkh::create(*dm, owner);
     auto screen = shownScreen();
+    newMemberBill(*screen, responder); // a screen without a bill takes no keys
     std::vector<double> ms;
     for (auto _ : state) {
         state.PauseTiming();
