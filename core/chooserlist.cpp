@@ -159,6 +159,13 @@ void ChooserList::readRest()
         readPage(IdlePageRows);
 }
 
+void ChooserList::stopReadingWhenIdle()
+{
+    m_pages.whenIdle = false;
+    if (m_idleTimer)
+        m_idleTimer->stop();
+}
+
 void ChooserList::stopPaging()
 {
     m_pages = {};

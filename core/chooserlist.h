@@ -71,6 +71,8 @@ public:
     bool isComplete() const { return m_pages.db == nullptr; }
     // Reads the rows not read yet. Throws DbError; the rows read stay.
     void readRest();
+    // No more pages while idle (the list's chooser closed); the view may still ask for more.
+    void stopReadingWhenIdle();
     // Replaces the fields and rows by the caller's own.
     void setRows(const QStringList &fields, QVector<QVector<QVariant>> rows);
     void clear();

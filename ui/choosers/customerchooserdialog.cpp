@@ -35,6 +35,9 @@ void CustomerChooserDialog::showEvent(QShowEvent *event)
 void CustomerChooserDialog::done(int result)
 {
     PartnerChooserDialog::done(result);
+    // Every showing reads the list anew: reading on behind a closed chooser would only take
+    // time from the cashier's next scan.
+    m_customers->stopReadingWhenIdle();
     // The next opening by a button shows the whole list.
     filterBox()->clear();
 }

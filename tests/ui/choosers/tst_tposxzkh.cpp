@@ -1,4 +1,5 @@
 #include "core/choosertargets.h"
+#include "core/partnerchoosers.h"
 #include "core/runvalues.h"
 #include "tests/support/choosertesting.h"
 #include "tests/support/testenv.h"
@@ -98,6 +99,24 @@ private slots:
         QCOMPARE(chooser.choose(QStringLiteral("TPOSXSD"), QStringLiteral("802999")), int(QDialog::Accepted));
         QCOMPARE(shownAtOnce, 0);
         QCOMPARE(saleScreen.log, (QStringList{"code=802999", "name=会员2999 reload="}));
+    }
+
+    // A chooser closed before its list is read whole reads no more: the next showing reads
+    // the list anew.
+    void closedChooserStopsReading()
+    {
+        TestHome home;
+        QVector<QVariantList> members;
+        for (int i = 0; i < 3000; ++i)
+            members.append({QStringLiteral("8%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i)});
+        home.dm().db().insertRows(QStringLiteral("BM_KH"), {QStringLiteral("BM"), QStringLiteral("MC")}, members);
+        Tposxzkh chooser(home.dm());
+        QTimer::singleShot(0, &chooser, [&] { chooser.reject(); });
+        QCOMPARE(chooser.choose(QStringLiteral("TPOSXSD")), int(QDialog::Rejected));
+        const int read = chooser.list().totalCount();
+        QTest::qWait(300);
+        QVERIFY(!chooser.list().isComplete());
+        QCOMPARE(chooser.list().totalCount(), read);
     }
 
     // Quotes and the wildcards of a LIKE pattern are plain characters of the search text; a
