@@ -158,38 +158,40 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
             typed[i] = true;
         }
     }
-    QVector<Cell> cells(n);
+    QVector<Cell> cellStore(n);
+    Cell *const cells = cellStore.data();
     bool begun = false;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             Cell &c = cells[i];
-            const int type = sqlite3_column_type(raw, i);
+            // One column call per cell, then the value's own accessors, which skip the column
+            // calls' statement checks: a year of lines has some twenty-five million cells. The
+            // value is read at once, on the thread that steps the statement.
+            sqlite3_value *value = sqlite3_column_value(raw, i);
+            const int type = sqlite3_value_type(value);
             if (!typed[i] && type != SQLITE_NULL) {
                 columns[i].number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
                 typed[i] = true;
             }
             if (type == SQLITE_NULL) {
                 c.kind = Cell::Kind::Null;
-            } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && columns[i].number) {
                 c.kind = Cell::Kind::Number;
-                c.number = sqlite3_column_double(raw, i);
-                if (!columns[i].number) { // a number in a text column reads as its text
-                    c.kind = Cell::Kind::Text;
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-                    c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
-                }
-            } else {
+                c.number = sqlite3_value_double(value);
+            } else { // a text, or a number in a text column, which reads as its text
                 c.kind = Cell::Kind::Text;
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-                c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
+                const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                if (!p) // only when memory ran out
+                    throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+                c.utf8 = QByteArrayView(p, sqlite3_value_bytes(value));
             }
         }
         if (!begun) {
             begin(columns);
             begun = true;
         }
-        row(cells.constData());
+        row(cells);
     }
     if (rc != SQLITE_DONE)
         fail(handle, rc);

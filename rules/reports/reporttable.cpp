@@ -3,8 +3,12 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -53,6 +57,62 @@ double parsedNumber(QByteArrayView text)
 
 } // namespace
 
+ReportTable::Chars::Chars(const Chars &other)
+{
+    resizeBlock(other.m_size);
+    if (other.m_size)
+        std::memcpy(m_data, other.m_data, other.m_size);
+    m_size = other.m_size;
+}
+
+ReportTable::Chars::Chars(Chars &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_size(std::exchange(other.m_size, 0))
+    , m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+ReportTable::Chars &ReportTable::Chars::operator=(Chars other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    return *this;
+}
+
+ReportTable::Chars::~Chars()
+{
+    std::free(m_data);
+}
+
+void ReportTable::Chars::grow(std::size_t more)
+{
+    if (more > std::numeric_limits<quint32>::max() - m_size)
+        throw std::bad_alloc(); // a row's offset would not fit
+    resizeBlock(std::max({m_size + more, m_capacity * 2, std::size_t(4096)}));
+}
+
+void ReportTable::Chars::squeeze()
+{
+    if (m_capacity > m_size)
+        resizeBlock(m_size);
+}
+
+void ReportTable::Chars::resizeBlock(std::size_t capacity)
+{
+    if (capacity == 0) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_capacity = 0;
+        return;
+    }
+    void *block = std::realloc(m_data, capacity);
+    if (!block)
+        throw std::bad_alloc();
+    m_data = static_cast<char *>(block);
+    m_capacity = capacity;
+}
+
 QStringList ReportTable::columnNames() const
 {
     QStringList names;
@@ -63,24 +123,24 @@ QStringList ReportTable::columnNames() const
 
 int ReportTable::columnOf(const QString &name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 QByteArrayView ReportTable::utf8(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
-    const quint32 from = c.offsets.at(row);
-    return QByteArrayView(c.chars).sliced(from, c.offsets.at(row + 1) - from);
+    const Column &c = m_columns[column];
+    const quint32 from = c.offsets[row];
+    return QByteArrayView(c.chars.data() + from, c.offsets[row + 1] - from);
 }
 
 QVariant ReportTable::value(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage == Storage::Number) {
-        const double v = c.numbers.at(row);
+        const double v = c.numbers[row];
         return std::isnan(v) ? QVariant() : QVariant(v);
     }
     return QString::fromUtf8(utf8(row, column));
@@ -88,9 +148,9 @@ QVariant ReportTable::value(int row, int column) const
 
 QString ReportTable::text(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage == Storage::Number) {
-        const double v = c.numbers.at(row);
+        const double v = c.numbers[row];
         return std::isnan(v) ? QString() : Decimal::toText(v);
     }
     return QString::fromUtf8(utf8(row, column));
@@ -98,18 +158,18 @@ QString ReportTable::text(int row, int column) const
 
 double ReportTable::number(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
-    return c.storage == Storage::Number ? c.numbers.at(row) : Missing;
+    const Column &c = m_columns[column];
+    return c.storage == Storage::Number ? c.numbers[row] : Missing;
 }
 
 bool ReportTable::contains(int row, const QVector<int> &columns, QByteArrayView folded) const
 {
     for (int column : columns) {
-        const Column &c = m_columns.at(column);
+        const Column &c = m_columns[column];
         if (c.storage == Storage::Text) {
             if (containsFolded(utf8(row, column), folded))
                 return true;
-        } else if (const double v = c.numbers.at(row); !std::isnan(v)) {
+        } else if (const double v = c.numbers[row]; !std::isnan(v)) {
             if (containsFolded(Decimal::toText(v).toLatin1(), folded))
                 return true;
         }
@@ -148,12 +208,12 @@ QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &n
 
 std::int64_t ReportTable::sumMicros(int column, const QVector<int> &rows) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage != Storage::Number)
         return 0;
     std::int64_t sum = 0;
     for (int r : rows) {
-        const double v = c.numbers.at(r);
+        const double v = c.numbers[r];
         if (!std::isnan(v))
             sum += std::llround(v * 1e6);
     }
@@ -169,7 +229,7 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
     RowReader::read(
         db, sql, params,
         [&](const QVector<RowReader::Column> &columns) {
-            const bool adding = m_columns.isEmpty();
+            const bool adding = m_columns.empty();
             for (int i = 0; i < columns.size(); ++i) {
                 const RowReader::Column &c = columns.at(i);
                 if (Database::isSurrogateKey(c.name)) {
@@ -192,9 +252,9 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
             appendRow(keptCells.constData());
         });
     for (Column &c : m_columns) {
-        c.numbers.squeeze();
+        c.numbers.shrink_to_fit();
         c.chars.squeeze();
-        c.offsets.squeeze();
+        c.offsets.shrink_to_fit();
     }
 }
 
@@ -204,28 +264,30 @@ void ReportTable::addColumn(const QString &name, Storage storage)
     c.name = name;
     c.storage = storage;
     if (storage == Storage::Number)
-        c.numbers.fill(Missing, m_rows);
+        c.numbers.assign(size_t(m_rows), Missing);
     else
-        c.offsets.fill(0, m_rows + 1);
-    m_columns.append(c);
+        c.offsets.assign(size_t(m_rows) + 1, 0);
+    m_columns.push_back(std::move(c));
 }
 
 void ReportTable::appendRow(const RowReader::Cell *cells)
 {
     using Kind = RowReader::Cell::Kind;
-    for (int i = 0; i < m_columns.size(); ++i) {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
         Column &c = m_columns[i];
         const RowReader::Cell &cell = cells[i];
         if (c.storage == Storage::Number) {
-            c.numbers.append(cell.kind == Kind::Number ? Decimal::quantize(cell.number)
-                             : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
-                                                       : Missing);
+            c.numbers.push_back(cell.kind == Kind::Number ? Decimal::quantize(cell.number)
+                                : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
+                                                          : Missing);
         } else {
-            if (cell.kind == Kind::Text)
-                c.chars.append(cell.utf8);
-            else if (cell.kind == Kind::Number)
-                c.chars.append(Decimal::toText(cell.number).toUtf8());
-            c.offsets.append(quint32(c.chars.size()));
+            if (cell.kind == Kind::Text) {
+                c.chars.append(cell.utf8.data(), std::size_t(cell.utf8.size()));
+            } else if (cell.kind == Kind::Number) {
+                const QByteArray text = Decimal::toText(cell.number).toUtf8();
+                c.chars.append(text.constData(), std::size_t(text.size()));
+            }
+            c.offsets.push_back(quint32(c.chars.size()));
         }
     }
     ++m_rows;
@@ -236,13 +298,15 @@ void ReportTable::mapText(int column, const std::function<QString(const QString 
     Column &c = m_columns[column];
     if (c.storage != Storage::Text)
         return;
-    QByteArray chars;
-    QVector<quint32> offsets{0};
-    offsets.reserve(m_rows + 1);
+    Chars chars;
+    std::vector<quint32> offsets{0};
+    offsets.reserve(size_t(m_rows) + 1);
     for (int r = 0; r < m_rows; ++r) {
-        chars.append(map(QString::fromUtf8(utf8(r, column))).toUtf8());
-        offsets.append(quint32(chars.size()));
+        const QByteArray text = map(QString::fromUtf8(utf8(r, column))).toUtf8();
+        chars.append(text.constData(), std::size_t(text.size()));
+        offsets.push_back(quint32(chars.size()));
     }
-    c.chars = chars;
-    c.offsets = offsets;
+    chars.squeeze();
+    c.chars = std::move(chars);
+    c.offsets = std::move(offsets);
 }

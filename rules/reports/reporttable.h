@@ -9,7 +9,9 @@
 #include <QVector>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 class Database;
 
@@ -53,17 +55,50 @@ public:
     void mapText(int column, const std::function<QString(const QString &)> &map);
 
 private:
+    // The bytes of a text column. A year of lines appends some fifteen million texts: the append
+    // is inline, and growing reallocates in place where it can (a large block is remapped, not
+    // copied and touched again).
+    class Chars
+    {
+    public:
+        Chars() = default;
+        Chars(const Chars &other);
+        Chars(Chars &&other) noexcept;
+        Chars &operator=(Chars other) noexcept;
+        ~Chars();
+
+        const char *data() const { return m_data; }
+        std::size_t size() const { return m_size; }
+        void append(const char *bytes, std::size_t n)
+        {
+            if (n > m_capacity - m_size)
+                grow(n);
+            if (n)
+                std::memcpy(m_data + m_size, bytes, n);
+            m_size += n;
+        }
+        void squeeze();
+
+    private:
+        void grow(std::size_t more);
+        void resizeBlock(std::size_t capacity);
+
+        char *m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
     struct Column
     {
         QString name;
         Storage storage = Storage::Text;
-        QVector<double> numbers;
-        QByteArray chars;            // every text of the column, one after another
-        QVector<quint32> offsets{0}; // row r is chars[offsets[r], offsets[r + 1])
+        std::vector<double> numbers;
+        Chars chars;                     // every text of the column, one after another
+        std::vector<quint32> offsets{0}; // row r is chars[offsets[r], offsets[r + 1])
     };
     QByteArrayView utf8(int row, int column) const;
     bool contains(int row, const QVector<int> &columns, QByteArrayView folded) const;
 
-    QVector<Column> m_columns;
+    std::vector<Column> m_columns;
     int m_rows = 0;
 };
