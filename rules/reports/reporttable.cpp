@@ -57,62 +57,6 @@ double parsedNumber(QByteArrayView text)
 
 } // namespace
 
-ReportTable::Chars::Chars(const Chars &other)
-{
-    resizeBlock(other.m_size);
-    if (other.m_size)
-        std::memcpy(m_data, other.m_data, other.m_size);
-    m_size = other.m_size;
-}
-
-ReportTable::Chars::Chars(Chars &&other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr))
-    , m_size(std::exchange(other.m_size, 0))
-    , m_capacity(std::exchange(other.m_capacity, 0))
-{
-}
-
-ReportTable::Chars &ReportTable::Chars::operator=(Chars other) noexcept
-{
-    std::swap(m_data, other.m_data);
-    std::swap(m_size, other.m_size);
-    std::swap(m_capacity, other.m_capacity);
-    return *this;
-}
-
-ReportTable::Chars::~Chars()
-{
-    std::free(m_data);
-}
-
-void ReportTable::Chars::grow(std::size_t more)
-{
-    if (more > std::numeric_limits<quint32>::max() - m_size)
-        throw std::bad_alloc(); // a row's offset would not fit
-    resizeBlock(std::max({m_size + more, m_capacity * 2, std::size_t(4096)}));
-}
-
-void ReportTable::Chars::squeeze()
-{
-    if (m_capacity > m_size)
-        resizeBlock(m_size);
-}
-
-void ReportTable::Chars::resizeBlock(std::size_t capacity)
-{
-    if (capacity == 0) {
-        std::free(m_data);
-        m_data = nullptr;
-        m_capacity = 0;
-        return;
-    }
-    void *block = std::realloc(m_data, capacity);
-    if (!block)
-        throw std::bad_alloc();
-    m_data = static_cast<char *>(block);
-    m_capacity = capacity;
-}
-
 QStringList ReportTable::columnNames() const
 {
     QStringList names;
@@ -129,11 +73,77 @@ int ReportTable::columnOf(const QString &name) const
     return -1;
 }
 
+QByteArrayView ReportTable::entryText(const Column &c, quint32 offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(c.chars.data() + offset);
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        length |= std::size_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(length));
+}
+
 QByteArrayView ReportTable::utf8(int row, int column) const
 {
     const Column &c = m_columns[column];
-    const quint32 from = c.offsets[row];
-    return QByteArrayView(c.chars.data() + from, c.offsets[row + 1] - from);
+    return entryText(c, c.offsets[row]);
+}
+
+namespace {
+
+constexpr int RecentBits = 12;
+
+// A cheap hash of a text: its length, first and last eight bytes. Equal texts hash equally; a
+// collision only costs a comparison.
+quint64 textHash(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, text.data(), 8);
+        std::memcpy(&tail, text.data() + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(&head, text.data(), std::size_t(n));
+    }
+    quint64 h = (head ^ (tail << 29 | tail >> 35) ^ quint64(n)) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+} // namespace
+
+void ReportTable::appendText(Column &c, QByteArrayView text)
+{
+    // The previous row's text, then one written earlier with the same hash.
+    if (!c.offsets.empty() && entryText(c, c.offsets.back()) == text) {
+        c.offsets.push_back(c.offsets.back());
+        return;
+    }
+    if (c.recent.empty())
+        c.recent.resize(std::size_t(1) << RecentBits);
+    const quint64 h = textHash(text);
+    Recent &slot = c.recent[std::size_t(h >> (64 - RecentBits))];
+    const quint32 hash = quint32(h);
+    if (slot.entry && slot.hash == hash && entryText(c, slot.entry - 1) == text) {
+        c.offsets.push_back(slot.entry - 1);
+        return;
+    }
+    const std::size_t at = c.chars.size();
+    unsigned char length[10];
+    int bytes = 0;
+    for (std::size_t n = std::size_t(text.size());; n >>= 7) {
+        length[bytes++] = (n >= 0x80 ? 0x80 : 0) | (n & 0x7f);
+        if (n < 0x80)
+            break;
+    }
+    c.chars.append(reinterpret_cast<const char *>(length), std::size_t(bytes));
+    c.chars.append(text.data(), std::size_t(text.size()));
+    c.offsets.push_back(quint32(at));
+    slot.hash = hash;
+    slot.entry = quint32(at) + 1;
 }
 
 QVariant ReportTable::value(int row, int column) const
@@ -162,19 +172,17 @@ double ReportTable::number(int row, int column) const
     return c.storage == Storage::Number ? c.numbers[row] : Missing;
 }
 
-bool ReportTable::contains(int row, const QVector<int> &columns, QByteArrayView folded) const
+std::vector<bool> ReportTable::entriesHolding(const Column &c, const std::function<bool(QByteArrayView)> &holds)
 {
-    for (int column : columns) {
-        const Column &c = m_columns[column];
-        if (c.storage == Storage::Text) {
-            if (containsFolded(utf8(row, column), folded))
-                return true;
-        } else if (const double v = c.numbers[row]; !std::isnan(v)) {
-            if (containsFolded(Decimal::toText(v).toLatin1(), folded))
-                return true;
-        }
+    // Every entry once, not every row: most rows share their texts with others.
+    std::vector<bool> found(c.chars.size());
+    for (std::size_t at = 0; at < c.chars.size();) {
+        const QByteArrayView text = entryText(c, quint32(at));
+        if (holds(text))
+            found[at] = true;
+        at = std::size_t(text.data() + text.size() - c.chars.data());
     }
-    return false;
+    return found;
 }
 
 QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &needle) const
@@ -186,18 +194,30 @@ QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &n
             rows.append(r);
         return rows;
     }
+    std::function<bool(QByteArrayView)> holds;
     if (bytesWillDo(needle)) {
         QByteArray folded = needle.toUtf8();
         for (char &c : folded)
             c = foldAscii(c);
-        for (int r = 0; r < m_rows; ++r)
-            if (contains(r, columns, folded))
-                rows.append(r);
-        return rows;
+        holds = [folded](QByteArrayView text) { return containsFolded(text, folded); };
+    } else {
+        holds = [&needle](QByteArrayView text) {
+            return QString::fromUtf8(text).contains(needle, Qt::CaseInsensitive);
+        };
     }
+    std::vector<std::vector<bool>> textHits(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (const Column &c = m_columns[columns.at(i)]; c.storage == Storage::Text)
+            textHits[i] = entriesHolding(c, holds);
     for (int r = 0; r < m_rows; ++r) {
-        for (int column : columns) {
-            if (text(r, column).contains(needle, Qt::CaseInsensitive)) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const Column &c = m_columns[columns.at(i)];
+            bool hit = false;
+            if (c.storage == Storage::Text)
+                hit = textHits[i][c.offsets[r]];
+            else if (const double v = c.numbers[r]; !std::isnan(v))
+                hit = holds(Decimal::toText(v).toUtf8());
+            if (hit) {
                 rows.append(r);
                 break;
             }
@@ -252,9 +272,10 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
             appendRow(keptCells.constData());
         });
     for (Column &c : m_columns) {
-        c.numbers.shrink_to_fit();
+        c.numbers.squeeze();
         c.chars.squeeze();
-        c.offsets.shrink_to_fit();
+        c.offsets.squeeze();
+        c.recent = {};
     }
 }
 
@@ -263,10 +284,12 @@ void ReportTable::addColumn(const QString &name, Storage storage)
     Column c;
     c.name = name;
     c.storage = storage;
-    if (storage == Storage::Number)
+    if (storage == Storage::Number) {
         c.numbers.assign(size_t(m_rows), Missing);
-    else
-        c.offsets.assign(size_t(m_rows) + 1, 0);
+    } else if (m_rows > 0) {
+        appendText(c, {});
+        c.offsets.assign(size_t(m_rows), 0);
+    }
     m_columns.push_back(std::move(c));
 }
 
@@ -281,13 +304,12 @@ void ReportTable::appendRow(const RowReader::Cell *cells)
                                 : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
                                                           : Missing);
         } else {
-            if (cell.kind == Kind::Text) {
-                c.chars.append(cell.utf8.data(), std::size_t(cell.utf8.size()));
-            } else if (cell.kind == Kind::Number) {
-                const QByteArray text = Decimal::toText(cell.number).toUtf8();
-                c.chars.append(text.constData(), std::size_t(text.size()));
-            }
-            c.offsets.push_back(quint32(c.chars.size()));
+            if (cell.kind == Kind::Text)
+                appendText(c, cell.utf8);
+            else if (cell.kind == Kind::Number)
+                appendText(c, Decimal::toText(cell.number).toUtf8());
+            else
+                appendText(c, {});
         }
     }
     ++m_rows;
@@ -298,15 +320,14 @@ void ReportTable::mapText(int column, const std::function<QString(const QString 
     Column &c = m_columns[column];
     if (c.storage != Storage::Text)
         return;
-    Chars chars;
-    std::vector<quint32> offsets{0};
-    offsets.reserve(size_t(m_rows) + 1);
+    Column mapped;
     for (int r = 0; r < m_rows; ++r) {
-        const QByteArray text = map(QString::fromUtf8(utf8(r, column))).toUtf8();
-        chars.append(text.constData(), std::size_t(text.size()));
-        offsets.push_back(quint32(chars.size()));
+        if (r > 0 && c.offsets[r] == c.offsets[r - 1]) // the same text as the row before
+            mapped.offsets.push_back(mapped.offsets.back());
+        else
+            appendText(mapped, map(QString::fromUtf8(utf8(r, column))).toUtf8());
     }
-    chars.squeeze();
-    c.chars = std::move(chars);
-    c.offsets = std::move(offsets);
+    mapped.chars.squeeze();
+    c.chars = std::move(mapped.chars);
+    c.offsets = std::move(mapped.offsets);
 }

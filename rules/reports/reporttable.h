@@ -8,8 +8,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <functional>
 #include <vector>
 
@@ -55,49 +60,120 @@ public:
     void mapText(int column, const std::function<QString(const QString &)> &map);
 
 private:
-    // The bytes of a text column. A year of lines appends some fifteen million texts: the append
-    // is inline, and growing reallocates in place where it can (a large block is remapped, not
-    // copied and touched again).
-    class Chars
+    // A column's values, one after another. A year of lines appends some twenty-five million
+    // cells: the append is inline, and growing reallocates in place where it can (a large block
+    // is remapped, not copied and touched again, as a vector's would be).
+    template <typename T>
+    class Block
     {
-    public:
-        Chars() = default;
-        Chars(const Chars &other);
-        Chars(Chars &&other) noexcept;
-        Chars &operator=(Chars other) noexcept;
-        ~Chars();
+        static_assert(std::is_trivially_copyable_v<T>);
 
-        const char *data() const { return m_data; }
+    public:
+        Block() = default;
+        Block(const Block &other) { *this = other; }
+        Block(Block &&other) noexcept { swap(other); }
+        Block &operator=(const Block &other)
+        {
+            if (this != &other) {
+                m_size = 0;
+                append(other.m_data, other.m_size);
+            }
+            return *this;
+        }
+        Block &operator=(Block &&other) noexcept
+        {
+            Block gone(std::move(other));
+            swap(gone);
+            return *this;
+        }
+        ~Block() { std::free(m_data); }
+
+        const T *data() const { return m_data; }
         std::size_t size() const { return m_size; }
-        void append(const char *bytes, std::size_t n)
+        bool empty() const { return m_size == 0; }
+        const T &operator[](std::size_t i) const { return m_data[i]; }
+        const T &back() const { return m_data[m_size - 1]; }
+        void push_back(T value)
+        {
+            if (m_size == m_capacity)
+                grow(1);
+            m_data[m_size++] = value;
+        }
+        void append(const T *values, std::size_t n)
         {
             if (n > m_capacity - m_size)
                 grow(n);
             if (n)
-                std::memcpy(m_data + m_size, bytes, n);
+                std::memcpy(m_data + m_size, values, n * sizeof(T));
             m_size += n;
         }
-        void squeeze();
+        void assign(std::size_t n, T value)
+        {
+            m_size = 0;
+            if (n > m_capacity)
+                grow(n);
+            std::fill(m_data, m_data + n, value);
+            m_size = n;
+        }
+        void squeeze()
+        {
+            if (m_capacity > m_size)
+                resizeBlock(m_size);
+        }
 
     private:
-        void grow(std::size_t more);
-        void resizeBlock(std::size_t capacity);
+        void swap(Block &other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+            std::swap(m_capacity, other.m_capacity);
+        }
+        void grow(std::size_t more)
+        {
+            if (more > std::numeric_limits<quint32>::max() - m_size)
+                throw std::bad_alloc(); // beyond what a row's offset can address
+            resizeBlock(std::max({m_size + more, m_capacity * 2, 4096 / sizeof(T)}));
+        }
+        void resizeBlock(std::size_t capacity)
+        {
+            if (capacity == 0) {
+                std::free(m_data);
+                m_data = nullptr;
+            } else if (void *block = std::realloc(m_data, capacity * sizeof(T))) {
+                m_data = static_cast<T *>(block);
+            } else {
+                throw std::bad_alloc();
+            }
+            m_capacity = capacity;
+        }
 
-        char *m_data = nullptr;
+        T *m_data = nullptr;
         std::size_t m_size = 0;
         std::size_t m_capacity = 0;
     };
 
+    // A text column holds each text once where it can: most texts of a year of lines repeat
+    // (the document's date, number and customer on each of its lines, a goods' name, unit and
+    // maker on each sale of it), so a row points at an entry written for an earlier row.
+    struct Recent
+    {
+        quint32 hash = 0;
+        quint32 entry = 0; // entry's offset + 1; 0 for an empty slot
+    };
     struct Column
     {
         QString name;
         Storage storage = Storage::Text;
-        std::vector<double> numbers;
-        Chars chars;                     // every text of the column, one after another
-        std::vector<quint32> offsets{0}; // row r is chars[offsets[r], offsets[r + 1])
+        Block<double> numbers;
+        Block<char> chars;          // entries: the text's length as a base-128 varint, then its bytes
+        Block<quint32> offsets;     // row r's entry starts at chars[offsets[r]]
+        std::vector<Recent> recent; // while rows are added: entries by hash of their text
     };
     QByteArrayView utf8(int row, int column) const;
-    bool contains(int row, const QVector<int> &columns, QByteArrayView folded) const;
+    static QByteArrayView entryText(const Column &c, quint32 offset);
+    static void appendText(Column &c, QByteArrayView text);
+    // A flag per byte of the column's entries, set at the start of each entry `holds` accepts.
+    static std::vector<bool> entriesHolding(const Column &c, const std::function<bool(QByteArrayView)> &holds);
 
     std::vector<Column> m_columns;
     int m_rows = 0;
