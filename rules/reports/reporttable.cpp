@@ -94,7 +94,8 @@ QByteArrayView ReportTable::utf8(int row, int column) const
 
 namespace {
 
-constexpr int RecentBits = 12;
+constexpr int RecentBits = 13;
+constexpr quint32 RecentTrial = 8192; // texts looked up before a column may stop remembering
 
 // A cheap hash of a text: its length, first and last eight bytes. Equal texts hash equally; a
 // collision only costs a comparison.
@@ -117,33 +118,56 @@ quint64 textHash(QByteArrayView text)
 
 void ReportTable::appendText(Column &c, QByteArrayView text)
 {
-    // The previous row's text, then one written earlier with the same hash.
-    if (!c.offsets.empty() && entryText(c, c.offsets.back()) == text) {
+    const std::size_t n = std::size_t(text.size());
+    // The previous row's text.
+    if (!c.offsets.empty() && n == c.lastLength
+        && (n == 0 || std::memcmp(c.chars.data() + c.lastBytes, text.data(), n) == 0)) {
         c.offsets.push_back(c.offsets.back());
         return;
     }
-    if (c.recent.empty())
-        c.recent.resize(std::size_t(1) << RecentBits);
-    const quint64 h = textHash(text);
-    Recent &slot = c.recent[std::size_t(h >> (64 - RecentBits))];
-    const quint32 hash = quint32(h);
-    if (slot.entry && slot.hash == hash && entryText(c, slot.entry - 1) == text) {
-        c.offsets.push_back(slot.entry - 1);
-        return;
+    // One written earlier with the same hash, while that finds enough of them: a column of
+    // mostly different texts (the goods' codes of a year) is only appended to.
+    Recent *slot = nullptr;
+    quint32 hash = 0;
+    if (c.remembering) {
+        if (c.recent.empty())
+            c.recent.resize(std::size_t(1) << RecentBits);
+        const quint64 h = textHash(text);
+        slot = &c.recent[std::size_t(h >> (64 - RecentBits))];
+        hash = quint32(h);
+        if (slot->entry && slot->hash == hash) {
+            const QByteArrayView known = entryText(c, slot->entry - 1);
+            if (std::size_t(known.size()) == n && (n == 0 || std::memcmp(known.data(), text.data(), n) == 0)) {
+                ++c.found;
+                c.offsets.push_back(slot->entry - 1);
+                c.lastBytes = std::size_t(known.data() - c.chars.data());
+                c.lastLength = n;
+                return;
+            }
+        }
+        if (++c.lookups == RecentTrial && c.found < RecentTrial / 4) {
+            c.remembering = false;
+            c.recent = {};
+            slot = nullptr;
+        }
     }
     const std::size_t at = c.chars.size();
     unsigned char length[10];
     int bytes = 0;
-    for (std::size_t n = std::size_t(text.size());; n >>= 7) {
-        length[bytes++] = (n >= 0x80 ? 0x80 : 0) | (n & 0x7f);
-        if (n < 0x80)
+    for (std::size_t rest = n;; rest >>= 7) {
+        length[bytes++] = (rest >= 0x80 ? 0x80 : 0) | (rest & 0x7f);
+        if (rest < 0x80)
             break;
     }
     c.chars.append(reinterpret_cast<const char *>(length), std::size_t(bytes));
-    c.chars.append(text.data(), std::size_t(text.size()));
+    c.chars.append(text.data(), n);
     c.offsets.push_back(quint32(at));
-    slot.hash = hash;
-    slot.entry = quint32(at) + 1;
+    c.lastBytes = at + std::size_t(bytes);
+    c.lastLength = n;
+    if (slot) {
+        slot->hash = hash;
+        slot->entry = quint32(at) + 1;
+    }
 }
 
 QVariant ReportTable::value(int row, int column) const
@@ -276,6 +300,7 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
         c.chars.squeeze();
         c.offsets.squeeze();
         c.recent = {};
+        c.remembering = false;
     }
 }
 

@@ -167,7 +167,14 @@ private:
         Block<double> numbers;
         Block<char> chars;          // entries: the text's length as a base-128 varint, then its bytes
         Block<quint32> offsets;     // row r's entry starts at chars[offsets[r]]
-        std::vector<Recent> recent; // while rows are added: entries by hash of their text
+        // While rows are added: entries by hash of their text, the last row's text, and how
+        // often a text was found.
+        std::vector<Recent> recent;
+        bool remembering = true;
+        quint32 lookups = 0;
+        quint32 found = 0;
+        std::size_t lastBytes = 0;
+        std::size_t lastLength = std::size_t(-1);
     };
     QByteArrayView utf8(int row, int column) const;
     static QByteArrayView entryText(const Column &c, quint32 offset);
