@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -150,11 +151,15 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
     bind(handle, raw, params);
     const int n = sqlite3_column_count(raw);
     QVector<Column> columns(n);
-    QVector<bool> typed(n, false); // a declared type decides; an expression's first value does
+    // A declared type decides; an expression's first value does. Plain arrays: they are read
+    // for every cell.
+    std::vector<char> typed(n, false);
+    std::vector<char> number(n, false);
     for (int i = 0; i < n; ++i) {
         columns[i].name = QString::fromUtf8(sqlite3_column_name(raw, i));
         if (const char *declared = sqlite3_column_decltype(raw, i)) {
-            columns[i].number = declaredNumber(declared);
+            number[i] = declaredNumber(declared);
+            columns[i].number = number[i];
             typed[i] = true;
         }
     }
@@ -171,12 +176,13 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
             sqlite3_value *value = sqlite3_column_value(raw, i);
             const int type = sqlite3_value_type(value);
             if (!typed[i] && type != SQLITE_NULL) {
-                columns[i].number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+                number[i] = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+                columns[i].number = number[i];
                 typed[i] = true;
             }
             if (type == SQLITE_NULL) {
                 c.kind = Cell::Kind::Null;
-            } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && columns[i].number) {
+            } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && number[i]) {
                 c.kind = Cell::Kind::Number;
                 c.number = sqlite3_value_double(value);
             } else { // a text, or a number in a text column, which reads as its text
