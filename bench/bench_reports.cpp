@@ -255,7 +255,7 @@ void BM_SalesLinesYearWindow(benchmark::State &state)
     state.counters["rows"] = form.rows().rowCount();
     state.counters["peak_MB"] = statusMegabytes("VmHWM:");
 }
-BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
