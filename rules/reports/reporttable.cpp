@@ -152,15 +152,14 @@ void ReportTable::appendText(Column &c, QByteArrayView text)
         }
     }
     const std::size_t at = c.chars.size();
-    unsigned char length[10];
-    int bytes = 0;
-    for (std::size_t rest = n;; rest >>= 7) {
-        length[bytes++] = (rest >= 0x80 ? 0x80 : 0) | (rest & 0x7f);
-        if (rest < 0x80)
-            break;
-    }
-    c.chars.append(reinterpret_cast<const char *>(length), std::size_t(bytes));
-    c.chars.append(text.data(), n);
+    std::size_t bytes = 1;
+    for (std::size_t rest = n >> 7; rest; rest >>= 7)
+        ++bytes;
+    char *entry = c.chars.extend(bytes + n);
+    for (std::size_t rest = n, i = 0; i < bytes; ++i, rest >>= 7)
+        entry[i] = char((i + 1 < bytes ? 0x80 : 0) | (rest & 0x7f));
+    if (n)
+        std::memcpy(entry + bytes, text.data(), n);
     c.offsets.push_back(quint32(at));
     c.lastBytes = at + std::size_t(bytes);
     c.lastLength = n;

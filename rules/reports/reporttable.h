@@ -107,6 +107,15 @@ private:
                 std::memcpy(m_data + m_size, values, n * sizeof(T));
             m_size += n;
         }
+        // Room for n more values at the end, to be written through the pointer.
+        T *extend(std::size_t n)
+        {
+            if (n > m_capacity - m_size)
+                grow(n);
+            T *at = m_data + m_size;
+            m_size += n;
+            return at;
+        }
         void assign(std::size_t n, T value)
         {
             m_size = 0;
