@@ -243,6 +243,7 @@ void BM_SalesQueryWindowKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SalesQueryWindowKeystroke)->Unit(benchmark::kMillisecond);
 
+// Run twice in one window: the peak is that of "汇总" pressed again over rows already shown.
 void BM_SalesLinesYearWindow(benchmark::State &state)
 {
     ReportForm form(*dm, *LineQueries::find(QStringLiteral("bbxsdmx")));
