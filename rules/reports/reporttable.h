@@ -21,9 +21,10 @@
 class Database;
 
 // The rows of one report run, read into memory and held column by column: a number column is
-// one array of doubles (NaN for a missing value), a text column one buffer of UTF-8 with an
-// offset per row. A year of sales lines fits in a few hundred megabytes, and the quick filter
-// and the sums run over the arrays without making a value per cell.
+// one array of doubles (NaN for a missing value), a text column one buffer of UTF-8 texts with
+// an offset per row, rows that repeat a text pointing at the same one. A year of sales lines fits
+// in about 250 megabytes, and the quick filter and the sums run over the arrays without making
+// a value per cell.
 class ReportTable
 {
 public:
