@@ -111,7 +111,14 @@ struct GroupedSums::Entry
 qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
 {
     spell(m_line, c, m_keys);
-    const quint64 h = hashOf(m_line);
+    return entryOf(m_line);
+}
+
+qsizetype GroupedSums::entryOf(QByteArrayView spelt)
+{
+    if (m_slots.isEmpty())
+        m_slots.resize(1024, 0);
+    const quint64 h = hashOf(spelt);
     const quint64 tag = h & ~LowMask;
     qsizetype mask = m_slots.size() - 1;
     for (qsizetype i = qsizetype(h & quint64(mask));; i = (i + 1) & mask) {
@@ -121,15 +128,16 @@ qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
         if ((slot & ~LowMask) != tag)
             continue;
         const qsizetype at = qsizetype(slot & LowMask) - 1;
-        if (Entry::key(m_arena.constData() + at, m_sums) == QByteArrayView(m_line))
+        if (Entry::key(m_arena.constData() + at, m_sums) == spelt)
             return at;
     }
     // A new spelling; the table stays at most half full.
     const qsizetype at = m_arena.size();
-    m_arena.resize(at + m_sums + 1 + (m_line.size() + 7) / 8, 0);
+    m_arena.resize(at + m_sums + 1 + (spelt.size() + 7) / 8, 0);
     quint64 *entry = m_arena.data() + at;
-    Entry::filled(entry, m_sums)[1] = quint32(m_line.size());
-    memcpy(entry + m_sums + 1, m_line.constData(), size_t(m_line.size()));
+    Entry::filled(entry, m_sums)[1] = quint32(spelt.size());
+    if (!spelt.isEmpty())
+        memcpy(entry + m_sums + 1, spelt.data(), size_t(spelt.size()));
     m_spellings.append(at);
     if (2 * m_spellings.size() > m_slots.size()) {
         QVector<quint64> table(m_slots.size() * 2, 0);
@@ -158,8 +166,37 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
 
 void GroupedSums::read(const std::function<void(const RowReader::Row &row)> &source)
 {
-    if (m_slots.isEmpty())
-        m_slots.resize(1024, 0);
+    gather(source);
+    regroup();
+}
+
+void GroupedSums::read(ParallelReads &reads, int parts, const PartSource &source)
+{
+    // One table per connection: the parts a connection reads come one after another.
+    QVector<GroupedSums> tables(reads.connections(), GroupedSums(m_keys, m_sums));
+    reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
+        tables[reader.index()].gather([&](const RowReader::Row &row) { source(part, reader, row); });
+    });
+    for (const GroupedSums &t : std::as_const(tables))
+        add(t);
+    regroup();
+}
+
+// Another table's spellings added in as if their lines had been read here.
+void GroupedSums::add(const GroupedSums &other)
+{
+    for (qsizetype from : other.m_spellings) {
+        const quint64 *theirs = other.m_arena.constData() + from;
+        const qsizetype at = entryOf(Entry::key(theirs, m_sums)); // may move the arena
+        quint64 *entry = m_arena.data() + at;
+        for (int k = 0; k < m_sums; ++k)
+            Entry::values(entry)[k] += Entry::values(const_cast<quint64 *>(theirs))[k];
+        *Entry::filled(entry, m_sums) |= *Entry::filled(const_cast<quint64 *>(theirs), m_sums);
+    }
+}
+
+void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &source)
+{
     source([&](const RowReader::Cell *c) {
         const qsizetype at = spellingOf(c); // may move the arena
         quint64 *entry = m_arena.data() + at;
@@ -173,7 +210,6 @@ void GroupedSums::read(const std::function<void(const RowReader::Row &row)> &sou
             filled |= 1u << k;
         }
     });
-    regroup();
 }
 
 // The spellings grouped by their folded keys. Of spellings that differ in case only, a group

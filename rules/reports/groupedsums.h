@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parallelreads.h"
 #include "core/rowreader.h"
 
 #include <QByteArray>
@@ -37,6 +38,12 @@ public:
     void read(const Database &db, const QString &sql, const QVariantList &params);
     // The same with rows that `source` hands to the row function it is given.
     void read(const std::function<void(const RowReader::Row &row)> &source);
+    // The same with `parts` parts read at once on the connections of `reads`: source(part, reader, row) reads one part
+    // through `reader` and hands its rows to `row`. The groups and sums are those of reading the
+    // parts one after another. Throws DbError (then nothing of the parts is added).
+    using PartSource =
+        std::function<void(int part, const ParallelReads::Reader &reader, const RowReader::Row &row)>;
+    void read(ParallelReads &reads, int parts, const PartSource &source);
 
     int size() const { return int(m_folded.size()); }
     QString key(int group, int column) const { return m_texts.at(group * m_keys + column); }
@@ -54,6 +61,9 @@ public:
 private:
     struct Entry;
     qsizetype spellingOf(const RowReader::Cell *cells);
+    qsizetype entryOf(QByteArrayView spelt);
+    void gather(const std::function<void(const RowReader::Row &row)> &source);
+    void add(const GroupedSums &other);
     void regroup();
 
     int m_keys;

@@ -31,10 +31,12 @@ Result run(Database &db, const QDate &from, const QDate &to)
     // Summed in memory: grouping a year of lines by five texts in the database sorts them all.
     GroupedSums groups(5, 3);
     try {
-        ReadSnapshot snapshot(db);
-        groups.read([&](const RowReader::Row &row) {
-            ApprovedLines::read(db, "XSD_ZB", "XSD_MX", QStringLiteral("M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML"),
-                                {{from, to}}, QString(), {}, [&](int, const RowReader::Cell *c) { row(c); });
+        // A year is read a few days at a time on several connections, on one snapshot.
+        ParallelReads reads(db);
+        const QVector<ApprovedLines::Slice> slices = ApprovedLines::slices(db, "XSD_ZB", {{from, to}}, reads.usefulParts());
+        groups.read(reads, int(slices.size()), [&](int part, const ParallelReads::Reader &reader, const RowReader::Row &row) {
+            ApprovedLines::read(reader, "XSD_ZB", "XSD_MX", QStringLiteral("M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML"),
+                                slices.at(part), QString(), {}, row);
         });
     } catch (const DbError &e) {
         result.error = e.text();
