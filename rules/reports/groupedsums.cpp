@@ -173,26 +173,13 @@ void GroupedSums::read(const std::function<void(const RowReader::Row &row)> &sou
 void GroupedSums::read(ParallelReads &reads, int parts, const PartSource &source)
 {
     // One table per connection: the parts a connection reads come one after another.
-    QVector<GroupedSums> tables(reads.connections(), GroupedSums(m_keys, m_sums));
+    std::vector<GroupedSums> tables(size_t(reads.connections()), GroupedSums(m_keys, m_sums));
     reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
-        tables[reader.index()].gather([&](const RowReader::Row &row) { source(part, reader, row); });
+        tables[size_t(reader.index())].gather([&](const RowReader::Row &row) { source(part, reader, row); });
     });
-    for (const GroupedSums &t : std::as_const(tables))
-        add(t);
+    for (GroupedSums &t : tables)
+        m_parts.push_back(std::move(t));
     regroup();
-}
-
-// Another table's spellings added in as if their lines had been read here.
-void GroupedSums::add(const GroupedSums &other)
-{
-    for (qsizetype from : other.m_spellings) {
-        const quint64 *theirs = other.m_arena.constData() + from;
-        const qsizetype at = entryOf(Entry::key(theirs, m_sums)); // may move the arena
-        quint64 *entry = m_arena.data() + at;
-        for (int k = 0; k < m_sums; ++k)
-            Entry::values(entry)[k] += Entry::values(const_cast<quint64 *>(theirs))[k];
-        *Entry::filled(entry, m_sums) |= *Entry::filled(const_cast<quint64 *>(theirs), m_sums);
-    }
 }
 
 void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &source)
@@ -218,53 +205,79 @@ void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &s
 // A group's sum adds its spellings' sums; most groups have one spelling, summed line by line.
 void GroupedSums::regroup()
 {
-    m_folded.clear();
+    m_foldedKeys.clear();
+    m_foldedAt = {0};
+    m_shown.clear();
     m_values.clear();
     m_filled.clear();
-    RowOfKey groupOf;
-    groupOf.reserve(size_t(m_spellings.size()));
-    QVector<qsizetype> shown; // each group's spelling
-    for (qsizetype at : std::as_const(m_spellings)) {
-        const quint64 *entry = m_arena.constData() + at;
-        const QByteArrayView spelt = Entry::key(entry, m_sums);
-        QByteArray key;
-        key.reserve(spelt.size());
-        appendFolded(key, spelt);
-        auto it = groupOf.find(key);
-        int g;
-        if (it == groupOf.end()) {
-            g = int(m_folded.size());
-            groupOf.emplace(key, g);
-            m_folded.append(key);
-            shown.append(at);
-            m_values.resize(m_values.size() + m_sums);
-            m_filled.resize(m_filled.size() + m_sums);
-        } else {
-            g = it->second;
-            if (spelt < Entry::key(m_arena.constData() + shown.at(g), m_sums))
-                shown[g] = at;
-        }
-        for (int k = 0; k < m_sums; ++k) {
-            m_values[g * m_sums + k] += Entry::values(const_cast<quint64 *>(entry))[k];
-            if (*Entry::filled(const_cast<quint64 *>(entry), m_sums) & (1u << k))
-                m_filled[g * m_sums + k] = true;
+    QVector<const GroupedSums *> tables{this};
+    qsizetype spellings = m_spellings.size();
+    for (const GroupedSums &t : m_parts) {
+        tables.append(&t);
+        spellings += t.m_spellings.size();
+    }
+    // Open addressing over the groups: hash in the high half, group + 1 below; at most half full.
+    qsizetype capacity = 1024;
+    while (capacity < 2 * spellings)
+        capacity *= 2;
+    QVector<quint64> table(capacity, 0);
+    const qsizetype mask = capacity - 1;
+    QByteArray key;
+    for (const GroupedSums *part : std::as_const(tables)) {
+        for (qsizetype at : part->m_spellings) {
+            const quint64 *entry = part->m_arena.constData() + at;
+            const QByteArrayView spelt = Entry::key(entry, m_sums);
+            key.resize(spelt.size());
+            char *p = key.data();
+            for (char c : spelt)
+                *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+            const quint64 h = hashOf(key);
+            const quint64 tag = h & ~LowMask;
+            qsizetype i = qsizetype(h & quint64(mask));
+            int g = -1;
+            for (;; i = (i + 1) & mask) {
+                const quint64 slot = table.at(i);
+                if (slot == 0)
+                    break;
+                if ((slot & ~LowMask) == tag && foldedKey(int(slot & LowMask) - 1) == QByteArrayView(key)) {
+                    g = int(slot & LowMask) - 1;
+                    break;
+                }
+            }
+            if (g < 0) {
+                g = int(m_shown.size());
+                table[i] = tag | quint64(g + 1);
+                m_foldedKeys.append(key);
+                m_foldedAt.append(m_foldedKeys.size());
+                m_shown.append(spelt);
+                m_values.resize(m_values.size() + m_sums);
+                m_filled.resize(m_filled.size() + m_sums);
+            } else if (spelt < m_shown.at(g)) {
+                m_shown[g] = spelt;
+            }
+            const double *values = Entry::values(const_cast<quint64 *>(entry));
+            const quint32 filled = *Entry::filled(const_cast<quint64 *>(entry), m_sums);
+            for (int k = 0; k < m_sums; ++k) {
+                m_values[g * m_sums + k] += values[k];
+                if (filled & (1u << k))
+                    m_filled[g * m_sums + k] = true;
+            }
         }
     }
-    m_texts.clear();
-    m_texts.reserve(shown.size() * m_keys);
-    for (qsizetype at : std::as_const(shown)) {
-        const char *p = Entry::key(m_arena.constData() + at, m_sums).data();
-        for (int k = 0; k < m_keys; ++k) {
-            if (*p++ == '\0') {
-                m_texts.append(QString());
-                continue;
-            }
-            const char *end = p;
+}
+
+QString GroupedSums::key(int group, int column) const
+{
+    const char *p = m_shown.at(group).data();
+    for (int k = 0;; ++k) {
+        const bool missing = *p++ == '\0';
+        const char *end = p;
+        if (!missing)
             while (*end != '\0')
                 ++end;
-            m_texts.append(QString::fromUtf8(p, end - p));
-            p = end + 1;
-        }
+        if (k == column)
+            return missing ? QString() : QString::fromUtf8(p, end - p);
+        p = missing ? p : end + 1;
     }
 }
 
@@ -275,9 +288,9 @@ double GroupedSums::sum(int group, int column) const
 
 QVector<int> GroupedSums::ordered() const
 {
-    QVector<int> order(m_folded.size());
+    QVector<int> order(size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [this](int a, int b) { return m_folded.at(a) < m_folded.at(b); });
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return foldedKey(a) < foldedKey(b); });
     return order;
 }

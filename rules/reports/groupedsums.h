@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <unordered_map>
+#include <vector>
 
 class Database;
 
@@ -38,17 +39,20 @@ public:
     void read(const Database &db, const QString &sql, const QVariantList &params);
     // The same with rows that `source` hands to the row function it is given.
     void read(const std::function<void(const RowReader::Row &row)> &source);
-    // The same with `parts` parts read at once on the connections of `reads`: source(part, reader, row) reads one part
-    // through `reader` and hands its rows to `row`. The groups and sums are those of reading the
+    // The same with `parts` parts read at once on the connections of `reads`: source(part,
+    // reader, row) reads one part through `reader` and hands its rows to `row`. The groups and sums are those of reading the
     // parts one after another. Throws DbError (then nothing of the parts is added).
     using PartSource =
         std::function<void(int part, const ParallelReads::Reader &reader, const RowReader::Row &row)>;
     void read(ParallelReads &reads, int parts, const PartSource &source);
 
-    int size() const { return int(m_folded.size()); }
-    QString key(int group, int column) const { return m_texts.at(group * m_keys + column); }
+    int size() const { return int(m_shown.size()); }
+    QString key(int group, int column) const;
     // The group's key as ordered() compares it (ASCII case folded).
-    const QByteArray &foldedKey(int group) const { return m_folded.at(group); }
+    QByteArrayView foldedKey(int group) const
+    {
+        return QByteArrayView(m_foldedKeys).sliced(m_foldedAt.at(group), m_foldedAt.at(group + 1) - m_foldedAt.at(group));
+    }
     // The sum quantised to six decimals; `filled` tells whether any row had a value.
     double sum(int group, int column) const;
     bool filled(int group, int column) const { return m_filled.at(group * m_sums + column); }
@@ -63,7 +67,6 @@ private:
     qsizetype spellingOf(const RowReader::Cell *cells);
     qsizetype entryOf(QByteArrayView spelt);
     void gather(const std::function<void(const RowReader::Row &row)> &source);
-    void add(const GroupedSums &other);
     void regroup();
 
     int m_keys;
@@ -75,10 +78,14 @@ private:
     QVector<qsizetype> m_spellings; // where each spelling's entry starts, as first read
     QVector<quint64> m_slots;       // open addressing: hash in the high half, entry + 1 below
     QByteArray m_line;              // the current line's key, reused
+    // The spellings of parts read at once, one table per connection, grouped with these.
+    std::vector<GroupedSums> m_parts;
 
-    // The groups, rebuilt from the spellings after each read.
-    QVector<QByteArray> m_folded;
-    QVector<QString> m_texts;
+    // The groups, rebuilt from the spellings after each read: their folded keys one after
+    // another, each group's shown spelling (in the arena of the table holding it) and sums.
+    QByteArray m_foldedKeys;
+    QVector<qsizetype> m_foldedAt{0}; // where each group's folded key starts, and the end
+    QVector<QByteArrayView> m_shown;
     QVector<double> m_values;
     QVector<bool> m_filled;
 };
