@@ -4,7 +4,13 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -95,18 +101,73 @@ constexpr quint64 LowMask = 0xffffffffull;
 
 } // namespace
 
-// An entry of the arena, in 8-byte words: the sums, then the filled bits and the key's length,
-// then the key. A line that repeats a spelling touches its table slot and this one entry.
+// An entry of the arena, in 8-byte words: the sums, the sums' compensations, then the filled
+// bits and the key's length, then the key. A line that repeats a spelling touches its table
+// slot and this one entry. `head` is the number of words before the key's length.
 struct GroupedSums::Entry
 {
     static double *values(quint64 *at) { return reinterpret_cast<double *>(at); }
-    static quint32 *filled(quint64 *at, int sums) { return reinterpret_cast<quint32 *>(at + sums); }
-    static quint32 length(const quint64 *at, int sums) { return reinterpret_cast<const quint32 *>(at + sums)[1]; }
-    static QByteArrayView key(const quint64 *at, int sums)
+    static quint32 *filled(quint64 *at, int head) { return reinterpret_cast<quint32 *>(at + head); }
+    static quint32 length(const quint64 *at, int head) { return reinterpret_cast<const quint32 *>(at + head)[1]; }
+    static QByteArrayView key(const quint64 *at, int head)
     {
-        return QByteArrayView(reinterpret_cast<const char *>(at + sums + 1), length(at, sums));
+        return QByteArrayView(reinterpret_cast<const char *>(at + head + 1), length(at, head));
     }
 };
+
+namespace {
+
+// Adds `value` to `sum`, keeping what the addition rounded away in `carry` (Neumaier): the total
+// sum + carry is exact to the last bit of the result, whatever order the lines are added in,
+// so parts read at once give the figures of one read.
+inline void addExactly(double &sum, double &carry, double value)
+{
+    const double t = sum + value;
+    carry += std::fabs(sum) >= std::fabs(value) ? (sum - t) + value : (value - t) + sum;
+    sum = t;
+}
+
+quint64 foldedHashOf(QByteArray &buffer, QByteArrayView spelt)
+{
+    buffer.resize(spelt.size());
+    char *p = buffer.data();
+    for (char c : spelt)
+        *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    return hashOf(buffer);
+}
+
+// Runs work(0) .. work(n - 1) on threads of their own and the calling one; every thread has
+// ended when it returns, and the first failure is thrown then.
+void onThreads(int n, const std::function<void(int)> &work)
+{
+    std::exception_ptr failure;
+    std::mutex guard;
+    auto guarded = [&](int i) {
+        try {
+            work(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(guard);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(n));
+    for (int i = 1; i < n; ++i) {
+        try {
+            threads.emplace_back(guarded, i);
+        } catch (...) {
+            guarded(i); // no thread to spare: done here
+        }
+    }
+    guarded(0);
+    for (std::thread &t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace
 
 qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
 {
@@ -128,22 +189,23 @@ qsizetype GroupedSums::entryOf(QByteArrayView spelt)
         if ((slot & ~LowMask) != tag)
             continue;
         const qsizetype at = qsizetype(slot & LowMask) - 1;
-        if (Entry::key(m_arena.constData() + at, m_sums) == spelt)
+        if (Entry::key(m_arena.constData() + at, head()) == spelt)
             return at;
     }
     // A new spelling; the table stays at most half full.
     const qsizetype at = m_arena.size();
-    m_arena.resize(at + m_sums + 1 + (spelt.size() + 7) / 8, 0);
+    m_arena.resize(at + head() + 1 + (spelt.size() + 7) / 8, 0);
     quint64 *entry = m_arena.data() + at;
-    Entry::filled(entry, m_sums)[1] = quint32(spelt.size());
+    Entry::filled(entry, head())[1] = quint32(spelt.size());
     if (!spelt.isEmpty())
-        memcpy(entry + m_sums + 1, spelt.data(), size_t(spelt.size()));
+        memcpy(entry + head() + 1, spelt.data(), size_t(spelt.size()));
     m_spellings.append(at);
+    m_foldedHashes.append(foldedHashOf(m_fold, spelt));
     if (2 * m_spellings.size() > m_slots.size()) {
         QVector<quint64> table(m_slots.size() * 2, 0);
         mask = table.size() - 1;
         for (qsizetype t : std::as_const(m_spellings)) {
-            const quint64 th = hashOf(Entry::key(m_arena.constData() + t, m_sums));
+            const quint64 th = hashOf(Entry::key(m_arena.constData() + t, head()));
             qsizetype i = qsizetype(th & quint64(mask));
             while (table.at(i) != 0)
                 i = (i + 1) & mask;
@@ -188,12 +250,13 @@ void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &s
         const qsizetype at = spellingOf(c); // may move the arena
         quint64 *entry = m_arena.data() + at;
         double *values = Entry::values(entry);
-        quint32 &filled = *Entry::filled(entry, m_sums);
+        quint32 &filled = *Entry::filled(entry, head());
         for (int k = 0; k < m_sums; ++k) {
             const RowReader::Cell &cell = c[m_keys + k];
             if (cell.kind == Kind::Null)
                 continue;
-            values[k] += cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8));
+            addExactly(values[k], values[m_sums + k],
+                       cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8)));
             filled |= 1u << k;
         }
     });
@@ -203,72 +266,92 @@ void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &s
 // shows the one first in byte order, whichever line brought it: folded alike, the keys have
 // the same columns and lengths, so the whole key compares as the columns one after another.
 // A group's sum adds its spellings' sums; most groups have one spelling, summed line by line.
+// Many spellings (a year's) are grouped on several threads, each taking the folded keys of
+// one share of the hashes, so that no group is split between them.
 void GroupedSums::regroup()
 {
-    m_foldedKeys.clear();
-    m_foldedAt = {0};
-    m_shown.clear();
-    m_values.clear();
-    m_filled.clear();
     QVector<const GroupedSums *> tables{this};
     qsizetype spellings = m_spellings.size();
     for (const GroupedSums &t : m_parts) {
         tables.append(&t);
         spellings += t.m_spellings.size();
     }
-    // Open addressing over the groups: hash in the high half, group + 1 below; at most half full.
-    qsizetype capacity = 1024;
-    while (capacity < 2 * spellings)
-        capacity *= 2;
-    QVector<quint64> table(capacity, 0);
-    const qsizetype mask = capacity - 1;
-    QByteArray key;
-    for (const GroupedSums *part : std::as_const(tables)) {
-        for (qsizetype at : part->m_spellings) {
-            const quint64 *entry = part->m_arena.constData() + at;
-            const QByteArrayView spelt = Entry::key(entry, m_sums);
-            key.resize(spelt.size());
-            char *p = key.data();
-            for (char c : spelt)
-                *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-            const quint64 h = hashOf(key);
-            const quint64 tag = h & ~LowMask;
-            qsizetype i = qsizetype(h & quint64(mask));
-            int g = -1;
-            for (;; i = (i + 1) & mask) {
-                const quint64 slot = table.at(i);
-                if (slot == 0)
-                    break;
-                if ((slot & ~LowMask) == tag && foldedKey(int(slot & LowMask) - 1) == QByteArrayView(key)) {
-                    g = int(slot & LowMask) - 1;
-                    break;
+    const int shares = spellings < 20000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::vector<Groups> groups(static_cast<size_t>(shares));
+    onThreads(shares, [&](int share) {
+        Groups &out = groups[size_t(share)];
+        // Open addressing: hash in the high half, group + 1 below; at most half full.
+        qsizetype capacity = 1024;
+        while (capacity < 2 * spellings / shares + 2)
+            capacity *= 2;
+        QVector<quint64> table(capacity, 0);
+        const qsizetype mask = capacity - 1;
+        QByteArray key;
+        for (const GroupedSums *part : std::as_const(tables)) {
+            for (qsizetype s = 0; s < part->m_spellings.size(); ++s) {
+                const quint64 h = part->m_foldedHashes.at(s);
+                if (shares > 1 && int((h >> 32) % quint64(shares)) != share)
+                    continue;
+                const quint64 *entry = part->m_arena.constData() + part->m_spellings.at(s);
+                const QByteArrayView spelt = Entry::key(entry, head());
+                key.resize(spelt.size());
+                char *p = key.data();
+                for (char c : spelt)
+                    *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                const quint64 tag = h & ~LowMask;
+                qsizetype i = qsizetype(h & quint64(mask));
+                int g = -1;
+                for (;; i = (i + 1) & mask) {
+                    const quint64 slot = table.at(i);
+                    if (slot == 0)
+                        break;
+                    if ((slot & ~LowMask) == tag && out.foldedKey(int(slot & LowMask) - 1) == QByteArrayView(key)) {
+                        g = int(slot & LowMask) - 1;
+                        break;
+                    }
+                }
+                if (g < 0) {
+                    g = int(out.shown.size());
+                    table[i] = tag | quint64(g + 1);
+                    out.foldedKeys.append(key);
+                    out.foldedAt.append(out.foldedKeys.size());
+                    out.shown.append(spelt);
+                    out.values.resize(out.values.size() + 2 * m_sums);
+                    out.filled.resize(out.filled.size() + m_sums);
+                } else if (spelt < out.shown.at(g)) {
+                    out.shown[g] = spelt;
+                }
+                const double *values = Entry::values(const_cast<quint64 *>(entry));
+                const quint32 filled = *Entry::filled(const_cast<quint64 *>(entry), head());
+                double *sums = out.values.data() + 2 * m_sums * g;
+                for (int k = 0; k < m_sums; ++k) {
+                    addExactly(sums[k], sums[m_sums + k], values[k]);
+                    sums[m_sums + k] += values[m_sums + k];
+                    if (filled & (1u << k))
+                        out.filled[g * m_sums + k] = true;
                 }
             }
-            if (g < 0) {
-                g = int(m_shown.size());
-                table[i] = tag | quint64(g + 1);
-                m_foldedKeys.append(key);
-                m_foldedAt.append(m_foldedKeys.size());
-                m_shown.append(spelt);
-                m_values.resize(m_values.size() + m_sums);
-                m_filled.resize(m_filled.size() + m_sums);
-            } else if (spelt < m_shown.at(g)) {
-                m_shown[g] = spelt;
-            }
-            const double *values = Entry::values(const_cast<quint64 *>(entry));
-            const quint32 filled = *Entry::filled(const_cast<quint64 *>(entry), m_sums);
-            for (int k = 0; k < m_sums; ++k) {
-                m_values[g * m_sums + k] += values[k];
-                if (filled & (1u << k))
-                    m_filled[g * m_sums + k] = true;
-            }
         }
+    });
+    if (shares == 1) {
+        m_groups = std::move(groups.front());
+        return;
+    }
+    m_groups = Groups();
+    for (const Groups &g : groups) {
+        const qsizetype offset = m_groups.foldedKeys.size();
+        m_groups.foldedKeys.append(g.foldedKeys);
+        for (qsizetype i = 1; i < g.foldedAt.size(); ++i)
+            m_groups.foldedAt.append(offset + g.foldedAt.at(i));
+        m_groups.shown.append(g.shown);
+        m_groups.values.append(g.values);
+        m_groups.filled.append(g.filled);
     }
 }
 
 QString GroupedSums::key(int group, int column) const
 {
-    const char *p = m_shown.at(group).data();
+    const char *p = m_groups.shown.at(group).data();
     for (int k = 0;; ++k) {
         const bool missing = *p++ == '\0';
         const char *end = p;
@@ -283,7 +366,8 @@ QString GroupedSums::key(int group, int column) const
 
 double GroupedSums::sum(int group, int column) const
 {
-    return Decimal::quantize(m_values.at(group * m_sums + column));
+    const double *sums = m_groups.values.constData() + 2 * m_sums * group;
+    return Decimal::quantize(sums[column] + sums[m_sums + column]);
 }
 
 QVector<int> GroupedSums::ordered() const

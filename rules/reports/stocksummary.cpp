@@ -86,7 +86,7 @@ int StockSummary::lineFor(const QByteArray &folded, const QString &code)
     return i;
 }
 
-void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDate>> &ranges,
+void StockSummary::addMovements(Database &db, ParallelReads &reads, const QVector<std::pair<QDate, QDate>> &ranges,
                                 const std::function<void()> &step)
 {
     QVector<ApprovedLines::Range> spans;
@@ -104,34 +104,47 @@ void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDa
     // line with no quantity still counts the goods as moved.
     const int tables = int(std::size(Movements));
     const int columns = tables * int(spans.size());
+    // Each table's ranges are read a few days at a time on several connections, on one snapshot.
+    struct Part
+    {
+        int table;
+        ApprovedLines::Slice slice;
+    };
+    QVector<Part> parts;
+    for (int t = 0; t < tables; ++t)
+        for (const ApprovedLines::Slice &slice : ApprovedLines::slices(db, Movements[t].header, spans, reads.usefulParts()))
+            parts.append({t, slice});
     GroupedSums sums(1, columns);
-    sums.read([&](const RowReader::Row &row) {
+    sums.read(reads, int(parts.size()), [&](int p, const ParallelReads::Reader &reader, const RowReader::Row &row) {
+        const int t = parts.at(p).table;
+        const Movement &m = Movements[t];
         QVector<RowReader::Cell> cells(1 + columns);
-        for (int t = 0; t < tables; ++t) {
-            const Movement &m = Movements[t];
-            if (t > 0 && step)
-                step();
-            ApprovedLines::read(db, m.header, m.lines, QStringLiteral("M.SPBM, M.%1").arg(QLatin1String(m.quantity)),
-                                spans, category, params, [&](int range, const RowReader::Cell *c) {
-                                    // A missing code is the empty one, as the goods table has it.
-                                    cells[0] = c[0];
-                                    if (cells[0].kind == Kind::Null) {
-                                        cells[0].kind = Kind::Text;
-                                        cells[0].utf8 = QByteArrayView("", 0);
-                                    }
-                                    RowReader::Cell &q = cells[1 + t * spans.size() + range];
-                                    q = c[1];
-                                    if (q.kind == Kind::Null) {
-                                        q.kind = Kind::Number;
-                                        q.number = 0;
-                                    }
-                                    row(cells.constData());
-                                    q = RowReader::Cell();
-                                });
-            if (step && opening)
-                step(); // a step for each range's statement, as the window's bar counts them
-        }
+        RowReader::Cell &q = cells[1 + t * spans.size() + parts.at(p).slice.range];
+        ApprovedLines::read(reader, m.header, m.lines, QStringLiteral("M.SPBM, M.%1").arg(QLatin1String(m.quantity)),
+                            parts.at(p).slice, category, params, [&](const RowReader::Cell *c) {
+                                // A missing code is the empty one, as the goods table has it.
+                                cells[0] = c[0];
+                                if (cells[0].kind == Kind::Null) {
+                                    cells[0].kind = Kind::Text;
+                                    cells[0].utf8 = QByteArrayView("", 0);
+                                }
+                                q = c[1];
+                                if (q.kind == Kind::Null) {
+                                    q.kind = Kind::Number;
+                                    q.number = 0;
+                                }
+                                row(cells.constData());
+                            });
     });
+    if (step) {
+        // A step for each statement the window's bar counts.
+        for (int t = 0; t < tables; ++t) {
+            if (t > 0)
+                step();
+            if (opening)
+                step();
+        }
+    }
     m_lineOf.reserve(m_lineOf.size() + size_t(sums.size()));
     m_lines.reserve(m_lines.size() + sums.size());
     m_folded.reserve(m_folded.size() + sums.size());
@@ -166,7 +179,8 @@ void StockSummary::addMovements(Database &db, const QVector<std::pair<QDate, QDa
 
 void StockSummary::calculate(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
 {
-    addMovements(db, {{from, to}}, step);
+    ParallelReads reads(db);
+    addMovements(db, reads, {{from, to}}, step);
 }
 
 bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const std::function<void()> &step)
@@ -177,10 +191,10 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     m_opening.clear();
     m_error.clear();
     try {
-        ReadSnapshot snapshot(db);
+        ParallelReads reads(db); // the goods are read on the same snapshot
         // Everything before the range is its opening quantity: all history is read, each
         // movement table once.
-        addMovements(db, {{firstDay(), from.addDays(-1)}, {from, to}}, step);
+        addMovements(db, reads, {{firstDay(), from.addDays(-1)}, {from, to}}, step);
         for (int i = 0; i < m_lines.size(); ++i) {
             const Opening &o = m_opening.at(i);
             if (o.counted)
