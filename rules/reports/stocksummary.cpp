@@ -1,12 +1,15 @@
 #include "rules/reports/stocksummary.h"
 
 #include "core/database.h"
+#include "core/parallelreads.h"
 #include "core/decimal.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
 #include "rules/reports/approvedlines.h"
 #include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
+
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -149,7 +152,8 @@ void StockSummary::addMovements(Database &db, ParallelReads &reads, const QVecto
     m_lines.reserve(m_lines.size() + sums.size());
     m_folded.reserve(m_folded.size() + sums.size());
     m_opening.reserve(m_opening.size() + sums.size());
-    for (int g = 0; g < sums.size(); ++g) {
+    // In code order: a list begun empty needs no sorting then.
+    for (int g : sums.ordered()) {
         const QString code = sums.key(g, 0);
         const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
         // In the order of the tables, as the quantities were always added.
@@ -201,32 +205,68 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
                 m_lines[i].opening = Decimal::quantize(o.in.value_or(0.0) - o.out.value_or(0.0));
         }
 
-        // The goods' details in one read.
-        QVector<bool> found(m_lines.size(), false);
-        QString goods = QStringLiteral("select BM, MC, SCCJ, XH, BZ from BM_SP");
+        // The goods' details, in parts of the table by insertion order when the connections
+        // are there to read them at once.
+        QStringList conditions;
         QVariantList params;
         if (!m_category.isEmpty()) {
-            goods += QStringLiteral(" where LB like ? escape '\\'");
+            conditions << QStringLiteral("LB like ? escape '\\'");
             params << Database::escapeLike(m_category) + QLatin1Char('%');
         }
-        QByteArray key;
-        RowReader::read(db, goods, params, [](const QVector<RowReader::Column> &) {},
-                        [&](const RowReader::Cell *c) {
-                            key.resize(c[0].utf8.size());
-                            char *p = key.data();
-                            for (char ch : c[0].utf8)
-                                *p++ = ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
-                            const auto it = m_lineOf.find(key);
-                            if (it == m_lineOf.end())
-                                return;
-                            const int i = it->second;
-                            Line &line = m_lines[i];
-                            line.name = TextUtil::CutToBytes(text(c[1]), 20);
-                            line.attribute = TextUtil::CutToBytes(text(c[2]), 10);
-                            line.model = TextUtil::CutToBytes(text(c[3]), 5);
-                            line.note = TextUtil::CutToBytes(text(c[4]), 20);
-                            found[i] = true;
-                        });
+        const QString order = db.insertionOrder();
+        qint64 first = 0, count = 0;
+        int parts = 1;
+        if (reads.parallel()) {
+            const QSqlRecord bounds =
+                db.rows(QStringLiteral("select min(%1), max(%1) from BM_SP").arg(order)).value(0);
+            if (!bounds.isNull(0)) {
+                first = bounds.value(0).toLongLong();
+                count = bounds.value(1).toLongLong() - first + 1;
+                parts = int(std::min<qint64>(reads.usefulParts(), count));
+            }
+        }
+        struct Details
+        {
+            int line;
+            QString name, attribute, model, note;
+        };
+        QVector<QVector<Details>> details(parts);
+        reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
+            QStringList where = conditions;
+            QVariantList values = params;
+            if (parts > 1) {
+                where << QStringLiteral("%1>=? and %1<?").arg(order);
+                values << first + count * part / parts << first + count * (part + 1) / parts;
+            }
+            QString sql = QStringLiteral("select BM, MC, SCCJ, XH, BZ from BM_SP");
+            if (!where.isEmpty())
+                sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
+            QByteArray key;
+            reader.read(sql, values, [](const QVector<RowReader::Column> &) {}, [&](const RowReader::Cell *c) {
+                key.resize(c[0].utf8.size());
+                char *p = key.data();
+                for (char ch : c[0].utf8)
+                    *p++ = ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
+                const auto it = m_lineOf.find(key);
+                if (it == m_lineOf.end())
+                    return;
+                details[part].append({it->second, TextUtil::CutToBytes(text(c[1]), 20),
+                                      TextUtil::CutToBytes(text(c[2]), 10), TextUtil::CutToBytes(text(c[3]), 5),
+                                      TextUtil::CutToBytes(text(c[4]), 20)});
+            });
+        });
+        QVector<bool> found(m_lines.size(), false);
+        for (QVector<Details> &part : details) {
+            for (Details &d : part) {
+                Line &line = m_lines[d.line];
+                line.name = std::move(d.name);
+                line.attribute = std::move(d.attribute);
+                line.model = std::move(d.model);
+                line.note = std::move(d.note);
+                found[d.line] = true;
+            }
+            part = {};
+        }
         for (int i = 0; i < m_lines.size(); ++i) {
             Line &line = m_lines[i];
             if (!found.at(i))
@@ -246,15 +286,18 @@ bool StockSummary::run(Database &db, const QDate &from, const QDate &to, const s
     QVector<int> order(m_lines.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
+    const auto before = [this](int a, int b) {
         return m_folded.at(a) != m_folded.at(b) ? m_folded.at(a) < m_folded.at(b)
                                                 : m_lines.at(a).code < m_lines.at(b).code;
-    });
-    QVector<Line> sorted;
-    sorted.reserve(m_lines.size() + 1);
-    for (int i : order)
-        sorted.append(std::move(m_lines[i]));
-    m_lines = std::move(sorted);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) {
+        std::sort(order.begin(), order.end(), before);
+        QVector<Line> sorted;
+        sorted.reserve(m_lines.size() + 1);
+        for (int i : order)
+            sorted.append(std::move(m_lines[i]));
+        m_lines = std::move(sorted);
+    }
     Line totals;
     totals.name = QStringLiteral("合  计");
     totals.totals = true;
