@@ -86,10 +86,48 @@ void ParallelReads::setSnapshotProbe(SnapshotProbe probe)
     snapshotProbe = probe;
 }
 
+int ParallelReads::threads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, MostConnections);
+}
+
+void ParallelReads::onThreads(int count, const std::function<void(int index)> &work)
+{
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex guard;
+    auto worker = [&] {
+        try {
+            for (int i = next++; i < count; i = next++)
+                work(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(guard);
+            if (!failure)
+                failure = std::current_exception();
+            next = count; // the others take no more
+        }
+    };
+    std::vector<std::thread> running;
+    const int n = std::min(count, threads());
+    running.reserve(size_t(std::max(n - 1, 0)));
+    for (int i = 1; i < n; ++i) {
+        try {
+            running.emplace_back(worker);
+        } catch (...) {
+            break; // no thread to spare: the ones running and this one do the work
+        }
+    }
+    worker();
+    for (std::thread &t : running)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 ParallelReads::ParallelReads(Database &db)
     : m_db(db)
 {
-    const int threads = std::min(QThread::idealThreadCount(), MostConnections);
+    const int threads = ParallelReads::threads();
     const bool shareable = !db.isServer() && db.isOpen() && !db.path().isEmpty() && !db.isReadOnly()
                            && db.transactionDepth() == 0 && !db.inReadSnapshot();
     if (!shareable || threads < 2) {

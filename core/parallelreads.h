@@ -75,6 +75,13 @@ public:
     using SnapshotProbe = void (*)();
     static void setSnapshotProbe(SnapshotProbe probe);
 
+    // For the work on what the parts read (grouping, making rows): runs work(0) .. work(count -
+    // 1) on as many threads as there are processors (at most 8), the calling one among them.
+    // Every thread has ended when it returns; the first failure is thrown then.
+    static void onThreads(int count, const std::function<void(int index)> &work);
+    // How many threads onThreads() would use for many items.
+    static int threads();
+
 private:
     struct Worker;
     void close() noexcept;

@@ -4,13 +4,8 @@
 #include "core/decimal.h"
 #include "core/rowreader.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <cstring>
 
 namespace {
@@ -136,37 +131,6 @@ quint64 foldedHashOf(QByteArray &buffer, QByteArrayView spelt)
     return hashOf(buffer);
 }
 
-// Runs work(0) .. work(n - 1) on threads of their own and the calling one; every thread has
-// ended when it returns, and the first failure is thrown then.
-void onThreads(int n, const std::function<void(int)> &work)
-{
-    std::exception_ptr failure;
-    std::mutex guard;
-    auto guarded = [&](int i) {
-        try {
-            work(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(guard);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(n));
-    for (int i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back(guarded, i);
-        } catch (...) {
-            guarded(i); // no thread to spare: done here
-        }
-    }
-    guarded(0);
-    for (std::thread &t : threads)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 } // namespace
 
 qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
@@ -276,9 +240,9 @@ void GroupedSums::regroup()
         tables.append(&t);
         spellings += t.m_spellings.size();
     }
-    const int shares = spellings < 20000 ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+    const int shares = spellings < 20000 ? 1 : ParallelReads::threads();
     std::vector<Groups> groups(static_cast<size_t>(shares));
-    onThreads(shares, [&](int share) {
+    ParallelReads::onThreads(shares, [&](int share) {
         Groups &out = groups[size_t(share)];
         // Open addressing: hash in the high half, group + 1 below; at most half full.
         qsizetype capacity = 1024;
