@@ -11,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -236,6 +237,39 @@ private slots:
         m_other.close();
         m_db.close();
         QCOMPARE(openFilesOf(m_path), 0);
+    }
+
+    // Work on what was read runs each item once, on several threads where there are processors,
+    // and a failure reaches the caller once every thread has ended.
+    void workOnThreads()
+    {
+        constexpr int Items = 64;
+        QVector<int> done(Items, 0);
+        std::mutex guard;
+        std::set<std::thread::id> threads;
+        ParallelReads::onThreads(Items, [&](int i) {
+            ++done[i];
+            const std::lock_guard<std::mutex> lock(guard);
+            threads.insert(std::this_thread::get_id());
+            QThread::usleep(200);
+        });
+        QCOMPARE(done, QVector<int>(Items, 1));
+        QCOMPARE(int(threads.size()) > 1, ParallelReads::threads() > 1);
+
+        std::atomic<int> running{0};
+        try {
+            ParallelReads::onThreads(Items, [&](int i) {
+                ++running;
+                QThread::usleep(500);
+                --running;
+                if (i == 3)
+                    throw DbError(QStringLiteral("第3项失败"));
+            });
+            QFAIL("the failure was lost");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("第3项失败"));
+        }
+        QCOMPARE(running.load(), 0);
     }
 };
 
