@@ -152,31 +152,60 @@ void StockSummary::addMovements(Database &db, ParallelReads &reads, const QVecto
     m_lines.reserve(m_lines.size() + sums.size());
     m_folded.reserve(m_folded.size() + sums.size());
     m_opening.reserve(m_opening.size() + sums.size());
-    // In code order: a list begun empty needs no sorting then.
-    for (int g : sums.ordered()) {
-        const QString code = sums.key(g, 0);
-        const int i = lineFor(GroupedSums::folded(code.toUtf8()), code);
-        // In the order of the tables, as the quantities were always added.
-        for (int t = 0; t < tables; ++t) {
-            const Movement &m = Movements[t];
-            for (int r = 0; r < spans.size(); ++r) {
-                const int column = t * int(spans.size()) + r;
-                if (!sums.filled(g, column))
-                    continue;
-                Figure &in = opening && r == 0 ? m_opening[i].in : m_lines[i].in;
-                Figure &out = opening && r == 0 ? m_opening[i].out : m_lines[i].out;
-                if (opening && r == 0)
-                    m_opening[i].counted = true;
-                const double quantity = sums.sum(g, column);
-                if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
-                    add(in, quantity);
-                else if (m.into == Into::Out)
-                    add(out, quantity);
-                else
-                    add(out, -quantity); // a loss goes out by its size
-            }
+    // In code order: a list begun empty needs no sorting then. Each group is one code, so each
+    // goes to a line of its own.
+    const QVector<int> order = sums.ordered();
+    const bool fresh = m_lines.isEmpty();
+    QVector<int> lineOfGroup(order.size());
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const int g = order.at(k);
+        const QByteArrayView key = sums.foldedKey(g); // the code as one present column: 1, code, 0
+        QByteArray folded = key.sliced(1, key.size() - 2).toByteArray();
+        if (fresh) {
+            lineOfGroup[k] = int(k);
+            m_lineOf.emplace(folded, int(k));
+            m_folded.append(std::move(folded));
+        } else {
+            lineOfGroup[k] = lineFor(folded, sums.key(g, 0));
         }
     }
+    if (fresh) {
+        m_lines.resize(order.size());
+        m_opening.resize(order.size());
+    }
+    Line *lines = m_lines.data();
+    Opening *openings = m_opening.data();
+    // The lines' figures, in shares on several threads for a year's goods.
+    const int shares = order.size() < 10000 ? 1 : 4 * ParallelReads::threads();
+    ParallelReads::onThreads(shares, [&](int share) {
+        const qsizetype end = order.size() * (share + 1) / shares;
+        for (qsizetype k = order.size() * share / shares; k < end; ++k) {
+            const int g = order.at(k);
+            const int i = lineOfGroup.at(k);
+            if (fresh)
+                lines[i].code = sums.key(g, 0);
+            // In the order of the tables, as the quantities were always added.
+            for (int t = 0; t < tables; ++t) {
+                const Movement &m = Movements[t];
+                for (int r = 0; r < spans.size(); ++r) {
+                    const int column = t * int(spans.size()) + r;
+                    if (!sums.filled(g, column))
+                        continue;
+                    Figure &in = opening && r == 0 ? openings[i].in : lines[i].in;
+                    Figure &out = opening && r == 0 ? openings[i].out : lines[i].out;
+                    if (opening && r == 0)
+                        openings[i].counted = true;
+                    const double quantity = sums.sum(g, column);
+                    if (m.into == Into::In || (m.into == Into::Stocktake && quantity > 0))
+                        add(in, quantity);
+                    else if (m.into == Into::Out)
+                        add(out, quantity);
+                    else
+                        add(out, -quantity); // a loss goes out by its size
+                }
+            }
+        }
+    });
     if (step)
         step();
 }
