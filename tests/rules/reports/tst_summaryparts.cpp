@@ -227,6 +227,50 @@ private slots:
         t.rollback();
         QCOMPARE(report(QStringLiteral("ranking"), YearStart, YearEnd), before);
     }
+
+    // Enough goods for the grouping, the rows and the lines to be made on several threads: each
+    // code sold twice in the year, in two spellings; the figures are worked out here.
+    void manyGoods()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        constexpr int Codes = 15000;
+        constexpr int LinesADocument = 100;
+        QVector<QVariantList> headers, lines;
+        QMap<QString, double> sold; // by the code shown: the upper-case spelling, first in bytes
+        int number = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int c = 0; c < Codes; ++c) {
+                if (c % LinesADocument == 0) {
+                    const QDate day = YearStart.addDays((number * 7) % 366);
+                    headers.append({QStringLiteral("M%1").arg(++number), Database::dateTimeText(QDateTime(day, QTime(9, 0))),
+                                    QStringLiteral("张三"), QStringLiteral("T")});
+                }
+                const QString code = QStringLiteral("%1%2").arg(pass == 0 ? QLatin1Char('c') : QLatin1Char('C')).arg(c, 5, 10, QLatin1Char('0'));
+                const double quantity = (c % 97 + 1) / 8.0 + pass;
+                lines.append({QStringLiteral("M%1").arg(number), code, QStringLiteral("货"), quantity, quantity * 2});
+                sold[code.toUpper()] += quantity;
+            }
+        }
+        {
+            Transaction t(db);
+            db.insertRows(QStringLiteral("XSD_ZB"), {"ID", "RQ", "JBR", "SH"}, headers);
+            db.insertRows(QStringLiteral("XSD_MX"), {"ID", "SPBM", "SPMC", "SL", "JE"}, lines);
+            t.commit();
+        }
+        QStringList expected;
+        for (auto it = sold.cbegin(); it != sold.cend(); ++it)
+            expected << QStringLiteral("%1|货||||%2|%3|0|~").arg(it.key(), text(it.value()), text(2 * it.value()));
+        QCOMPARE(ranking(db, YearStart, YearEnd), expected);
+
+        const QStringList listed = stock(db, QString(), YearStart, YearEnd);
+        QCOMPARE(listed.size(), Codes + 1); // and the totals line
+        QStringList out;
+        for (auto it = sold.cbegin(); it != sold.cend(); ++it)
+            out << QStringLiteral("%1||||~|~|%2|%3|%4").arg(it.key(), text(it.value()), text(-it.value()),
+                                                              StockSummary::deletedNote());
+        QCOMPARE(listed.mid(1), out);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSummaryParts)
