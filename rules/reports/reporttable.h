@@ -54,6 +54,14 @@ public:
     // Building: the columns, then the rows. read() takes both from a statement, leaving out the
     // server's surrogate key (Database::SurrogateKey); it throws DbError.
     void read(const Database &db, const QString &sql, const QVariantList &params);
+    // The same through any reader of a statement (a further connection's, say).
+    using Source = std::function<void(const RowReader::Begin &begin, const RowReader::Row &row)>;
+    void read(const Source &source);
+    // Appends the rows of `parts`, in order, and empties them: the tables a statement's reads of
+    // parts of its rows gave. A part with no rows adds nothing. When a part with rows holds its
+    // columns otherwise than this table (a column read as a number in one and as a text in the
+    // other), nothing changes and the answer is false. Throws std::bad_alloc.
+    bool join(std::vector<ReportTable> &parts);
     void addColumn(const QString &name, Storage storage);
     void appendRow(const RowReader::Cell *cells);
     void renameColumn(int column, const QString &name) { m_columns[column].name = name; }
@@ -124,6 +132,11 @@ private:
                 grow(n);
             std::fill(m_data, m_data + n, value);
             m_size = n;
+        }
+        void reserve(std::size_t n)
+        {
+            if (n > m_capacity)
+                grow(n - m_size);
         }
         void squeeze()
         {
