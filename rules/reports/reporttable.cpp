@@ -11,6 +11,8 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr double Missing = std::numeric_limits<double>::quiet_NaN();
@@ -57,6 +59,24 @@ double parsedNumber(QByteArrayView text)
 }
 
 } // namespace
+
+void *ReportTable::mapNew(std::size_t bytes)
+{
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void *ReportTable::mapAgain(void *block, std::size_t bytes, std::size_t newBytes)
+{
+    void *moved = mremap(block, bytes, newBytes, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void ReportTable::unmap(void *block, std::size_t bytes) noexcept
+{
+    if (block)
+        munmap(block, bytes);
+}
 
 QStringList ReportTable::columnNames() const
 {

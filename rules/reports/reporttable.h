@@ -95,7 +95,7 @@ private:
             swap(gone);
             return *this;
         }
-        ~Block() { std::free(m_data); }
+        ~Block() { release(); }
 
         const T *data() const { return m_data; }
         std::size_t size() const { return m_size; }
@@ -150,6 +150,8 @@ private:
             std::swap(m_data, other.m_data);
             std::swap(m_size, other.m_size);
             std::swap(m_capacity, other.m_capacity);
+            std::swap(m_mapped, other.m_mapped);
+            std::swap(m_mappedBytes, other.m_mappedBytes);
         }
         void grow(std::size_t more)
         {
@@ -159,21 +161,57 @@ private:
         }
         void resizeBlock(std::size_t capacity)
         {
+            // A large block is mapped on its own: its pages go back to the system when it is
+            // freed, and growing it remaps them. From the heap, the blocks of parts read on
+            // several threads leave their freed space behind in each thread's arena (a year's
+            // lines read in parts held some 200 megabytes more at their peak).
+            const std::size_t bytes = capacity * sizeof(T);
             if (capacity == 0) {
-                std::free(m_data);
+                release();
                 m_data = nullptr;
-            } else if (void *block = std::realloc(m_data, capacity * sizeof(T))) {
+            } else if (m_mapped || bytes >= MapFrom) {
+                const std::size_t length = (bytes + PageBytes - 1) / PageBytes * PageBytes;
+                void *block = m_mapped ? mapAgain(m_data, m_mappedBytes, length) : mapNew(length);
+                if (!block)
+                    throw std::bad_alloc();
+                if (!m_mapped) {
+                    if (m_size)
+                        std::memcpy(block, m_data, m_size * sizeof(T));
+                    std::free(m_data);
+                }
+                m_data = static_cast<T *>(block);
+                m_mapped = true;
+                m_mappedBytes = length;
+                capacity = length / sizeof(T);
+            } else if (void *block = std::realloc(m_data, bytes)) {
                 m_data = static_cast<T *>(block);
             } else {
                 throw std::bad_alloc();
             }
             m_capacity = capacity;
         }
+        void release() noexcept
+        {
+            if (m_mapped)
+                unmap(m_data, m_mappedBytes);
+            else
+                std::free(m_data);
+            m_mapped = false;
+            m_mappedBytes = 0;
+        }
 
         T *m_data = nullptr;
         std::size_t m_size = 0;
         std::size_t m_capacity = 0;
+        bool m_mapped = false;
+        std::size_t m_mappedBytes = 0;
     };
+    static constexpr std::size_t PageBytes = 4096;
+    static constexpr std::size_t MapFrom = 256 * 1024;
+    // Mapped blocks (nullptr when there is no memory).
+    static void *mapNew(std::size_t bytes);
+    static void *mapAgain(void *block, std::size_t bytes, std::size_t newBytes);
+    static void unmap(void *block, std::size_t bytes) noexcept;
 
     // A text column holds each text once where it can: most texts of a year of lines repeat
     // (the document's date, number and customer on each of its lines, a goods' name, unit and

@@ -750,6 +750,33 @@ private slots:
         QCOMPARE(texts(table), all);
         QCOMPARE(other.front().rowCount(), 1);
     }
+    // Columns of many texts, past the size from which their blocks are mapped on their own:
+    // every text comes back, also in a copy and after joining.
+    void largeColumnsComeBackWhole()
+    {
+        QVariantList first, second;
+        for (int i = 0; i < 70000; ++i) {
+            first << QStringLiteral("商品%1").arg(i);
+            second << (i % 5 ? QVariant(QStringLiteral("code-%1").arg(i * 7)) : QVariant());
+        }
+        ReportTable table = textTable(first);
+        const QStringList expected = texts(table);
+        QCOMPARE(expected.size(), 70000);
+        QCOMPARE(expected.at(69999), QStringLiteral("商品69999"));
+        ReportTable copy = table;
+        copy = table; // over a block already mapped
+        QCOMPARE(texts(copy), expected);
+        std::vector<ReportTable> parts;
+        parts.push_back(textTable(second));
+        parts.push_back(std::move(copy));
+        QVERIFY(table.join(parts));
+        QCOMPARE(table.rowCount(), 210000);
+        QCOMPARE(texts(table).mid(0, 70000), expected);
+        QCOMPARE(table.text(70000 + 7, 0), QStringLiteral("code-49"));
+        QCOMPARE(table.text(70000 + 5, 0), QString());
+        QCOMPARE(texts(table).mid(140000), expected);
+        QCOMPARE(table.matching({0}, QStringLiteral("商品69999")), (QVector<int>{69999, 209999}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReportRun)
