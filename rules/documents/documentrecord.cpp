@@ -248,12 +248,34 @@ QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) con
     return approvalFlag(rows.first().value(0));
 }
 
-bool DocumentRecord::numberTaken(const Database &db) const
+DocumentRecord::Stored DocumentRecord::readStored(const Database &db) const
 {
-    if (!m_headerStored && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.headerTable), {m_number}))
+    // One row whether or not the header is stored: a round trip to the server counts.
+    QString sql = QStringLiteral("select h.*, case when h.ID is null then 0 else 1 end as stored_header");
+    QVariantList values;
+    if (!m_kind.lineTable.isEmpty()) {
+        sql += QStringLiteral(", case when exists (select 1 from %1 where ID=?) then 1 else 0 end as stored_lines")
+                   .arg(m_kind.lineTable);
+        values << m_number;
+    }
+    sql += QStringLiteral(" from (select 1 as one) o left join %1 h on h.ID=?").arg(m_kind.headerTable);
+    values << m_number;
+    Stored out;
+    const QSqlRecord row = db.rows(sql, values).value(0);
+    out.exists = row.value(QStringLiteral("stored_header")).toInt() == 1;
+    out.hasLines = row.value(QStringLiteral("stored_lines")).toInt() == 1;
+    out.header = row;
+    out.header.remove(out.header.indexOf(QStringLiteral("stored_header")));
+    if (const int at = out.header.indexOf(QStringLiteral("stored_lines")); at >= 0)
+        out.header.remove(at);
+    return out;
+}
+
+bool DocumentRecord::numberTaken(const Stored &stored) const
+{
+    if (!m_headerStored && stored.exists)
         return true;
-    return m_newNumber && !m_kind.lineTable.isEmpty()
-           && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+    return m_newNumber && !m_kind.lineTable.isEmpty() && stored.hasLines;
 }
 
 void DocumentRecord::renumber(const QString &number)
@@ -266,18 +288,19 @@ void DocumentRecord::renumber(const QString &number)
     }
 }
 
-void DocumentRecord::writeDocument(Database &db)
+void DocumentRecord::writeDocument(Database &db, const Stored *known, const QString &flag)
 {
     const QString table = m_kind.headerTable;
+    const Stored stored = known ? *known : readStored(db);
     // A number first saved here must not be one that another document took meanwhile.
-    if (numberTaken(db))
+    if (numberTaken(stored))
         throw DbError(conflictText());
-    const auto stored = db.rows(QStringLiteral("select * from %1 where ID=?").arg(table), {m_number});
-    const bool exists = !stored.isEmpty();
+    const bool exists = stored.exists;
     // Another program approved, cancelled or deleted it since it was read here.
     if (m_kind.hasApproval
-        && (exists ? approvalFlag(stored.first().value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
+        && (exists ? approvalFlag(stored.header.value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
         throw DbError(conflictText());
+    const bool writesFlag = m_kind.hasApproval && !flag.isEmpty() && m_headerColumns.contains(QStringLiteral("SH"));
     // An approved document's effects stand on its stored lines and locked fields.
     const bool approved = m_kind.hasApproval && isApproved();
 
@@ -292,24 +315,29 @@ void DocumentRecord::writeDocument(Database &db)
         names << c;
         values << m_header.value(c);
     }
+    if (writesFlag) {
+        names << QStringLiteral("SH");
+        values << flag;
+    }
+    // Nothing here needs the writes' results: they travel with the next statement.
     if (exists) {
         QStringList sets;
         for (const QString &n : names)
             sets << n + QStringLiteral("=?");
         values << m_number;
-        db.execute(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(QLatin1Char(','))), values);
+        db.queue(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(QLatin1Char(','))), values);
     } else {
-        if (m_kind.hasApproval && m_headerColumns.contains(QStringLiteral("SH"))) {
+        if (!writesFlag && m_kind.hasApproval && m_headerColumns.contains(QStringLiteral("SH"))) {
             names << QStringLiteral("SH");
             values << QStringLiteral("F");
         }
-        db.execute(insertSql(table, names), values);
+        db.queue(insertSql(table, names), values);
     }
 
     if (m_kind.lineTable.isEmpty() || approved)
         return;
     // Lines are rewritten in the order the window shows them.
-    db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+    db.queue(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
     const QStringList &cols = m_lines.columns();
     QVector<QVariantList> rows;
     rows.reserve(m_lines.count());
@@ -339,16 +367,18 @@ bool DocumentRecord::save()
     const QString drawn = m_number;
     try {
         Transaction tx(m_dm.db());
+        Stored stored = readStored(m_dm.db());
         // Another till on the same login drew the same number and saved first: the write lock
         // held here lets this one draw the next free number, which no other till can take now.
-        if (m_drawnNumber && m_newNumber && numberTaken(m_dm.db())) {
+        if (m_drawnNumber && m_newNumber && numberTaken(stored)) {
             const BillNumbering numbering(m_dm.db(), m_dm.CurrentUserCode, m_dm.ShortBillNoMode == QLatin1String("T"));
             const BillNumbering::Draw draw = numbering.next(m_kind.typeCode);
             if (draw.status != BillNumbering::Status::Ok)
                 throw DbError(draw.message);
             renumber(draw.number);
+            stored = readStored(m_dm.db());
         }
-        writeDocument(m_dm.db());
+        writeDocument(m_dm.db(), &stored);
         if (m_newNumber)
             m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
@@ -394,18 +424,21 @@ bool DocumentRecord::setApproved(bool approve)
     QString refusal;
     try {
         Transaction tx(m_dm.db());
-        bool exists = false;
-        const QString sh = storedApprovalFlag(m_dm.db(), &exists);
-        if (!exists || sh != m_loadedSh || sh == flag)
+        const Stored stored = readStored(m_dm.db());
+        const QString sh = approvalFlag(stored.header.value(QStringLiteral("SH")));
+        if (!stored.exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());
+        m_storedHeader = stored.header;
         refusal = approvalRefusal(m_dm.db(), approve);
         if (refusal.isEmpty()) {
             applyEffects(m_dm.db(), approve);
-            writeDocument(m_dm.db());
-            m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+            // The flag goes with the header the nested save writes.
+            writeDocument(m_dm.db(), &stored, flag);
             tx.commit();
         }
+        m_storedHeader = QSqlRecord();
     } catch (const DbError &e) {
+        m_storedHeader = QSqlRecord();
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), m_kind.approvalCaption);
         return false;
     }

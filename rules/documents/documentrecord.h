@@ -160,13 +160,25 @@ protected:
     // its signal.
     void sumLineTotals();
     void setHeaderQuietly(const QString &field, const QVariant &value);
-    // Writes header and lines; part of save() and of the approval. Throws DbError.
-    void writeDocument(Database &db);
+    // The stored header as the approval's transaction read it, for approvalRefusal() and
+    // applyEffects(); empty outside them.
+    const QSqlRecord &storedHeader() const { return m_storedHeader; }
 
 private:
+    // What is stored under the number, read in one statement.
+    struct Stored
+    {
+        bool exists = false;   // a header row
+        QSqlRecord header;     // its columns (NULLs when there is none)
+        bool hasLines = false; // lines are stored
+    };
+    Stored readStored(const Database &db) const;
+    // Writes header and lines (with the approval flag `flag` when given); part of save() and of
+    // the approval. `known`: what the caller's transaction read already. Throws DbError.
+    void writeDocument(Database &db, const Stored *known = nullptr, const QString &flag = {});
     QString storedApprovalFlag(const Database &db, bool *exists) const;
     // Whether another document holds this one's number, which is not stored as this one yet.
-    bool numberTaken(const Database &db) const;
+    bool numberTaken(const Stored &stored) const;
     void renumber(const QString &number);
     bool headerFieldOpen(const QString &field) const;
     void showApprovalSuccess(const QString &operation, bool approved);
@@ -188,4 +200,5 @@ private:
     bool m_modified = false;
     bool m_headerEdited = false;
     bool m_totalsOutOfRange = false;
+    QSqlRecord m_storedHeader;
 };
