@@ -778,6 +778,65 @@ private slots:
         QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
     }
 
+    // A write the database refuses part way through an approval or a cancellation (stock, last
+    // purchase date, member account, flag): the action fails with the database's reason, and
+    // stock, member, flag and the balances shown stay as stored. Then the same action goes through
+    // and the balances shown are the stored ones.
+    void refusedWriteLeavesEverything_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("approve");
+        for (const bool approve : {true, false}) {
+            const char *action = approve ? "approval" : "cancellation";
+            QTest::addRow("%s: stock row", action) << "KC_KCDTB" << "update" << approve;
+            QTest::addRow("%s: last purchase date", action) << "BM_KH" << "update of ZJRQ" << approve;
+            QTest::addRow("%s: member account", action) << "BM_KH" << "update of SYJF" << approve;
+            QTest::addRow("%s: approval flag", action) << "XSD_ZB" << "update of SH" << approve;
+        }
+    }
+    void refusedWriteLeavesEverything()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        QFETCH(bool, approve);
+        db().execute(QStringLiteral("update BM_KH set ZJRQ='2020-01-01 00:00:00', ZJF=10, DXJF=0, SYJF=10 where BM='0001'"));
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"), {{QStringLiteral("0001"), 2}},
+                        {{QStringLiteral("SS"), 5.0}});
+        QVERIFY(doc);
+        if (!approve)
+            QVERIFY(doc->setApproved(true));
+        const QVariantList member = account(db(), QStringLiteral("0001"));
+        const QVariantList stock = stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1"));
+        const double debt = doc->customerDebt();
+        const double balance = doc->customerBalance();
+
+        TestFaults::refuse(db(), QStringLiteral("write_refused"), table, event, QStringLiteral("写入被拒绝"));
+        responder.clear();
+        QVERIFY(!doc->setApproved(approve));
+        QCOMPARE(responder.texts(),
+                 QStringList{(approve ? QStringLiteral("审核通过失败！") : QStringLiteral("取消审核失败！"))
+                             + QStringLiteral("写入被拒绝")});
+        // The save before an approval stands.
+        QCOMPARE(storedFlag(db(), doc->number()), approve ? QStringLiteral("F") : QStringLiteral("T"));
+        QCOMPARE(doc->isApproved(), !approve);
+        QCOMPARE(account(db(), QStringLiteral("0001")), member);
+        QCOMPARE(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), stock);
+        QCOMPARE(doc->customerDebt(), debt);
+        QCOMPARE(doc->customerBalance(), balance);
+
+        TestFaults::allow(db(), QStringLiteral("write_refused"), table);
+        responder.clear();
+        QVERIFY(doc->setApproved(approve));
+        QCOMPARE(storedFlag(db(), doc->number()), approve ? QStringLiteral("T") : QStringLiteral("F"));
+        const QVariantList after = account(db(), QStringLiteral("0001"));
+        QVERIFY(after != member);
+        QCOMPARE(doc->customerDebt(), Database::toNumber(after.at(4)));
+        QCOMPARE(doc->customerBalance(), Database::toNumber(after.at(5)));
+        QCOMPARE(doc->customerDiscount(), Database::toNumber(after.at(7)));
+    }
+
     // A sale a customer receipt has settled in part keeps its approval: no cancellation while
     // HK is not 0.
     void settledSaleIsNotCancelled()
