@@ -197,7 +197,9 @@ bool Database::reconnect(QString *error)
 bool Database::reopen(QString *error) const
 {
     m_aborted.clear();
-    m_pending.clear();
+    // A BEGIN waiting to go with the writers' lock goes on the new connection, after the
+    // session settings (never inside the transaction, whose rollback would undo them).
+    const QVector<Pending> waiting = std::exchange(m_pending, {});
     m_reconnecting = true;
     QSqlDatabase db = handle();
     db.close();
@@ -214,6 +216,7 @@ bool Database::reopen(QString *error) const
         }
     }
     m_reconnecting = false;
+    m_pending = waiting;
     if (error)
         *error = text;
     return text.isEmpty();
@@ -655,7 +658,8 @@ bool Database::exists(const QString &sql, const QVariantList &params) const
     return found;
 }
 
-void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const
+void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows,
+                          QVector<qint64> *made) const
 {
     if (rows.isEmpty())
         return;
@@ -676,7 +680,13 @@ void Database::insertRows(const QString &table, const QStringList &columns, cons
         values.reserve((to - from) * columns.size());
         for (qsizetype i = from; i < to; ++i)
             values += rows.at(i);
-        execute(head + QStringList(to - from, oneRow).join(QLatin1Char(',')), values);
+        const QString sql = head + QStringList(to - from, oneRow).join(QLatin1Char(','));
+        if (!made) {
+            execute(sql, values);
+            continue;
+        }
+        for (const QSqlRecord &r : Database::rows(sql + QStringLiteral(" returning ") + SurrogateKey, values))
+            made->append(r.value(0).toLongLong());
     }
 }
 

@@ -125,8 +125,12 @@ public:
     // Inserts rows (each the values of `columns` in order) into `table`, in their order. On the
     // server as one statement for them all (a few for very many): one round trip. On a file
     // through one prepared statement run per row, which SQLite does faster than one statement
-    // with many values (its named parameters are looked up one by one). Throws DbError.
-    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const;
+    // with many values (its named parameters are looked up one by one). `made`, when given: on
+    // the server the insertion-order keys (SurrogateKey) of the rows made, read back by the same
+    // statements; on a file it stays empty (a rowid freed by a delete may be taken again).
+    // Throws DbError.
+    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows,
+                    QVector<qint64> *made = nullptr) const;
 
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;

@@ -14,6 +14,8 @@
 
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace {
 
 const QString Caption = QStringLiteral("提示");
@@ -128,6 +130,7 @@ bool DocumentRecord::load(const QString &number)
     m_headerStored = false;
     m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
+    m_savedLines.reset();
     try {
         if (!m_kind.lineTable.isEmpty())
             m_lines.reset(m_dm.db().rows(QStringLiteral("select * from %1 where ID=? order by %2")
@@ -187,6 +190,7 @@ void DocumentRecord::close()
     m_modified = false;
     m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
+    m_savedLines.reset();
     m_lines.clear();
     emit loaded();
 }
@@ -253,21 +257,37 @@ DocumentRecord::Stored DocumentRecord::readStored(const Database &db) const
     // One row whether or not the header is stored: a round trip to the server counts.
     QString sql = QStringLiteral("select h.*, case when h.ID is null then 0 else 1 end as stored_header");
     QVariantList values;
+    const bool stamped = m_savedLines && !m_kind.lineTable.isEmpty();
     if (!m_kind.lineTable.isEmpty()) {
         sql += QStringLiteral(", case when exists (select 1 from %1 where ID=?) then 1 else 0 end as stored_lines")
                    .arg(m_kind.lineTable);
         values << m_number;
     }
+    if (stamped) {
+        const QString order = db.insertionOrder();
+        const QStringList figures{QStringLiteral("count(*)"), QStringLiteral("min(%1)").arg(order),
+                                  QStringLiteral("max(%1)").arg(order)};
+        const QStringList names{QStringLiteral("line_count"), QStringLiteral("first_line"), QStringLiteral("last_line")};
+        for (int i = 0; i < figures.size(); ++i) {
+            sql += QStringLiteral(", (select %1 from %2 where ID=?) as %3").arg(figures.at(i), m_kind.lineTable, names.at(i));
+            values << m_number;
+        }
+    }
     sql += QStringLiteral(" from (select 1 as one) o left join %1 h on h.ID=?").arg(m_kind.headerTable);
     values << m_number;
     Stored out;
-    const QSqlRecord row = db.rows(sql, values).value(0);
+    QSqlRecord row = db.rows(sql, values).value(0);
     out.exists = row.value(QStringLiteral("stored_header")).toInt() == 1;
     out.hasLines = row.value(QStringLiteral("stored_lines")).toInt() == 1;
+    if (stamped)
+        out.lines = LineStamp{row.value(QStringLiteral("line_count")).toLongLong(),
+                              row.value(QStringLiteral("first_line")).toLongLong(),
+                              row.value(QStringLiteral("last_line")).toLongLong()};
+    for (const char *extra : {"stored_header", "stored_lines", "line_count", "first_line", "last_line"}) {
+        if (const int at = row.indexOf(QLatin1String(extra)); at >= 0)
+            row.remove(at);
+    }
     out.header = row;
-    out.header.remove(out.header.indexOf(QStringLiteral("stored_header")));
-    if (const int at = out.header.indexOf(QStringLiteral("stored_lines")); at >= 0)
-        out.header.remove(at);
     return out;
 }
 
@@ -281,6 +301,7 @@ bool DocumentRecord::numberTaken(const Stored &stored) const
 void DocumentRecord::renumber(const QString &number)
 {
     m_number = number;
+    m_savedLines.reset();
     m_header.insert(QStringLiteral("ID"), number);
     if (m_lines.columns().contains(QStringLiteral("ID"))) {
         for (int row = 0; row < m_lines.count(); ++row)
@@ -288,8 +309,9 @@ void DocumentRecord::renumber(const QString &number)
     }
 }
 
-void DocumentRecord::writeDocument(Database &db, const Stored *known, const QString &flag)
+void DocumentRecord::writeDocument(Database &db, const Stored *known, const QString &flag, bool keepSavedLines)
 {
+    m_writtenLines.reset();
     const QString table = m_kind.headerTable;
     const Stored stored = known ? *known : readStored(db);
     // A number first saved here must not be one that another document took meanwhile.
@@ -336,6 +358,11 @@ void DocumentRecord::writeDocument(Database &db, const Stored *known, const QStr
 
     if (m_kind.lineTable.isEmpty() || approved)
         return;
+    // Lines this program has just saved, unchanged here and still what is stored, stand.
+    if (keepSavedLines && m_savedLines && stored.lines == m_savedLines && !m_lines.hasPendingChanges()) {
+        m_writtenLines = m_savedLines;
+        return;
+    }
     // Lines are rewritten in the order the window shows them.
     db.queue(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
     const QStringList &cols = m_lines.columns();
@@ -348,7 +375,16 @@ void DocumentRecord::writeDocument(Database &db, const Stored *known, const QStr
             lineValues << (c == QLatin1String("ID") ? QVariant(m_number) : m_lines.value(row, c));
         rows << lineValues;
     }
-    db.insertRows(m_kind.lineTable, cols, rows);
+    QVector<qint64> made;
+    db.insertRows(m_kind.lineTable, cols, rows, &made);
+    // A stamp only where the keys made are all there is between the first and the last.
+    if (made.size() == rows.size()) {
+        const auto [first, last] = std::minmax_element(made.cbegin(), made.cend());
+        if (made.isEmpty())
+            m_writtenLines = LineStamp{};
+        else if (*last - *first + 1 == made.size())
+            m_writtenLines = LineStamp{made.size(), *first, *last};
+    }
 }
 
 bool DocumentRecord::save()
@@ -382,7 +418,9 @@ bool DocumentRecord::save()
         if (m_newNumber)
             m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
+        m_savedLines = m_writtenLines;
     } catch (const DbError &e) {
+        m_savedLines.reset();
         if (m_number != drawn)
             renumber(drawn);
         Messages::information(QStringLiteral("保存失败！") + e.text(), Caption);
@@ -432,13 +470,16 @@ bool DocumentRecord::setApproved(bool approve)
         refusal = approvalRefusal(m_dm.db(), approve);
         if (refusal.isEmpty()) {
             applyEffects(m_dm.db(), approve);
-            // The flag goes with the header the nested save writes.
-            writeDocument(m_dm.db(), &stored, flag);
+            // The flag goes with the header the nested save writes; the lines the save before it
+            // wrote stand unless something rewrote them since.
+            writeDocument(m_dm.db(), &stored, flag, true);
             tx.commit();
+            m_savedLines = m_writtenLines;
         }
         m_storedHeader = QSqlRecord();
     } catch (const DbError &e) {
         m_storedHeader = QSqlRecord();
+        m_savedLines.reset();
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), m_kind.approvalCaption);
         return false;
     }

@@ -446,6 +446,12 @@ private slots:
             QCOMPARE(db.transactionDepth(), 0);
             Transaction next(db);
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'kept')"));
+            {
+                // The new connection's transaction is one: a level inside it rolls back alone.
+                Transaction inner(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('4', 'dropped')"));
+                inner.rollback();
+            }
             next.commit();
             QCOMPARE(codes(admin), QStringLiteral("3"));
         }

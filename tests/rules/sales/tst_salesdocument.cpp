@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,21 @@ double lineValue(const SalesDocument &doc, int row, const char *field)
 }
 
 const QString StopText = QStringLiteral("当前行数量不足，操作后库存将为负！");
+
+// Another desk that saves its own lines of a sale (delete and insert, as every save does) just as
+// this one's approval reads what is stored after its own save.
+Database *otherDesk = nullptr;
+QString otherDeskSale;
+QString otherDeskSavesLines(const QString &sql)
+{
+    if (!otherDesk || !sql.contains(QLatin1String("line_count")))
+        return {};
+    Database *desk = std::exchange(otherDesk, nullptr);
+    desk->execute(QStringLiteral("delete from XSD_MX where ID=?"), {otherDeskSale});
+    desk->execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SCPH, SL, JJ, DJ, JE) values (?, '0001', 'A1', 9, 6, 10, 90)"),
+                  {otherDeskSale});
+    return {};
+}
 
 // A stock row's KCSL, KCJE and CBJJ as stored; empty when there is no row.
 QList<QVariant> stockRow(const Database &db, const QString &goods, const QString &batch)
@@ -835,6 +851,33 @@ private slots:
         QCOMPARE(doc->customerDebt(), Database::toNumber(after.at(4)));
         QCOMPARE(doc->customerBalance(), Database::toNumber(after.at(5)));
         QCOMPARE(doc->customerDiscount(), Database::toNumber(after.at(7)));
+    }
+
+    // The approval writes the lines its save wrote a moment before only when something rewrote
+    // them in between: what is stored is always what was posted.
+    void linesRewrittenBetweenSaveAndApproval()
+    {
+        if (!TestHome::onServer())
+            QSKIP("a file's writer holds the whole file from the save on; runs as tst_salesdocument_pg");
+        Database desk(QStringLiteral("other desk"));
+        QVERIFY(m_home->openDatabase(desk));
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"), {{QStringLiteral("0001"), 2}});
+        QVERIFY(doc);
+        otherDesk = &desk;
+        otherDeskSale = doc->number();
+        Database::setStatementProbe(otherDeskSavesLines);
+        const bool approved = doc->setApproved(true);
+        Database::setStatementProbe(nullptr);
+        QVERIFY2(!otherDesk, "the approval did not read what its save left");
+        QVERIFY(approved);
+        const auto stored = db().rows(QStringLiteral("select SL from XSD_MX where ID=?"), {doc->number()});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(Database::toNumber(stored.first().value(0)), 2.0);
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {48, 288, 6}));
+        // Cancelled, the stored lines take back exactly what was posted.
+        QVERIFY(doc->setApproved(false));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
     }
 
     // A sale a customer receipt has settled in part keeps its approval: no cancellation while
