@@ -252,28 +252,27 @@ QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) con
     return approvalFlag(rows.first().value(0));
 }
 
-DocumentRecord::Stored DocumentRecord::readStored(const Database &db) const
+DocumentRecord::Stored DocumentRecord::readStored(const Database &db, bool withLineStamp) const
 {
     // One row whether or not the header is stored: a round trip to the server counts.
     QString sql = QStringLiteral("select h.*, case when h.ID is null then 0 else 1 end as stored_header");
     QVariantList values;
-    const bool stamped = m_savedLines && !m_kind.lineTable.isEmpty();
+    const bool stamped = withLineStamp && m_savedLines && !m_kind.lineTable.isEmpty();
     if (!m_kind.lineTable.isEmpty()) {
         sql += QStringLiteral(", case when exists (select 1 from %1 where ID=?) then 1 else 0 end as stored_lines")
                    .arg(m_kind.lineTable);
         values << m_number;
     }
+    if (stamped)
+        sql += QStringLiteral(", l.line_count, l.first_line, l.last_line");
+    sql += QStringLiteral(" from (select 1 as one) o");
     if (stamped) {
-        const QString order = db.insertionOrder();
-        const QStringList figures{QStringLiteral("count(*)"), QStringLiteral("min(%1)").arg(order),
-                                  QStringLiteral("max(%1)").arg(order)};
-        const QStringList names{QStringLiteral("line_count"), QStringLiteral("first_line"), QStringLiteral("last_line")};
-        for (int i = 0; i < figures.size(); ++i) {
-            sql += QStringLiteral(", (select %1 from %2 where ID=?) as %3").arg(figures.at(i), m_kind.lineTable, names.at(i));
-            values << m_number;
-        }
+        sql += QStringLiteral(" cross join (select count(*) as line_count, min(%1) as first_line, max(%1) as last_line "
+                              "from %2 where ID=?) l")
+                   .arg(db.insertionOrder(), m_kind.lineTable);
+        values << m_number;
     }
-    sql += QStringLiteral(" from (select 1 as one) o left join %1 h on h.ID=?").arg(m_kind.headerTable);
+    sql += QStringLiteral(" left join %1 h on h.ID=?").arg(m_kind.headerTable);
     values << m_number;
     Stored out;
     QSqlRecord row = db.rows(sql, values).value(0);
@@ -462,7 +461,8 @@ bool DocumentRecord::setApproved(bool approve)
     QString refusal;
     try {
         Transaction tx(m_dm.db());
-        const Stored stored = readStored(m_dm.db());
+        // What the save before it left is kept only on an approval (a cancellation writes no lines).
+        const Stored stored = readStored(m_dm.db(), approve);
         const QString sh = approvalFlag(stored.header.value(QStringLiteral("SH")));
         if (!stored.exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());

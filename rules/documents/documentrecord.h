@@ -177,15 +177,16 @@ private:
         qint64 last = 0;
         bool operator==(const LineStamp &) const = default;
     };
-    // What is stored under the number, read in one statement.
+    // What is stored under the number, read in one statement (with the lines' stamp when asked
+    // and the last save left one).
     struct Stored
     {
         bool exists = false;   // a header row
         QSqlRecord header;     // its columns (NULLs when there is none)
         bool hasLines = false; // lines are stored
-        std::optional<LineStamp> lines; // read while the last save left a stamp
+        std::optional<LineStamp> lines; // when asked for, and the last save left a stamp
     };
-    Stored readStored(const Database &db) const;
+    Stored readStored(const Database &db, bool withLineStamp = false) const;
     // Writes header and lines (with the approval flag `flag` when given); part of save() and of
     // the approval. `known`: what the caller's transaction read already. `keepSavedLines`: lines
     // unchanged since a save that is still what is stored are not written again. Throws DbError.
