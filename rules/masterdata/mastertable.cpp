@@ -4,8 +4,10 @@
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
+#include "core/pagedtablelist.h"
 
 #include <QSqlField>
+#include <QTimer>
 
 MasterTable::MasterTable(Database &db, Definition definition, QObject *parent)
     : QAbstractTableModel(parent)
@@ -29,6 +31,16 @@ namespace {
 
 // Fields are parted by a character no one types, so a match never runs across two of them.
 constexpr QChar SearchSeparator(0x1f);
+
+// A list read by pages: the first fills a screen many times over and shows at once; the pages
+// read while idle are larger, each still short enough for a keystroke not to wait on it.
+constexpr int FirstPageRows = 200;
+constexpr int IdlePageRows = 2000;
+
+QString foldedKey(const QVariant &key)
+{
+    return key.toString().toCaseFolded();
+}
 
 // Statements prepared once for the rows of one write: a pinyin rebuild writes 200,000 rows.
 // The query comes back run; the caller reads it and finishes it.
@@ -57,54 +69,187 @@ void appendSearchText(QString &to, const QVector<QVariant> &values, const QVecto
 
 void MasterTable::reload()
 {
+    stopPaging();
+    m_resetting = true;
     beginResetModel();
     m_rows.clear();
     m_deletedKeys.clear();
     m_search.clear();
     m_searchColumns.clear();
     try {
-        QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
-        const QSqlRecord record = q.record();
-        m_fields.clear();
-        // The server's own key column is no field of the table, and its names come in lower
-        // case: the fields are those of the table as the file spells them.
-        const QStringList names = m_db.fieldNames(record, m_def.listSql);
-        QVector<int> read;
-        for (int i = 0; i < names.size(); ++i) {
-            if (Database::isSurrogateKey(names.at(i)))
-                continue;
-            m_fields.append(names.at(i));
-            read.append(i);
-        }
-        for (const QString &f : std::as_const(m_searchFields))
-            if (const int c = fieldIndex(f); c >= 0)
-                m_searchColumns.append(c);
-        const int key = fieldIndex(m_def.keyField);
-        while (q.next()) {
-            Row row;
-            row.values.resize(m_fields.size());
-            for (int i = 0; i < m_fields.size(); ++i)
-                row.values[i] = q.value(read.at(i));
-            row.stored = row.values;
-            row.key = key >= 0 ? row.values.at(key) : QVariant();
-            if (!m_searchColumns.isEmpty()) {
-                row.searchFrom = m_search.size();
-                appendSearchText(m_search, row.values, m_searchColumns);
-                row.searchLength = m_search.size() - row.searchFrom;
+        if (m_def.pageKeys.isEmpty()) {
+            QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
+            appendRows(q, true);
+            m_search.squeeze();
+        } else {
+            const KeysetPage::Statement first =
+                KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, {}, FirstPageRows);
+            QSqlQuery q = m_db.exec(first.sql, first.values);
+            if (appendRows(q, true) == FirstPageRows) {
+                q.finish();
+                const int all = m_db.scalar(QStringLiteral("select count(*) from (%1) listed").arg(m_def.listSql),
+                                            m_def.listParams)
+                                    .toInt();
+                m_paging.active = true;
+                m_paging.unread = std::max(0, all - FirstPageRows);
             }
-            m_rows.append(row);
         }
-        m_search.squeeze();
     } catch (const DbError &) {
         // Rethrown below for the editor to report; the model is left empty, not half read.
+        stopPaging();
         m_rows.clear();
         m_search.clear();
         endResetModel();
+        m_resetting = false;
         setChanged(false);
         throw;
     }
     endResetModel();
+    m_resetting = false;
     setChanged(false);
+    if (m_paging.active)
+        readPagesWhenIdle();
+}
+
+int MasterTable::appendRows(QSqlQuery &q, bool first)
+{
+    if (first) {
+        const QSqlRecord record = q.record();
+        m_fields.clear();
+        m_readColumns.clear();
+        // The server's own key column is no field of the table, and its names come in lower
+        // case: the fields are those of the table as the file spells them.
+        const QStringList names = m_db.fieldNames(record, m_def.listSql);
+        for (int i = 0; i < names.size(); ++i) {
+            if (Database::isSurrogateKey(names.at(i)))
+                continue;
+            m_fields.append(names.at(i));
+            m_readColumns.append(i);
+        }
+        for (const QString &f : std::as_const(m_searchFields))
+            if (const int c = fieldIndex(f); c >= 0)
+                m_searchColumns.append(c);
+    }
+    QVector<int> pageKeys;
+    for (const QString &k : std::as_const(m_def.pageKeys))
+        pageKeys.append(fieldIndex(k));
+    const int key = fieldIndex(m_def.keyField);
+    int read = 0;
+    while (q.next()) {
+        ++read;
+        Row row;
+        row.values.resize(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i)
+            row.values[i] = q.value(m_readColumns.at(i));
+        row.key = key >= 0 ? row.values.at(key) : QVariant();
+        if (!pageKeys.isEmpty()) {
+            m_paging.last.clear();
+            for (int c : std::as_const(pageKeys))
+                m_paging.last.append(c >= 0 ? row.values.at(c) : QVariant());
+            // Written here under a code after the rows read when it was edited.
+            if (!m_paging.written.isEmpty() && m_paging.written.contains(foldedKey(row.key)))
+                continue;
+        }
+        row.stored = row.values;
+        if (!m_searchColumns.isEmpty()) {
+            row.searchFrom = m_search.size();
+            appendSearchText(m_search, row.values, m_searchColumns);
+            row.searchLength = m_search.size() - row.searchFrom;
+        }
+        m_rows.append(row);
+    }
+    return read;
+}
+
+void MasterTable::readPage(int rows)
+{
+    if (!m_paging.active)
+        return;
+    const KeysetPage::Statement page =
+        KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, m_paging.last, rows);
+    QSqlQuery q = m_db.exec(page.sql, page.values);
+    // Rows come after every row held: new rows are only added to a whole list.
+    const int at = int(m_rows.size());
+    const Paging before = m_paging;
+    int read = 0;
+    try {
+        read = appendRows(q, false);
+    } catch (const DbError &) {
+        m_rows.resize(at);
+        m_paging = before;
+        throw;
+    }
+    q.finish();
+    m_paging.unread = std::max(0, m_paging.unread - read);
+    if (read < rows) {
+        stopPaging();
+        m_search.squeeze();
+    }
+    if (m_rows.size() > at) {
+        // The rows are in place already; the views learn of them now.
+        QVector<Row> added(m_rows.begin() + at, m_rows.end());
+        m_rows.resize(at);
+        beginInsertRows({}, at, at + int(added.size()) - 1);
+        m_rows.append(std::move(added));
+        endInsertRows();
+    }
+}
+
+void MasterTable::readRest()
+{
+    while (m_paging.active)
+        readPage(IdlePageRows);
+}
+
+int MasterTable::listedCount() const
+{
+    return int(m_rows.size()) + (m_paging.active ? m_paging.unread : 0);
+}
+
+void MasterTable::stopPaging()
+{
+    m_paging = {};
+    if (m_idleTimer)
+        m_idleTimer->stop();
+}
+
+void MasterTable::readPagesWhenIdle()
+{
+    if (!m_idleTimer) {
+        m_idleTimer = new QTimer(this);
+        m_idleTimer->setSingleShot(true);
+        m_idleTimer->setInterval(0);
+        connect(m_idleTimer, &QTimer::timeout, this, [this] {
+            try {
+                readPage(IdlePageRows);
+            } catch (const DbError &e) {
+                // Nobody waits on this page: the rest is read, or its error shown, when
+                // something needs the whole list.
+                qWarning("MasterTable: %s", qPrintable(e.text()));
+                return;
+            }
+            if (m_paging.active)
+                m_idleTimer->start();
+        });
+    }
+    m_idleTimer->start();
+}
+
+bool MasterTable::canFetchMore(const QModelIndex &parent) const
+{
+    // A view asks from inside the reset's signals too; the rows then come on its next request.
+    return !parent.isValid() && m_paging.active && !m_resetting;
+}
+
+void MasterTable::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        readPage(IdlePageRows);
+    } catch (const DbError &e) {
+        qWarning("MasterTable: %s", qPrintable(e.text()));
+    }
 }
 
 int MasterTable::fieldIndex(const QString &field) const
@@ -204,6 +349,8 @@ bool MasterTable::isPending(int row) const
 
 int MasterTable::appendRow()
 {
+    // A new row goes after every stored one.
+    readRest();
     const int at = int(m_rows.size());
     Row row;
     row.isNew = true;
@@ -298,6 +445,8 @@ void MasterTable::markWritten(int row, Statements &cache)
     r.changed.clear();
     const int key = fieldIndex(m_def.keyField);
     r.key = key >= 0 ? r.values.at(key) : QVariant();
+    if (m_paging.active)
+        m_paging.written.insert(foldedKey(r.key));
     // Read the row again, so it shows what is stored, figures posted meanwhile included.
     if (key >= 0 && !r.key.isNull()) {
         QSqlQuery &q = runCached(m_db, cache, QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),

@@ -11,6 +11,7 @@
 #include <QVector>
 
 class Database;
+class QTimer;
 class TDM_CS;
 
 // The rows of one master table as a grid editor keeps them: loaded by the editor's list query,
@@ -40,6 +41,10 @@ public:
         QString keyField = QStringLiteral("BM");
         QVariantMap newRowValues;   // what a new row starts with (not counted as typed)
         bool tracksChanges = true;  // false: nothing sets the changed flag
+        // Not empty: the list is read a page at a time in the order of these fields (unique
+        // together), the first page at once and the rest while the event loop is idle; listSql
+        // is then "select ... from <table> where (...)" without ORDER BY.
+        QStringList pageKeys;
     };
 
     explicit MasterTable(Database &db, Definition definition, QObject *parent = nullptr);
@@ -55,6 +60,13 @@ public:
     // Reads the list again; changes not written are dropped and the changed flag cleared.
     // Throws DbError (the list is then empty).
     void reload();
+    // Whether every row of the list has been read (see Definition::pageKeys).
+    bool isComplete() const { return !m_paging.active; }
+    // Reads the rows not read yet: the filter, a new row's code, export, print and the pinyin
+    // walk need the whole list. Throws DbError; the rows read stay.
+    void readRest();
+    // The rows of the list: those held and those not read yet.
+    int listedCount() const;
 
     int fieldIndex(const QString &field) const; // -1 when the list has no such field
     QStringList fields() const { return m_fields; }
@@ -81,7 +93,8 @@ public:
     // Something of the row waits to be written.
     bool isPending(int row) const;
 
-    // Appends an empty row (with the new-row values) at the end; answers its row.
+    // Appends an empty row (with the new-row values) at the end, after the rest of the list is
+    // read; answers its row. Throws DbError when the rest cannot be read (nothing is added).
     int appendRow();
     // Removes a row, unless deleteRefusal() refuses it: then answers that text and the row stays.
     // Direct mode deletes a stored row in the database at once, in one transaction with the
@@ -107,6 +120,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // QuickFilterSource: a row being worked on always stays.
     bool rowMatches(int row, const QVector<int> &columns, const QString &text) const override;
@@ -145,6 +160,13 @@ private:
 
     // A row's values changed: it keeps its own searched text from now on.
     void resetSearchText(Row &row);
+    // Appends the rows of a run list query; the first query also names the fields. Answers
+    // how many rows it read.
+    int appendRows(QSqlQuery &q, bool first);
+    // Reads the next page of at most `rows` rows.
+    void readPage(int rows);
+    void readPagesWhenIdle();
+    void stopPaging();
 
     void writeRow(const Row &row, Statements &cache);
     // After a row was written: its changes are gone and it shows what is stored now.
@@ -154,6 +176,7 @@ private:
     Database &m_db;
     Definition m_def;
     QStringList m_fields;
+    QVector<int> m_readColumns; // the list query's column of each field
     QVector<Row> m_rows;
     QVariantList m_deletedKeys; // cached deletes of stored rows
     bool m_changed = false;
@@ -163,4 +186,15 @@ private:
     QString m_search;             // every loaded row's searched text, one after the other
     mutable QString m_foldedFor;  // the filter text last asked for, and its folded form
     mutable QString m_folded;
+    struct Paging
+    {
+        bool active = false;      // rows remain to be read
+        QVector<QVariant> last;   // the key of the last row read
+        int unread = 0;           // rows the list held that are not read yet
+        // Codes this table wrote since the list was read: a later page holding one of them
+        // finds a row that is here already.
+        QSet<QString> written;
+    } m_paging;
+    bool m_resetting = false;
+    QTimer *m_idleTimer = nullptr;
 };
