@@ -163,19 +163,22 @@ int MasterTable::appendRows(QSqlQuery &q, bool first)
 
 void MasterTable::readPage(int rows)
 {
-    if (!m_paging.active)
+    // A view may ask for more from inside the insertion's signals: those rows come next time.
+    if (!m_paging.active || m_reading)
         return;
     const KeysetPage::Statement page =
         KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, m_paging.last, rows);
     QSqlQuery q = m_db.exec(page.sql, page.values);
     // Rows come after every row held: new rows are only added to a whole list.
     const int at = int(m_rows.size());
+    const qsizetype searched = m_search.size();
     const Paging before = m_paging;
     int read = 0;
     try {
         read = appendRows(q, false);
     } catch (const DbError &) {
         m_rows.resize(at);
+        m_search.truncate(searched);
         m_paging = before;
         throw;
     }
@@ -189,9 +192,11 @@ void MasterTable::readPage(int rows)
         // The rows are in place already; the views learn of them now.
         QVector<Row> added(m_rows.begin() + at, m_rows.end());
         m_rows.resize(at);
+        m_reading = true;
         beginInsertRows({}, at, at + int(added.size()) - 1);
         m_rows.append(std::move(added));
         endInsertRows();
+        m_reading = false;
     }
 }
 
@@ -238,7 +243,7 @@ void MasterTable::readPagesWhenIdle()
 bool MasterTable::canFetchMore(const QModelIndex &parent) const
 {
     // A view asks from inside the reset's signals too; the rows then come on its next request.
-    return !parent.isValid() && m_paging.active && !m_resetting;
+    return !parent.isValid() && m_paging.active && !m_resetting && !m_reading;
 }
 
 void MasterTable::fetchMore(const QModelIndex &parent)

@@ -196,5 +196,6 @@ private:
         QSet<QString> written;
     } m_paging;
     bool m_resetting = false;
+    bool m_reading = false;       // rows of a page being inserted
     QTimer *m_idleTimer = nullptr;
 };
