@@ -9,6 +9,8 @@
 #include <QSqlField>
 #include <QTimer>
 
+#include <cstring>
+
 MasterTable::MasterTable(Database &db, Definition definition, QObject *parent)
     : QAbstractTableModel(parent)
     , m_db(db)
@@ -40,6 +42,110 @@ constexpr int IdlePageRows = 2000;
 QString foldedKey(const QVariant &key)
 {
     return key.toString().toCaseFolded();
+}
+
+// How a cell is packed: a tag, then what the tag says.
+enum class Cell : char {
+    Invalid,   // nothing
+    Null,      // a null value of a type: its type id (4 bytes)
+    Text,      // its length in UTF-16 units (1 byte, or 255 and 4 bytes), then the units
+    Real,      // a double (8 bytes)
+    Whole,     // a qlonglong (8 bytes)
+    Other,     // an index into the values kept aside (4 bytes)
+};
+
+template<typename T>
+void appendRaw(QByteArray &to, T value)
+{
+    to.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+template<typename T>
+T readRaw(const char *at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void packCell(QByteArray &to, QVector<QVariant> &others, const QVariant &v)
+{
+    if (!v.isValid()) {
+        to.append(char(Cell::Invalid));
+    } else if (v.isNull()) {
+        to.append(char(Cell::Null));
+        appendRaw<qint32>(to, v.typeId());
+    } else if (v.typeId() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        to.append(char(Cell::Text));
+        if (text.size() < 255) {
+            to.append(char(text.size()));
+        } else {
+            to.append(char(255));
+            appendRaw<quint32>(to, quint32(text.size()));
+        }
+        to.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    } else if (v.typeId() == QMetaType::Double) {
+        to.append(char(Cell::Real));
+        appendRaw(to, *static_cast<const double *>(v.constData()));
+    } else if (v.typeId() == QMetaType::LongLong) {
+        to.append(char(Cell::Whole));
+        appendRaw(to, *static_cast<const qlonglong *>(v.constData()));
+    } else {
+        to.append(char(Cell::Other));
+        appendRaw<qint32>(to, qint32(others.size()));
+        others.append(v);
+    }
+}
+
+// The size of the packed cell at `at`.
+qsizetype packedSize(const char *at)
+{
+    switch (Cell(*at)) {
+    case Cell::Invalid:
+        return 1;
+    case Cell::Null:
+    case Cell::Other:
+        return 5;
+    case Cell::Real:
+    case Cell::Whole:
+        return 9;
+    case Cell::Text:
+        if (quint8(at[1]) < 255)
+            return 2 + 2 * qsizetype(quint8(at[1]));
+        return 6 + 2 * qsizetype(readRaw<quint32>(at + 2));
+    }
+    return 1;
+}
+
+QVariant unpackCell(const char *at, const QVector<QVariant> &others)
+{
+    switch (Cell(*at)) {
+    case Cell::Invalid:
+        return {};
+    case Cell::Null:
+        return QVariant(QMetaType(readRaw<qint32>(at + 1)));
+    case Cell::Other:
+        return others.at(readRaw<qint32>(at + 1));
+    case Cell::Real:
+        return readRaw<double>(at + 1);
+    case Cell::Whole:
+        return readRaw<qlonglong>(at + 1);
+    case Cell::Text: {
+        qsizetype n = quint8(at[1]);
+        const char *units = at + 2;
+        if (n == 255) {
+            n = readRaw<quint32>(at + 2);
+            units = at + 6;
+        }
+        if (n == 0)
+            return QStringLiteral(""); // empty, not null, as read
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), units, size_t(n) * 2);
+        return text;
+    }
+    }
+    return {};
 }
 
 // Statements prepared once for the rows of one write: a pinyin rebuild writes 200,000 rows.
@@ -76,16 +182,19 @@ void MasterTable::reload()
     m_deletedKeys.clear();
     m_search.clear();
     m_searchColumns.clear();
+    m_packed.clear();
+    m_packedOthers.clear();
     try {
         if (m_def.pageKeys.isEmpty()) {
             QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
-            appendRows(q, true);
+            appendRows(q, true, m_rows);
             m_search.squeeze();
+            m_packed.squeeze();
         } else {
             const KeysetPage::Statement first =
                 KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, {}, FirstPageRows);
             QSqlQuery q = m_db.exec(first.sql, first.values);
-            if (appendRows(q, true) == FirstPageRows) {
+            if (appendRows(q, true, m_rows) == FirstPageRows) {
                 q.finish();
                 const int all = m_db.scalar(QStringLiteral("select count(*) from (%1) listed").arg(m_def.listSql),
                                             m_def.listParams)
@@ -99,6 +208,8 @@ void MasterTable::reload()
         stopPaging();
         m_rows.clear();
         m_search.clear();
+        m_packed.clear();
+        m_packedOthers.clear();
         endResetModel();
         m_resetting = false;
         setChanged(false);
@@ -111,7 +222,7 @@ void MasterTable::reload()
         readPagesWhenIdle();
 }
 
-int MasterTable::appendRows(QSqlQuery &q, bool first)
+int MasterTable::appendRows(QSqlQuery &q, bool first, QVector<Row> &into)
 {
     if (first) {
         const QSqlRecord record = q.record();
@@ -133,30 +244,32 @@ int MasterTable::appendRows(QSqlQuery &q, bool first)
     QVector<int> pageKeys;
     for (const QString &k : std::as_const(m_def.pageKeys))
         pageKeys.append(fieldIndex(k));
-    const int key = fieldIndex(m_def.keyField);
+    m_keyColumn = fieldIndex(m_def.keyField);
+    QVector<QVariant> values(m_fields.size());
     int read = 0;
     while (q.next()) {
         ++read;
-        Row row;
-        row.values.resize(m_fields.size());
         for (int i = 0; i < m_fields.size(); ++i)
-            row.values[i] = q.value(m_readColumns.at(i));
-        row.key = key >= 0 ? row.values.at(key) : QVariant();
+            values[i] = q.value(m_readColumns.at(i));
         if (!pageKeys.isEmpty()) {
             m_paging.last.clear();
             for (int c : std::as_const(pageKeys))
-                m_paging.last.append(c >= 0 ? row.values.at(c) : QVariant());
+                m_paging.last.append(c >= 0 ? values.at(c) : QVariant());
             // Written here under a code after the rows read when it was edited.
-            if (!m_paging.written.isEmpty() && m_paging.written.contains(foldedKey(row.key)))
+            if (!m_paging.written.isEmpty() && m_keyColumn >= 0
+                && m_paging.written.contains(foldedKey(values.at(m_keyColumn))))
                 continue;
         }
-        row.stored = row.values;
+        Row row;
+        row.packed = m_packed.size();
+        for (const QVariant &v : std::as_const(values))
+            packCell(m_packed, m_packedOthers, v);
         if (!m_searchColumns.isEmpty()) {
             row.searchFrom = m_search.size();
-            appendSearchText(m_search, row.values, m_searchColumns);
+            appendSearchText(m_search, values, m_searchColumns);
             row.searchLength = m_search.size() - row.searchFrom;
         }
-        m_rows.append(row);
+        into.append(std::move(row));
     }
     return read;
 }
@@ -169,35 +282,40 @@ void MasterTable::readPage(int rows)
     const KeysetPage::Statement page =
         KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, m_paging.last, rows);
     QSqlQuery q = m_db.exec(page.sql, page.values);
-    // Rows come after every row held: new rows are only added to a whole list.
-    const int at = int(m_rows.size());
     const qsizetype searched = m_search.size();
+    const qsizetype packed = m_packed.size();
+    const qsizetype others = m_packedOthers.size();
     const Paging before = m_paging;
+    QVector<Row> added;
     int read = 0;
     try {
-        read = appendRows(q, false);
+        read = appendRows(q, false, added);
     } catch (const DbError &) {
-        m_rows.resize(at);
         m_search.truncate(searched);
+        m_packed.truncate(packed);
+        m_packedOthers.resize(others);
         m_paging = before;
         throw;
     }
     q.finish();
     m_paging.unread = std::max(0, m_paging.unread - read);
-    if (read < rows) {
+    const bool whole = read < rows;
+    if (whole) {
         stopPaging();
         m_search.squeeze();
+        m_packed.squeeze();
     }
-    if (m_rows.size() > at) {
-        // The rows are in place already; the views learn of them now.
-        QVector<Row> added(m_rows.begin() + at, m_rows.end());
-        m_rows.resize(at);
+    if (!added.isEmpty()) {
+        // Rows come after every row held: new rows are only added to a whole list.
+        const int at = int(m_rows.size());
         m_reading = true;
         beginInsertRows({}, at, at + int(added.size()) - 1);
         m_rows.append(std::move(added));
         endInsertRows();
         m_reading = false;
     }
+    if (whole)
+        m_rows.squeeze();
 }
 
 void MasterTable::readRest()
@@ -270,7 +388,41 @@ QVariant MasterTable::value(int row, const QString &field) const
     const int c = fieldIndex(field);
     if (row < 0 || row >= m_rows.size() || c < 0)
         return {};
-    return m_rows.at(row).values.at(c);
+    return cellOf(m_rows.at(row), c);
+}
+
+QVariant MasterTable::cellOf(const Row &row, int column) const
+{
+    if (row.packed < 0)
+        return row.values.at(column);
+    const char *at = m_packed.constData() + row.packed;
+    for (int c = 0; c < column; ++c)
+        at += packedSize(at);
+    return unpackCell(at, m_packedOthers);
+}
+
+QVariant MasterTable::keyOf(const Row &row) const
+{
+    if (row.packed < 0)
+        return row.key;
+    return m_keyColumn >= 0 ? cellOf(row, m_keyColumn) : QVariant();
+}
+
+MasterTable::Row &MasterTable::unpacked(int row)
+{
+    Row &r = m_rows[row];
+    if (r.packed < 0)
+        return r;
+    r.values.resize(m_fields.size());
+    const char *at = m_packed.constData() + r.packed;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        r.values[c] = unpackCell(at, m_packedOthers);
+        at += packedSize(at);
+    }
+    r.stored = r.values;
+    r.key = m_keyColumn >= 0 ? r.values.at(m_keyColumn) : QVariant();
+    r.packed = -1;
+    return r;
 }
 
 bool MasterTable::setValue(int row, const QString &field, const QVariant &value)
@@ -293,7 +445,7 @@ int MasterTable::rowOfKey(const QVariant &key) const
 {
     for (int r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows.at(r);
-        if (!row.isNew && row.key.toString().compare(key.toString(), Qt::CaseInsensitive) == 0)
+        if (!row.isNew && keyOf(row).toString().compare(key.toString(), Qt::CaseInsensitive) == 0)
             return r;
     }
     return -1;
@@ -304,10 +456,10 @@ void MasterTable::refreshFields(int row, const QStringList &fields)
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).isNew)
         return;
     const auto stored = m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
-                                  {m_rows.at(row).key});
+                                  {keyOf(m_rows.at(row))});
     if (stored.isEmpty())
         return;
-    Row &r = m_rows[row];
+    Row &r = unpacked(row);
     for (const QString &field : fields) {
         const int c = fieldIndex(field);
         if (c < 0)
@@ -378,18 +530,19 @@ QString MasterTable::removeRow(int row)
         return {};
     const Row &r = m_rows.at(row);
     if (!r.isNew) {
+        const QVariant key = keyOf(r);
         if (m_def.mode == Mode::Direct) {
             Transaction t(m_db);
-            const QString refusal = deleteRefusal(r.key);
+            const QString refusal = deleteRefusal(key);
             if (!refusal.isEmpty())
                 return refusal;
-            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key});
+            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
             t.commit();
         } else {
-            const QString refusal = deleteRefusal(r.key);
+            const QString refusal = deleteRefusal(key);
             if (!refusal.isEmpty())
                 return refusal;
-            m_deletedKeys.append(r.key);
+            m_deletedKeys.append(key);
         }
     }
     beginRemoveRows({}, row, row);
@@ -444,7 +597,7 @@ void MasterTable::writeRow(const Row &row, Statements &cache)
 
 void MasterTable::markWritten(int row, Statements &cache)
 {
-    Row &r = m_rows[row];
+    Row &r = unpacked(row);
     r.isNew = false;
     r.typed = false;
     r.changed.clear();
@@ -583,7 +736,7 @@ QVariant MasterTable::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_rows.at(index.row()).values.at(index.column());
+        return cellOf(m_rows.at(index.row()), index.column());
     // A row being worked on stays in a filtered list until it is written.
     if (role == DataGridModel::KeepInFilterRole)
         return isPending(index.row());
@@ -596,7 +749,7 @@ bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int r
         return false;
     if (!m_assigning && !acceptEdit(index.row(), m_fields.at(index.column()), value))
         return false;
-    Row &r = m_rows[index.row()];
+    Row &r = unpacked(index.row());
     const int c = index.column();
     const QVariant before = r.values.at(c);
     r.values[c] = value;
@@ -638,9 +791,8 @@ bool MasterTable::rowMatches(int row, const QVector<int> &columns, const QString
                                                        : QStringView(r.searchOwn);
         return searched.contains(m_folded);
     }
-    const QVector<QVariant> &values = r.values;
     for (int c : columns) {
-        const QVariant &v = values.at(c);
+        const QVariant v = cellOf(r, c);
         if (v.typeId() == QMetaType::QString) {
             if (static_cast<const QString *>(v.constData())->contains(text, Qt::CaseInsensitive))
                 return true;

@@ -144,8 +144,11 @@ protected:
     bool acceptTypedCode(TDM_CS &dm, const QString &table, int row, const QString &field, const QVariant &value);
 
 private:
+    // A row as read is kept packed (see packedRows); the first change unpacks it into
+    // values, stored and key.
     struct Row
     {
+        qsizetype packed = -1;    // where its cells begin in m_packed; -1: unpacked
         QVector<QVariant> values;
         QVector<QVariant> stored; // as read (empty for a new row)
         QVariant key;             // the code as read
@@ -158,11 +161,17 @@ private:
         QString searchOwn;
     };
 
+    // A cell of a row, packed or not.
+    QVariant cellOf(const Row &row, int column) const;
+    // The code the row was read with.
+    QVariant keyOf(const Row &row) const;
+    // The row, unpacked for a change.
+    Row &unpacked(int row);
     // A row's values changed: it keeps its own searched text from now on.
     void resetSearchText(Row &row);
-    // Appends the rows of a run list query; the first query also names the fields. Answers
-    // how many rows it read.
-    int appendRows(QSqlQuery &q, bool first);
+    // Appends the rows of a run list query to `into`; the first query also names the fields.
+    // Answers how many rows it read.
+    int appendRows(QSqlQuery &q, bool first, QVector<Row> &into);
     // Reads the next page of at most `rows` rows.
     void readPage(int rows);
     void readPagesWhenIdle();
@@ -177,7 +186,13 @@ private:
     Definition m_def;
     QStringList m_fields;
     QVector<int> m_readColumns; // the list query's column of each field
+    int m_keyColumn = -1;
     QVector<Row> m_rows;
+    // The cells of the rows as read, one row after the other: 200,000 goods as variants take
+    // three times the memory, and the time to allocate and free five million of them. Values
+    // of a type that has no packed form are kept aside.
+    QByteArray m_packed;
+    QVector<QVariant> m_packedOthers;
     QVariantList m_deletedKeys; // cached deletes of stored rows
     bool m_changed = false;
     bool m_assigning = false;
