@@ -201,6 +201,12 @@ void MasterTable::reload()
                                     .toInt();
                 m_paging.active = true;
                 m_paging.unread = std::max(0, all - FirstPageRows);
+                // Room for the rest, sized on the first page, so the pages arriving never move
+                // what is held.
+                const qsizetype total = std::max(all, FirstPageRows);
+                m_rows.reserve(total);
+                m_packed.reserve(m_packed.size() / FirstPageRows * total * 9 / 8);
+                m_search.reserve(m_search.size() / FirstPageRows * total * 9 / 8);
             }
         }
     } catch (const DbError &) {
