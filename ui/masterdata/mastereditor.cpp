@@ -51,6 +51,8 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
             m_navigator->button(b)->hide();
     }
     connect(m_navigator, &GridNavigator::insertClicked, this, &MasterEditor::insertRow);
+    // The last record is the list's last, read or not: pressed comes before the click moves.
+    connect(m_navigator->button(GridNavigator::Last), &QToolButton::pressed, this, [this] { readWholeList(); });
     connect(m_navigator, &GridNavigator::deleteClicked, this, &MasterEditor::deleteRow);
     m_filterBar->addWidget(m_navigator);
     if (options.filter) {

@@ -369,7 +369,7 @@ private slots:
     }
 
     // What works on the list sees every goods, those not read yet too: the filter, the new
-    // code after the last goods, the pinyin walk, export and print.
+    // code after the last goods, the pinyin walk, export, print and the last record.
     void wholeListBeforeUse_data()
     {
         QTest::addColumn<QString>("use");
@@ -378,6 +378,7 @@ private slots:
         QTest::newRow("pinyin") << "pinyin";
         QTest::newRow("export") << "export";
         QTest::newRow("print") << "print";
+        QTest::newRow("last record") << "last";
     }
     void wholeListBeforeUse()
     {
@@ -415,6 +416,9 @@ private slots:
             QVERIFY(book.open(dir.filePath(QStringLiteral("goods.xlsx"))));
             QCOMPARE(book.text(QStringLiteral("A%1").arg(2 + ManyGoods)), last);
             QCOMPARE(book.text(QStringLiteral("A%1").arg(3 + ManyGoods)), QString());
+        } else if (use == QLatin1String("last")) {
+            w.navigator()->button(GridNavigator::Last)->click();
+            QCOMPARE(w.goods().value(w.grid()->currentSourceRow(), QStringLiteral("BM")).toString(), last);
         } else {
             w.action(QStringLiteral("打印[&P]"))->trigger();
             QVERIFY(printed.contains(last));
