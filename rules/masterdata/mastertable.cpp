@@ -185,8 +185,14 @@ void MasterTable::reload()
     m_packed.clear();
     m_packedOthers.clear();
     try {
-        if (m_def.pageKeys.isEmpty()) {
-            QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
+        // Rows without a key (goods imported without a code) can share it: pages after such a
+        // row could not tell where the next begins, so that list is read whole.
+        const bool byPages = !m_def.pageKeys.isEmpty() && !anyRowWithoutKey();
+        if (!byPages) {
+            const QString sql = m_def.pageKeys.isEmpty()
+                                    ? m_def.listSql
+                                    : m_def.listSql + QStringLiteral(" order by ") + m_def.pageKeys.join(QStringLiteral(", "));
+            QSqlQuery q = m_db.exec(sql, m_def.listParams);
             appendRows(q, true, m_rows);
             m_search.squeeze();
             m_packed.squeeze();
@@ -226,6 +232,16 @@ void MasterTable::reload()
     setChanged(false);
     if (m_paging.active)
         readPagesWhenIdle();
+}
+
+bool MasterTable::anyRowWithoutKey() const
+{
+    QStringList nulls;
+    for (const QString &key : std::as_const(m_def.pageKeys))
+        nulls << key + QStringLiteral(" is null");
+    return m_db.exists(QStringLiteral("select 1 from (%1) listed where %2 limit 1")
+                           .arg(m_def.listSql, nulls.join(QStringLiteral(" or "))),
+                       m_def.listParams);
 }
 
 int MasterTable::appendRows(QSqlQuery &q, bool first, QVector<Row> &into)

@@ -172,6 +172,8 @@ private:
     // Appends the rows of a run list query to `into`; the first query also names the fields.
     // Answers how many rows it read.
     int appendRows(QSqlQuery &q, bool first, QVector<Row> &into);
+    // Whether a row of the list has a NULL in a page key.
+    bool anyRowWithoutKey() const;
     // Reads the next page of at most `rows` rows.
     void readPage(int rows);
     void readPagesWhenIdle();

@@ -377,6 +377,23 @@ private slots:
         }
     }
 
+    // Goods imported without a code share the empty key: they are all listed, in the order the
+    // database puts them, with the coded ones.
+    void goodsWithoutCodeAllListed()
+    {
+        addManyGoods(db(), 10);
+        Transaction tr(db());
+        for (int i = 0; i < 250; ++i)
+            db().execute(QStringLiteral("insert into BM_SP (MC, LB) values (?, '03')"), {QStringLiteral("无码%1").arg(i)});
+        tr.commit();
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("03"));
+        t.readRest();
+        QCOMPARE(t.rowCount(), 260);
+        QCOMPARE(t.listedCount(), 260);
+        QCOMPARE(codes(t), storedCodes(db(), QStringLiteral("03")));
+    }
+
     // A new row comes after every stored goods, those not read yet included.
     void newRowAfterTheWholeList()
     {
