@@ -43,7 +43,8 @@ public:
         bool tracksChanges = true;  // false: nothing sets the changed flag
         // Not empty: the list is read a page at a time in the order of these fields (unique
         // together), the first page at once and the rest while the event loop is idle; listSql
-        // is then "select ... from <table> where (...)" without ORDER BY.
+        // is then "select ... from <table> where (...)" without ORDER BY. A list with a row
+        // whose key holds a NULL is read whole, in the same order.
         QStringList pageKeys;
     };
 
@@ -144,8 +145,8 @@ protected:
     bool acceptTypedCode(TDM_CS &dm, const QString &table, int row, const QString &field, const QVariant &value);
 
 private:
-    // A row as read is kept packed (see packedRows); the first change unpacks it into
-    // values, stored and key.
+    // A row as read is kept packed (see m_packed); the first change unpacks it into values,
+    // stored and key.
     struct Row
     {
         qsizetype packed = -1;    // where its cells begin in m_packed; -1: unpacked
