@@ -55,9 +55,10 @@ enum class Cell : char {
 };
 
 template<typename T>
-void appendRaw(QByteArray &to, T value)
+char *putRaw(char *at, T value)
 {
-    to.append(reinterpret_cast<const char *>(&value), sizeof value);
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
 }
 
 template<typename T>
@@ -68,33 +69,84 @@ T readRaw(const char *at)
     return value;
 }
 
-void packCell(QByteArray &to, QVector<QVariant> &others, const QVariant &v)
+Cell cellKind(const QVariant &v)
 {
-    if (!v.isValid()) {
-        to.append(char(Cell::Invalid));
-    } else if (v.isNull()) {
-        to.append(char(Cell::Null));
-        appendRaw<qint32>(to, v.typeId());
-    } else if (v.typeId() == QMetaType::QString) {
-        const QString &text = *static_cast<const QString *>(v.constData());
-        to.append(char(Cell::Text));
-        if (text.size() < 255) {
-            to.append(char(text.size()));
-        } else {
-            to.append(char(255));
-            appendRaw<quint32>(to, quint32(text.size()));
+    if (!v.isValid())
+        return Cell::Invalid;
+    if (v.isNull())
+        return Cell::Null;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return Cell::Text;
+    case QMetaType::Double:
+        return Cell::Real;
+    case QMetaType::LongLong:
+        return Cell::Whole;
+    default:
+        return Cell::Other;
+    }
+}
+
+// Appends the cells of a row: its size first, then one write, as a row is read in a
+// fraction of a microsecond.
+void packRow(QByteArray &to, QVector<QVariant> &others, const QVector<QVariant> &values)
+{
+    qsizetype size = 0;
+    for (const QVariant &v : values) {
+        switch (cellKind(v)) {
+        case Cell::Invalid:
+            size += 1;
+            break;
+        case Cell::Null:
+        case Cell::Other:
+            size += 5;
+            break;
+        case Cell::Real:
+        case Cell::Whole:
+            size += 9;
+            break;
+        case Cell::Text: {
+            const qsizetype n = static_cast<const QString *>(v.constData())->size();
+            size += (n < 255 ? 2 : 6) + 2 * n;
+            break;
         }
-        to.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-    } else if (v.typeId() == QMetaType::Double) {
-        to.append(char(Cell::Real));
-        appendRaw(to, *static_cast<const double *>(v.constData()));
-    } else if (v.typeId() == QMetaType::LongLong) {
-        to.append(char(Cell::Whole));
-        appendRaw(to, *static_cast<const qlonglong *>(v.constData()));
-    } else {
-        to.append(char(Cell::Other));
-        appendRaw<qint32>(to, qint32(others.size()));
-        others.append(v);
+        }
+    }
+    const qsizetype from = to.size();
+    to.resize(from + size);
+    char *at = to.data() + from;
+    for (const QVariant &v : values) {
+        const Cell kind = cellKind(v);
+        *at++ = char(kind);
+        switch (kind) {
+        case Cell::Invalid:
+            break;
+        case Cell::Null:
+            at = putRaw<qint32>(at, v.typeId());
+            break;
+        case Cell::Other:
+            at = putRaw<qint32>(at, qint32(others.size()));
+            others.append(v);
+            break;
+        case Cell::Real:
+            at = putRaw(at, *static_cast<const double *>(v.constData()));
+            break;
+        case Cell::Whole:
+            at = putRaw(at, *static_cast<const qlonglong *>(v.constData()));
+            break;
+        case Cell::Text: {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (text.size() < 255) {
+                *at++ = char(text.size());
+            } else {
+                *at++ = char(255);
+                at = putRaw<quint32>(at, quint32(text.size()));
+            }
+            std::memcpy(at, text.utf16(), size_t(text.size()) * 2);
+            at += text.size() * 2;
+            break;
+        }
+        }
     }
 }
 
@@ -284,8 +336,7 @@ int MasterTable::appendRows(QSqlQuery &q, bool first, QVector<Row> &into)
         }
         Row row;
         row.packed = m_packed.size();
-        for (const QVariant &v : std::as_const(values))
-            packCell(m_packed, m_packedOthers, v);
+        packRow(m_packed, m_packedOthers, values);
         if (!m_searchColumns.isEmpty()) {
             row.searchFrom = m_search.size();
             appendSearchText(m_search, values, m_searchColumns);
