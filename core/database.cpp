@@ -912,6 +912,16 @@ void Database::setStatementProbe(StatementProbe probe)
     statementProbe = probe;
 }
 
+QString Database::refusal(const QString &sql)
+{
+    return statementProbe ? statementProbe(sql) : QString();
+}
+
+int Database::lockWaitMs()
+{
+    return LockWaitMs;
+}
+
 void Database::setFileSystemProbe(FileSystemProbe probe)
 {
     fileSystemProbe = probe ? probe : storageType;

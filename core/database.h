@@ -150,6 +150,12 @@ public:
     int executeTolerated(const QString &sql, const QVariantList &params = {}) const;
 
     int transactionDepth() const { return int(m_guards.size()); }
+    // A ReadSnapshot of this connection is open (its moment may be taken already).
+    bool inReadSnapshot() const { return m_snapshot; }
+    // Opened only to be read (openReadOnly).
+    bool isReadOnly() const { return m_readOnly; }
+    // How long a statement waits for a lock another program holds, in milliseconds.
+    static int lockWaitMs();
 
     // How dates and times are stored.
     static QString dateTimeText(const QDateTime &moment);
@@ -172,6 +178,8 @@ public:
     // returns a text for `sql` fails that statement with it, on either engine (nullptr: none).
     using StatementProbe = QString (*)(const QString &sql);
     static void setStatementProbe(StatementProbe probe);
+    // The probe's text for `sql`, or empty: for readers that step statements by themselves.
+    static QString refusal(const QString &sql);
 
     // Text of a busy database, for the user.
     static QString busyText();

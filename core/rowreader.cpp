@@ -142,6 +142,8 @@ bool declaredNumber(const char *declared)
 void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params, const RowReader::Begin &begin,
                 const RowReader::Row &row)
 {
+    if (const QString refused = Database::refusal(sql); !refused.isEmpty())
+        throw DbError(refused);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
@@ -209,6 +211,11 @@ void read(const Database &db, const QString &sql, const QVariantList &params, co
         readSqlite(handle, sql, params, begin, row);
     else
         readThroughQuery(db, sql, params, begin, row);
+}
+
+void read(sqlite3 *handle, const QString &sql, const QVariantList &params, const Begin &begin, const Row &row)
+{
+    readSqlite(handle, sql, params, begin, row);
 }
 
 } // namespace RowReader

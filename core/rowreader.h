@@ -8,6 +8,7 @@
 #include <functional>
 
 class Database;
+struct sqlite3;
 
 // Reads a large result (a year of document lines) row by row into the caller's own storage,
 // with no value object per cell. On an SQLite connection the statement is stepped directly and
@@ -37,6 +38,9 @@ using Row = std::function<void(const Cell *cells)>;
 // statement is finished before it returns. Throws DbError (a busy database gives its usual text).
 void read(const Database &db, const QString &sql, const QVariantList &params, const Begin &begin, const Row &row);
 // The same through QSqlQuery, which read() takes on any connection but SQLite's.
+// The same on a connection of SQLite's own (a further connection to the file, see ParallelReads),
+// which only one thread may use at a time.
+void read(sqlite3 *handle, const QString &sql, const QVariantList &params, const Begin &begin, const Row &row);
 void readThroughQuery(const Database &db, const QString &sql, const QVariantList &params, const Begin &begin,
                       const Row &row);
 

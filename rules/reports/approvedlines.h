@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parallelreads.h"
 #include "core/rowreader.h"
 
 #include <QDate>
@@ -28,5 +29,21 @@ struct Range
 void read(const Database &db, const char *header, const char *lines, const QString &columns,
           const QVector<Range> &ranges, const QString &filter, const QVariantList &filterParams,
           const std::function<void(int range, const RowReader::Cell *cells)> &row);
+
+// Part of a range, read on its own (see ParallelReads).
+struct Slice
+{
+    int range = 0;  // an index into the ranges cut
+    QDate from, to; // whole days, both included
+};
+
+// The ranges cut into about `pieces` slices of equal days in all, counted over the days the kind
+// has approved documents on; together the slices cover every day of every range once, in order.
+// A range gives one slice at least. Throws DbError.
+QVector<Slice> slices(const Database &db, const char *header, const QVector<Range> &ranges, int pieces);
+
+// The lines of one slice through a part's reader, as read() gives them. Throws DbError.
+void read(const ParallelReads::Reader &reader, const char *header, const char *lines, const QString &columns,
+          const Slice &slice, const QString &filter, const QVariantList &filterParams, const RowReader::Row &row);
 
 } // namespace ApprovedLines

@@ -5,6 +5,7 @@
 #include "core/rowreader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -95,23 +96,54 @@ constexpr quint64 LowMask = 0xffffffffull;
 
 } // namespace
 
-// An entry of the arena, in 8-byte words: the sums, then the filled bits and the key's length,
-// then the key. A line that repeats a spelling touches its table slot and this one entry.
+// An entry of the arena, in 8-byte words: the sums, the sums' compensations, then the filled
+// bits and the key's length, then the key. A line that repeats a spelling touches its table
+// slot and this one entry. `head` is the number of words before the key's length.
 struct GroupedSums::Entry
 {
     static double *values(quint64 *at) { return reinterpret_cast<double *>(at); }
-    static quint32 *filled(quint64 *at, int sums) { return reinterpret_cast<quint32 *>(at + sums); }
-    static quint32 length(const quint64 *at, int sums) { return reinterpret_cast<const quint32 *>(at + sums)[1]; }
-    static QByteArrayView key(const quint64 *at, int sums)
+    static quint32 *filled(quint64 *at, int head) { return reinterpret_cast<quint32 *>(at + head); }
+    static quint32 length(const quint64 *at, int head) { return reinterpret_cast<const quint32 *>(at + head)[1]; }
+    static QByteArrayView key(const quint64 *at, int head)
     {
-        return QByteArrayView(reinterpret_cast<const char *>(at + sums + 1), length(at, sums));
+        return QByteArrayView(reinterpret_cast<const char *>(at + head + 1), length(at, head));
     }
 };
+
+namespace {
+
+// Adds `value` to `sum`, keeping what the addition rounded away in `carry` (Neumaier): the total
+// sum + carry is exact to the last bit of the result, whatever order the lines are added in,
+// so parts read at once give the figures of one read.
+inline void addExactly(double &sum, double &carry, double value)
+{
+    const double t = sum + value;
+    carry += std::fabs(sum) >= std::fabs(value) ? (sum - t) + value : (value - t) + sum;
+    sum = t;
+}
+
+quint64 foldedHashOf(QByteArray &buffer, QByteArrayView spelt)
+{
+    buffer.resize(spelt.size());
+    char *p = buffer.data();
+    for (char c : spelt)
+        *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    return hashOf(buffer);
+}
+
+} // namespace
 
 qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
 {
     spell(m_line, c, m_keys);
-    const quint64 h = hashOf(m_line);
+    return entryOf(m_line);
+}
+
+qsizetype GroupedSums::entryOf(QByteArrayView spelt)
+{
+    if (m_slots.isEmpty())
+        m_slots.resize(1024, 0);
+    const quint64 h = hashOf(spelt);
     const quint64 tag = h & ~LowMask;
     qsizetype mask = m_slots.size() - 1;
     for (qsizetype i = qsizetype(h & quint64(mask));; i = (i + 1) & mask) {
@@ -121,21 +153,23 @@ qsizetype GroupedSums::spellingOf(const RowReader::Cell *c)
         if ((slot & ~LowMask) != tag)
             continue;
         const qsizetype at = qsizetype(slot & LowMask) - 1;
-        if (Entry::key(m_arena.constData() + at, m_sums) == QByteArrayView(m_line))
+        if (Entry::key(m_arena.constData() + at, head()) == spelt)
             return at;
     }
     // A new spelling; the table stays at most half full.
     const qsizetype at = m_arena.size();
-    m_arena.resize(at + m_sums + 1 + (m_line.size() + 7) / 8, 0);
+    m_arena.resize(at + head() + 1 + (spelt.size() + 7) / 8, 0);
     quint64 *entry = m_arena.data() + at;
-    Entry::filled(entry, m_sums)[1] = quint32(m_line.size());
-    memcpy(entry + m_sums + 1, m_line.constData(), size_t(m_line.size()));
+    Entry::filled(entry, head())[1] = quint32(spelt.size());
+    if (!spelt.isEmpty())
+        memcpy(entry + head() + 1, spelt.data(), size_t(spelt.size()));
     m_spellings.append(at);
+    m_foldedHashes.append(foldedHashOf(m_fold, spelt));
     if (2 * m_spellings.size() > m_slots.size()) {
         QVector<quint64> table(m_slots.size() * 2, 0);
         mask = table.size() - 1;
         for (qsizetype t : std::as_const(m_spellings)) {
-            const quint64 th = hashOf(Entry::key(m_arena.constData() + t, m_sums));
+            const quint64 th = hashOf(Entry::key(m_arena.constData() + t, head()));
             qsizetype i = qsizetype(th & quint64(mask));
             while (table.at(i) != 0)
                 i = (i + 1) & mask;
@@ -158,90 +192,153 @@ void GroupedSums::read(const Database &db, const QString &sql, const QVariantLis
 
 void GroupedSums::read(const std::function<void(const RowReader::Row &row)> &source)
 {
-    if (m_slots.isEmpty())
-        m_slots.resize(1024, 0);
+    gather(source);
+    regroup();
+}
+
+void GroupedSums::read(ParallelReads &reads, int parts, const PartSource &source)
+{
+    // One table per connection: the parts a connection reads come one after another.
+    std::vector<GroupedSums> tables(size_t(reads.connections()), GroupedSums(m_keys, m_sums));
+    reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
+        tables[size_t(reader.index())].gather([&](const RowReader::Row &row) { source(part, reader, row); });
+    });
+    for (GroupedSums &t : tables)
+        m_parts.push_back(std::move(t));
+    regroup();
+}
+
+void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &source)
+{
     source([&](const RowReader::Cell *c) {
         const qsizetype at = spellingOf(c); // may move the arena
         quint64 *entry = m_arena.data() + at;
         double *values = Entry::values(entry);
-        quint32 &filled = *Entry::filled(entry, m_sums);
+        quint32 &filled = *Entry::filled(entry, head());
         for (int k = 0; k < m_sums; ++k) {
             const RowReader::Cell &cell = c[m_keys + k];
             if (cell.kind == Kind::Null)
                 continue;
-            values[k] += cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8));
+            addExactly(values[k], values[m_sums + k],
+                       cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8)));
             filled |= 1u << k;
         }
     });
-    regroup();
 }
 
 // The spellings grouped by their folded keys. Of spellings that differ in case only, a group
 // shows the one first in byte order, whichever line brought it: folded alike, the keys have
 // the same columns and lengths, so the whole key compares as the columns one after another.
 // A group's sum adds its spellings' sums; most groups have one spelling, summed line by line.
+// Many spellings (a year's) are grouped on several threads, each taking the folded keys of
+// one share of the hashes, so that no group is split between them.
 void GroupedSums::regroup()
 {
-    m_folded.clear();
-    m_values.clear();
-    m_filled.clear();
-    RowOfKey groupOf;
-    groupOf.reserve(size_t(m_spellings.size()));
-    QVector<qsizetype> shown; // each group's spelling
-    for (qsizetype at : std::as_const(m_spellings)) {
-        const quint64 *entry = m_arena.constData() + at;
-        const QByteArrayView spelt = Entry::key(entry, m_sums);
-        QByteArray key;
-        key.reserve(spelt.size());
-        appendFolded(key, spelt);
-        auto it = groupOf.find(key);
-        int g;
-        if (it == groupOf.end()) {
-            g = int(m_folded.size());
-            groupOf.emplace(key, g);
-            m_folded.append(key);
-            shown.append(at);
-            m_values.resize(m_values.size() + m_sums);
-            m_filled.resize(m_filled.size() + m_sums);
-        } else {
-            g = it->second;
-            if (spelt < Entry::key(m_arena.constData() + shown.at(g), m_sums))
-                shown[g] = at;
-        }
-        for (int k = 0; k < m_sums; ++k) {
-            m_values[g * m_sums + k] += Entry::values(const_cast<quint64 *>(entry))[k];
-            if (*Entry::filled(const_cast<quint64 *>(entry), m_sums) & (1u << k))
-                m_filled[g * m_sums + k] = true;
-        }
+    QVector<const GroupedSums *> tables{this};
+    qsizetype spellings = m_spellings.size();
+    for (const GroupedSums &t : m_parts) {
+        tables.append(&t);
+        spellings += t.m_spellings.size();
     }
-    m_texts.clear();
-    m_texts.reserve(shown.size() * m_keys);
-    for (qsizetype at : std::as_const(shown)) {
-        const char *p = Entry::key(m_arena.constData() + at, m_sums).data();
-        for (int k = 0; k < m_keys; ++k) {
-            if (*p++ == '\0') {
-                m_texts.append(QString());
-                continue;
+    const int shares = spellings < 20000 ? 1 : ParallelReads::threads();
+    std::vector<Groups> groups(static_cast<size_t>(shares));
+    ParallelReads::onThreads(shares, [&](int share) {
+        Groups &out = groups[size_t(share)];
+        // Open addressing: hash in the high half, group + 1 below; at most half full.
+        qsizetype capacity = 1024;
+        while (capacity < 2 * spellings / shares + 2)
+            capacity *= 2;
+        QVector<quint64> table(capacity, 0);
+        const qsizetype mask = capacity - 1;
+        QByteArray key;
+        for (const GroupedSums *part : std::as_const(tables)) {
+            for (qsizetype s = 0; s < part->m_spellings.size(); ++s) {
+                const quint64 h = part->m_foldedHashes.at(s);
+                if (shares > 1 && int((h >> 32) % quint64(shares)) != share)
+                    continue;
+                const quint64 *entry = part->m_arena.constData() + part->m_spellings.at(s);
+                const QByteArrayView spelt = Entry::key(entry, head());
+                key.resize(spelt.size());
+                char *p = key.data();
+                for (char c : spelt)
+                    *p++ = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                const quint64 tag = h & ~LowMask;
+                qsizetype i = qsizetype(h & quint64(mask));
+                int g = -1;
+                for (;; i = (i + 1) & mask) {
+                    const quint64 slot = table.at(i);
+                    if (slot == 0)
+                        break;
+                    if ((slot & ~LowMask) == tag && out.foldedKey(int(slot & LowMask) - 1) == QByteArrayView(key)) {
+                        g = int(slot & LowMask) - 1;
+                        break;
+                    }
+                }
+                if (g < 0) {
+                    g = int(out.shown.size());
+                    table[i] = tag | quint64(g + 1);
+                    out.foldedKeys.append(key);
+                    out.foldedAt.append(out.foldedKeys.size());
+                    out.shown.append(spelt);
+                    out.values.resize(out.values.size() + 2 * m_sums);
+                    out.filled.resize(out.filled.size() + m_sums);
+                } else if (spelt < out.shown.at(g)) {
+                    out.shown[g] = spelt;
+                }
+                const double *values = Entry::values(const_cast<quint64 *>(entry));
+                const quint32 filled = *Entry::filled(const_cast<quint64 *>(entry), head());
+                double *sums = out.values.data() + 2 * m_sums * g;
+                for (int k = 0; k < m_sums; ++k) {
+                    addExactly(sums[k], sums[m_sums + k], values[k]);
+                    sums[m_sums + k] += values[m_sums + k];
+                    if (filled & (1u << k))
+                        out.filled[g * m_sums + k] = true;
+                }
             }
-            const char *end = p;
+        }
+    });
+    if (shares == 1) {
+        m_groups = std::move(groups.front());
+        return;
+    }
+    m_groups = Groups();
+    for (const Groups &g : groups) {
+        const qsizetype offset = m_groups.foldedKeys.size();
+        m_groups.foldedKeys.append(g.foldedKeys);
+        for (qsizetype i = 1; i < g.foldedAt.size(); ++i)
+            m_groups.foldedAt.append(offset + g.foldedAt.at(i));
+        m_groups.shown.append(g.shown);
+        m_groups.values.append(g.values);
+        m_groups.filled.append(g.filled);
+    }
+}
+
+QString GroupedSums::key(int group, int column) const
+{
+    const char *p = m_groups.shown.at(group).data();
+    for (int k = 0;; ++k) {
+        const bool missing = *p++ == '\0';
+        const char *end = p;
+        if (!missing)
             while (*end != '\0')
                 ++end;
-            m_texts.append(QString::fromUtf8(p, end - p));
-            p = end + 1;
-        }
+        if (k == column)
+            return missing ? QString() : QString::fromUtf8(p, end - p);
+        p = missing ? p : end + 1;
     }
 }
 
 double GroupedSums::sum(int group, int column) const
 {
-    return Decimal::quantize(m_values.at(group * m_sums + column));
+    const double *sums = m_groups.values.constData() + 2 * m_sums * group;
+    return Decimal::quantize(sums[column] + sums[m_sums + column]);
 }
 
 QVector<int> GroupedSums::ordered() const
 {
-    QVector<int> order(m_folded.size());
+    QVector<int> order(size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [this](int a, int b) { return m_folded.at(a) < m_folded.at(b); });
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return foldedKey(a) < foldedKey(b); });
     return order;
 }

@@ -3,8 +3,10 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/gbk.h"
+#include "core/parallelreads.h"
 #include "core/rowreader.h"
 #include "core/textutil.h"
+#include "rules/reports/approvedlines.h"
 #include "rules/reports/groupedsums.h"
 #include "rules/reports/reportrun.h"
 
@@ -107,16 +109,17 @@ struct HandlerSums
     double values[4] = {0, 0, 0, 0};
 };
 
-QVector<HandlerSums> handlerSums(const Database &db, const char *header, const char *lines, const QDate &from,
-                                 const QDate &to, const RatesOf &rates)
+// Adds up one part's lines in memory line by line: the database would sort a year of lines by
+// handler first.
+QVector<HandlerSums> handlerSums(const ParallelReads::Reader &reader, const QString &sql, const QVariantList &params,
+                                 const RatesOf &rates)
 {
-    // Added up in memory line by line: the database would sort a year of lines by handler first.
     QVector<HandlerSums> out;
     QHash<QByteArray, int> rowOf;
     QByteArray last;  // the previous line's handler as stored: a document's lines share it
     int current = -1;
     QByteArray code;
-    RowReader::read(db, summaryStatement(header, lines), bounds(from, to), [](const QVector<RowReader::Column> &) {},
+    reader.read(sql, params, [](const QVector<RowReader::Column> &) {},
                     [&](const RowReader::Cell *c) {
                         if (current < 0 || c[0].utf8 != QByteArrayView(last)) {
                             last = c[0].utf8.toByteArray();
@@ -151,6 +154,32 @@ QVector<HandlerSums> handlerSums(const Database &db, const char *header, const c
                             v[3] += amount * r->second.amount;
                         }
                     });
+    return out;
+}
+
+// The parts' sums per handler, added in the parts' order and quantised.
+QVector<HandlerSums> merged(const QVector<QVector<HandlerSums>> &parts)
+{
+    QVector<HandlerSums> out;
+    QHash<QByteArray, int> rowOf;
+    for (const QVector<HandlerSums> &part : parts) {
+        for (const HandlerSums &h : part) {
+            const QByteArray key = GroupedSums::folded(h.spelt);
+            int i = rowOf.value(key, -1);
+            if (i < 0) {
+                rowOf.insert(key, int(out.size()));
+                out.append(h);
+                continue;
+            }
+            HandlerSums &row = out[i];
+            if (h.spelt < row.spelt) {
+                row.handler = h.handler;
+                row.spelt = h.spelt;
+            }
+            for (int k = 0; k < 4; ++k)
+                row.values[k] += h.values[k];
+        }
+    }
     for (HandlerSums &h : out)
         for (double &v : h.values)
             v = Decimal::quantize(v);
@@ -199,10 +228,22 @@ Summary summarise(Database &db, const QDate &from, const QDate &to)
     Summary result;
     QVector<HandlerSums> sales, returns;
     try {
-        ReadSnapshot snapshot(db);
+        // The sales and the returns are read a few days at a time on several connections, on
+        // one snapshot.
+        ParallelReads reads(db);
         const RatesOf rates = commissionRates(db);
-        sales = handlerSums(db, "XSD_ZB", "XSD_MX", from, to, rates);
-        returns = handlerSums(db, "XTD_ZB", "XTD_MX", from, to, rates);
+        const QVector<ApprovedLines::Slice> salesSlices = ApprovedLines::slices(db, "XSD_ZB", {{from, to}}, reads.usefulParts());
+        const QVector<ApprovedLines::Slice> returnSlices = ApprovedLines::slices(db, "XTD_ZB", {{from, to}}, reads.usefulParts());
+        const qsizetype sliced = salesSlices.size();
+        QVector<QVector<HandlerSums>> parts(sliced + returnSlices.size());
+        reads.run(int(parts.size()), [&](int part, const ParallelReads::Reader &reader) {
+            const bool sale = part < sliced;
+            const ApprovedLines::Slice &slice = sale ? salesSlices.at(part) : returnSlices.at(part - sliced);
+            parts[part] = handlerSums(reader, sale ? summaryStatement("XSD_ZB", "XSD_MX") : summaryStatement("XTD_ZB", "XTD_MX"),
+                                      bounds(slice.from, slice.to), rates);
+        });
+        sales = merged(parts.mid(0, sliced));
+        returns = merged(parts.mid(sliced));
     } catch (const DbError &e) {
         result.error = e.text();
         return result;

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/decimal.h"
+#include "core/parallelreads.h"
 #include "core/textutil.h"
 #include "rules/reports/approvedlines.h"
 #include "rules/reports/groupedsums.h"
@@ -31,10 +32,12 @@ Result run(Database &db, const QDate &from, const QDate &to)
     // Summed in memory: grouping a year of lines by five texts in the database sorts them all.
     GroupedSums groups(5, 3);
     try {
-        ReadSnapshot snapshot(db);
-        groups.read([&](const RowReader::Row &row) {
-            ApprovedLines::read(db, "XSD_ZB", "XSD_MX", QStringLiteral("M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML"),
-                                {{from, to}}, QString(), {}, [&](int, const RowReader::Cell *c) { row(c); });
+        // A year is read a few days at a time on several connections, on one snapshot.
+        ParallelReads reads(db);
+        const QVector<ApprovedLines::Slice> slices = ApprovedLines::slices(db, "XSD_ZB", {{from, to}}, reads.usefulParts());
+        groups.read(reads, int(slices.size()), [&](int part, const ParallelReads::Reader &reader, const RowReader::Row &row) {
+            ApprovedLines::read(reader, "XSD_ZB", "XSD_MX", QStringLiteral("M.SPBM, M.SPMC, M.TXM, M.XH, M.DW, M.SL, M.JE, M.ML"),
+                                slices.at(part), QString(), {}, row);
         });
     } catch (const DbError &e) {
         result.error = e.text();
@@ -42,20 +45,26 @@ Result run(Database &db, const QDate &from, const QDate &to)
     }
     // In goods-code order (then name, barcode, model and unit).
     const QVector<int> order = groups.ordered();
-    result.rows.reserve(order.size());
-    for (int g : order) {
-        Row row;
-        row.code = groups.key(g, 0);
-        row.name = TextUtil::CutToBytes(groups.key(g, 1), 20);
-        row.barcode = groups.key(g, 2);
-        row.model = TextUtil::CutToBytes(groups.key(g, 3), 10);
-        row.unit = TextUtil::CutToBytes(groups.key(g, 4), 10);
-        row.quantity = groups.sum(g, 0);
-        row.amount = groups.sum(g, 1);
-        row.profit = groups.sum(g, 2);
-        row.runOrder = int(result.rows.size());
-        result.rows.append(row);
-    }
+    result.rows.resize(order.size());
+    Row *rows = result.rows.data();
+    // The rows of a year's goods are made in shares on several threads.
+    const int shares = order.size() < 10000 ? 1 : 4 * ParallelReads::threads();
+    ParallelReads::onThreads(shares, [&](int share) {
+        const qsizetype end = order.size() * (share + 1) / shares;
+        for (qsizetype i = order.size() * share / shares; i < end; ++i) {
+            const int g = order.at(i);
+            Row &row = rows[i];
+            row.code = groups.key(g, 0);
+            row.name = TextUtil::CutToBytes(groups.key(g, 1), 20);
+            row.barcode = groups.key(g, 2);
+            row.model = TextUtil::CutToBytes(groups.key(g, 3), 10);
+            row.unit = TextUtil::CutToBytes(groups.key(g, 4), 10);
+            row.quantity = groups.sum(g, 0);
+            row.amount = groups.sum(g, 1);
+            row.profit = groups.sum(g, 2);
+            row.runOrder = int(i);
+        }
+    });
     result.ok = true;
     return result;
 }

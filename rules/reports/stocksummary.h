@@ -71,7 +71,7 @@ private:
     };
     // Adds the movements of `ranges` (the days before the list's range, then the range; or the
     // range alone) into the lines, the first of two ranges into m_opening.
-    void addMovements(Database &db, const QVector<std::pair<QDate, QDate>> &ranges,
+    void addMovements(Database &db, ParallelReads &reads, const QVector<std::pair<QDate, QDate>> &ranges,
                       const std::function<void()> &step);
     int lineFor(const QByteArray &folded, const QString &code);
 
