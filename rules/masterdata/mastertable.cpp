@@ -371,6 +371,7 @@ void MasterTable::readPage(int rows)
         throw;
     }
     q.finish();
+    m_paging.stalled = false;
     m_paging.unread = std::max(0, m_paging.unread - read);
     const bool whole = read < rows;
     if (whole) {
@@ -422,6 +423,7 @@ void MasterTable::readPagesWhenIdle()
                 // Nobody waits on this page: the rest is read, or its error shown, when
                 // something needs the whole list.
                 qWarning("MasterTable: %s", qPrintable(e.text()));
+                m_paging.stalled = true;
                 return;
             }
             if (m_paging.active)
@@ -434,7 +436,7 @@ void MasterTable::readPagesWhenIdle()
 bool MasterTable::canFetchMore(const QModelIndex &parent) const
 {
     // A view asks from inside the reset's signals too; the rows then come on its next request.
-    return !parent.isValid() && m_paging.active && !m_resetting && !m_reading;
+    return !parent.isValid() && m_paging.active && !m_paging.stalled && !m_resetting && !m_reading;
 }
 
 void MasterTable::fetchMore(const QModelIndex &parent)
@@ -445,6 +447,7 @@ void MasterTable::fetchMore(const QModelIndex &parent)
         readPage(IdlePageRows);
     } catch (const DbError &e) {
         qWarning("MasterTable: %s", qPrintable(e.text()));
+        m_paging.stalled = true;
     }
 }
 

@@ -209,6 +209,9 @@ private:
         bool active = false;      // rows remain to be read
         QVector<QVariant> last;   // the key of the last row read
         int unread = 0;           // rows the list held that are not read yet
+        // A page read for a view or while idle failed: no more are read so until readRest(),
+        // or a view fetching every row would ask again for ever.
+        bool stalled = false;
         // Codes this table wrote since the list was read: a later page holding one of them
         // finds a row that is here already.
         QSet<QString> written;

@@ -419,6 +419,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, t.appendRow());
         QCOMPARE(t.rowCount(), shown);
         QVERIFY(!t.isComplete());
+        // A view fetching every row stops asking after the failure.
+        for (int i = 0; i < 10 && t.canFetchMore({}); ++i)
+            t.fetchMore({});
+        QVERIFY(!t.canFetchMore({}));
+        QCOMPARE(t.rowCount(), shown);
         db().execute(QStringLiteral("alter table BM_SP_AWAY rename to BM_SP"));
         t.readRest();
         QCOMPARE(codes(t), storedCodes(db(), QStringLiteral("03")));
