@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
+#include "core/rowreader.h"
 #include "core/settings.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
@@ -144,6 +145,34 @@ void BM_SalesLinesYear(benchmark::State &state)
 }
 BENCHMARK(BM_SalesLinesYear)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same year's statement stepped with every cell taken and nothing kept: what the database
+// itself takes, against which BM_SalesLinesYear's holding of the rows is measured.
+void BM_SalesLinesYearStatementOnly(benchmark::State &state)
+{
+    const ReportDefinition &d = *LineQueries::find(QStringLiteral("bbxsdmx"));
+    int rows = 0;
+    for (auto _ : state) {
+        const ReportQuery q = d.query(dm->db(), FirstDay, LastDay);
+        rows = 0;
+        qsizetype bytes = 0;
+        try {
+            ReadSnapshot snapshot(dm->db());
+            RowReader::read(
+                dm->db(), q.sql(), q.values(), [](const QVector<RowReader::Column> &) {},
+                [&](const RowReader::Cell *cells) {
+                    ++rows;
+                    bytes += cells[0].utf8.size();
+                });
+        } catch (const DbError &e) {
+            state.SkipWithError(qPrintable(e.text()));
+            break;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SalesLinesYearStatementOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_SalesLinesOneDay(benchmark::State &state)
 {
     const ReportDefinition &d = *LineQueries::find(QStringLiteral("bbxsdmx"));
@@ -214,6 +243,7 @@ void BM_SalesQueryWindowKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_SalesQueryWindowKeystroke)->Unit(benchmark::kMillisecond);
 
+// Run twice in one window: the peak is that of "汇总" pressed again over rows already shown.
 void BM_SalesLinesYearWindow(benchmark::State &state)
 {
     ReportForm form(*dm, *LineQueries::find(QStringLiteral("bbxsdmx")));
@@ -226,7 +256,7 @@ void BM_SalesLinesYearWindow(benchmark::State &state)
     state.counters["rows"] = form.rows().rowCount();
     state.counters["peak_MB"] = statusMegabytes("VmHWM:");
 }
-BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SalesLinesYearWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

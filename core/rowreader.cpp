@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,46 +153,53 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
     bind(handle, raw, params);
     const int n = sqlite3_column_count(raw);
     QVector<Column> columns(n);
-    QVector<bool> typed(n, false); // a declared type decides; an expression's first value does
+    // A declared type decides; an expression's first value does. Plain arrays: they are read
+    // for every cell.
+    std::vector<char> typed(n, false);
+    std::vector<char> number(n, false);
     for (int i = 0; i < n; ++i) {
         columns[i].name = QString::fromUtf8(sqlite3_column_name(raw, i));
         if (const char *declared = sqlite3_column_decltype(raw, i)) {
-            columns[i].number = declaredNumber(declared);
+            number[i] = declaredNumber(declared);
+            columns[i].number = number[i];
             typed[i] = true;
         }
     }
-    QVector<Cell> cells(n);
+    QVector<Cell> cellStore(n);
+    Cell *const cells = cellStore.data();
     bool begun = false;
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             Cell &c = cells[i];
-            const int type = sqlite3_column_type(raw, i);
+            // One column call per cell, then the value's own accessors, which skip the column
+            // calls' statement checks: a year of lines has some twenty-five million cells. The
+            // value is read at once, on the thread that steps the statement.
+            sqlite3_value *value = sqlite3_column_value(raw, i);
+            const int type = sqlite3_value_type(value);
             if (!typed[i] && type != SQLITE_NULL) {
-                columns[i].number = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+                number[i] = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+                columns[i].number = number[i];
                 typed[i] = true;
             }
             if (type == SQLITE_NULL) {
                 c.kind = Cell::Kind::Null;
-            } else if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+            } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && number[i]) {
                 c.kind = Cell::Kind::Number;
-                c.number = sqlite3_column_double(raw, i);
-                if (!columns[i].number) { // a number in a text column reads as its text
-                    c.kind = Cell::Kind::Text;
-                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-                    c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
-                }
-            } else {
+                c.number = sqlite3_value_double(value);
+            } else { // a text, or a number in a text column, which reads as its text
                 c.kind = Cell::Kind::Text;
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-                c.utf8 = QByteArrayView(p, sqlite3_column_bytes(raw, i));
+                const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                if (!p) // only when memory ran out
+                    throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+                c.utf8 = QByteArrayView(p, sqlite3_value_bytes(value));
             }
         }
         if (!begun) {
             begin(columns);
             begun = true;
         }
-        row(cells.constData());
+        row(cells);
     }
     if (rc != SQLITE_DONE)
         fail(handle, rc);

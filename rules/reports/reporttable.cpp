@@ -3,8 +3,12 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -63,24 +67,113 @@ QStringList ReportTable::columnNames() const
 
 int ReportTable::columnOf(const QString &name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
+QByteArrayView ReportTable::entryText(const Column &c, quint32 offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(c.chars.data() + offset);
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        length |= std::size_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
+    }
+    return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(length));
+}
+
 QByteArrayView ReportTable::utf8(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
-    const quint32 from = c.offsets.at(row);
-    return QByteArrayView(c.chars).sliced(from, c.offsets.at(row + 1) - from);
+    const Column &c = m_columns[column];
+    return entryText(c, c.offsets[row]);
+}
+
+namespace {
+
+constexpr int RecentBits = 13;
+constexpr quint32 RecentTrial = 8192; // texts looked up before a column may stop remembering
+
+// A cheap hash of a text: its length, first and last eight bytes. Equal texts hash equally; a
+// collision only costs a comparison.
+quint64 textHash(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    quint64 head = 0;
+    quint64 tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, text.data(), 8);
+        std::memcpy(&tail, text.data() + n - 8, 8);
+    } else if (n > 0) {
+        std::memcpy(&head, text.data(), std::size_t(n));
+    }
+    quint64 h = (head ^ (tail << 29 | tail >> 35) ^ quint64(n)) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+} // namespace
+
+void ReportTable::appendText(Column &c, QByteArrayView text)
+{
+    const std::size_t n = std::size_t(text.size());
+    // The previous row's text.
+    if (!c.offsets.empty() && n == c.lastLength
+        && (n == 0 || std::memcmp(c.chars.data() + c.lastBytes, text.data(), n) == 0)) {
+        c.offsets.push_back(c.offsets.back());
+        return;
+    }
+    // One written earlier with the same hash, while that finds enough of them: a column of
+    // mostly different texts (the goods' codes of a year) is only appended to.
+    Recent *slot = nullptr;
+    quint32 hash = 0;
+    if (c.remembering) {
+        if (c.recent.empty())
+            c.recent.resize(std::size_t(1) << RecentBits);
+        const quint64 h = textHash(text);
+        slot = &c.recent[std::size_t(h >> (64 - RecentBits))];
+        hash = quint32(h);
+        if (slot->entry && slot->hash == hash) {
+            const QByteArrayView known = entryText(c, slot->entry - 1);
+            if (std::size_t(known.size()) == n && (n == 0 || std::memcmp(known.data(), text.data(), n) == 0)) {
+                ++c.found;
+                c.offsets.push_back(slot->entry - 1);
+                c.lastBytes = std::size_t(known.data() - c.chars.data());
+                c.lastLength = n;
+                return;
+            }
+        }
+        if (++c.lookups == RecentTrial && c.found < RecentTrial / 4) {
+            c.remembering = false;
+            c.recent = {};
+            slot = nullptr;
+        }
+    }
+    const std::size_t at = c.chars.size();
+    std::size_t bytes = 1;
+    for (std::size_t rest = n >> 7; rest; rest >>= 7)
+        ++bytes;
+    char *entry = c.chars.extend(bytes + n);
+    for (std::size_t rest = n, i = 0; i < bytes; ++i, rest >>= 7)
+        entry[i] = char((i + 1 < bytes ? 0x80 : 0) | (rest & 0x7f));
+    if (n)
+        std::memcpy(entry + bytes, text.data(), n);
+    c.offsets.push_back(quint32(at));
+    c.lastBytes = at + std::size_t(bytes);
+    c.lastLength = n;
+    if (slot) {
+        slot->hash = hash;
+        slot->entry = quint32(at) + 1;
+    }
 }
 
 QVariant ReportTable::value(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage == Storage::Number) {
-        const double v = c.numbers.at(row);
+        const double v = c.numbers[row];
         return std::isnan(v) ? QVariant() : QVariant(v);
     }
     return QString::fromUtf8(utf8(row, column));
@@ -88,9 +181,9 @@ QVariant ReportTable::value(int row, int column) const
 
 QString ReportTable::text(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage == Storage::Number) {
-        const double v = c.numbers.at(row);
+        const double v = c.numbers[row];
         return std::isnan(v) ? QString() : Decimal::toText(v);
     }
     return QString::fromUtf8(utf8(row, column));
@@ -98,23 +191,21 @@ QString ReportTable::text(int row, int column) const
 
 double ReportTable::number(int row, int column) const
 {
-    const Column &c = m_columns.at(column);
-    return c.storage == Storage::Number ? c.numbers.at(row) : Missing;
+    const Column &c = m_columns[column];
+    return c.storage == Storage::Number ? c.numbers[row] : Missing;
 }
 
-bool ReportTable::contains(int row, const QVector<int> &columns, QByteArrayView folded) const
+std::vector<bool> ReportTable::entriesHolding(const Column &c, const std::function<bool(QByteArrayView)> &holds)
 {
-    for (int column : columns) {
-        const Column &c = m_columns.at(column);
-        if (c.storage == Storage::Text) {
-            if (containsFolded(utf8(row, column), folded))
-                return true;
-        } else if (const double v = c.numbers.at(row); !std::isnan(v)) {
-            if (containsFolded(Decimal::toText(v).toLatin1(), folded))
-                return true;
-        }
+    // Every entry once, not every row: most rows share their texts with others.
+    std::vector<bool> found(c.chars.size());
+    for (std::size_t at = 0; at < c.chars.size();) {
+        const QByteArrayView text = entryText(c, quint32(at));
+        if (holds(text))
+            found[at] = true;
+        at = std::size_t(text.data() + text.size() - c.chars.data());
     }
-    return false;
+    return found;
 }
 
 QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &needle) const
@@ -126,18 +217,30 @@ QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &n
             rows.append(r);
         return rows;
     }
+    std::function<bool(QByteArrayView)> holds;
     if (bytesWillDo(needle)) {
         QByteArray folded = needle.toUtf8();
         for (char &c : folded)
             c = foldAscii(c);
-        for (int r = 0; r < m_rows; ++r)
-            if (contains(r, columns, folded))
-                rows.append(r);
-        return rows;
+        holds = [folded](QByteArrayView text) { return containsFolded(text, folded); };
+    } else {
+        holds = [&needle](QByteArrayView text) {
+            return QString::fromUtf8(text).contains(needle, Qt::CaseInsensitive);
+        };
     }
+    std::vector<std::vector<bool>> textHits(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        if (const Column &c = m_columns[columns.at(i)]; c.storage == Storage::Text)
+            textHits[i] = entriesHolding(c, holds);
     for (int r = 0; r < m_rows; ++r) {
-        for (int column : columns) {
-            if (text(r, column).contains(needle, Qt::CaseInsensitive)) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const Column &c = m_columns[columns.at(i)];
+            bool hit = false;
+            if (c.storage == Storage::Text)
+                hit = textHits[i][c.offsets[r]];
+            else if (const double v = c.numbers[r]; !std::isnan(v))
+                hit = holds(Decimal::toText(v).toUtf8());
+            if (hit) {
                 rows.append(r);
                 break;
             }
@@ -148,12 +251,12 @@ QVector<int> ReportTable::matching(const QVector<int> &columns, const QString &n
 
 std::int64_t ReportTable::sumMicros(int column, const QVector<int> &rows) const
 {
-    const Column &c = m_columns.at(column);
+    const Column &c = m_columns[column];
     if (c.storage != Storage::Number)
         return 0;
     std::int64_t sum = 0;
     for (int r : rows) {
-        const double v = c.numbers.at(r);
+        const double v = c.numbers[r];
         if (!std::isnan(v))
             sum += std::llround(v * 1e6);
     }
@@ -169,7 +272,7 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
     RowReader::read(
         db, sql, params,
         [&](const QVector<RowReader::Column> &columns) {
-            const bool adding = m_columns.isEmpty();
+            const bool adding = m_columns.empty();
             for (int i = 0; i < columns.size(); ++i) {
                 const RowReader::Column &c = columns.at(i);
                 if (Database::isSurrogateKey(c.name)) {
@@ -195,6 +298,8 @@ void ReportTable::read(const Database &db, const QString &sql, const QVariantLis
         c.numbers.squeeze();
         c.chars.squeeze();
         c.offsets.squeeze();
+        c.recent = {};
+        c.remembering = false;
     }
 }
 
@@ -203,29 +308,32 @@ void ReportTable::addColumn(const QString &name, Storage storage)
     Column c;
     c.name = name;
     c.storage = storage;
-    if (storage == Storage::Number)
-        c.numbers.fill(Missing, m_rows);
-    else
-        c.offsets.fill(0, m_rows + 1);
-    m_columns.append(c);
+    if (storage == Storage::Number) {
+        c.numbers.assign(size_t(m_rows), Missing);
+    } else if (m_rows > 0) {
+        appendText(c, {});
+        c.offsets.assign(size_t(m_rows), 0);
+    }
+    m_columns.push_back(std::move(c));
 }
 
 void ReportTable::appendRow(const RowReader::Cell *cells)
 {
     using Kind = RowReader::Cell::Kind;
-    for (int i = 0; i < m_columns.size(); ++i) {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
         Column &c = m_columns[i];
         const RowReader::Cell &cell = cells[i];
         if (c.storage == Storage::Number) {
-            c.numbers.append(cell.kind == Kind::Number ? Decimal::quantize(cell.number)
-                             : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
-                                                       : Missing);
+            c.numbers.push_back(cell.kind == Kind::Number ? Decimal::quantize(cell.number)
+                                : cell.kind == Kind::Text ? parsedNumber(cell.utf8)
+                                                          : Missing);
         } else {
             if (cell.kind == Kind::Text)
-                c.chars.append(cell.utf8);
+                appendText(c, cell.utf8);
             else if (cell.kind == Kind::Number)
-                c.chars.append(Decimal::toText(cell.number).toUtf8());
-            c.offsets.append(quint32(c.chars.size()));
+                appendText(c, Decimal::toText(cell.number).toUtf8());
+            else
+                appendText(c, {});
         }
     }
     ++m_rows;
@@ -236,13 +344,14 @@ void ReportTable::mapText(int column, const std::function<QString(const QString 
     Column &c = m_columns[column];
     if (c.storage != Storage::Text)
         return;
-    QByteArray chars;
-    QVector<quint32> offsets{0};
-    offsets.reserve(m_rows + 1);
+    Column mapped;
     for (int r = 0; r < m_rows; ++r) {
-        chars.append(map(QString::fromUtf8(utf8(r, column))).toUtf8());
-        offsets.append(quint32(chars.size()));
+        if (r > 0 && c.offsets[r] == c.offsets[r - 1]) // the same text as the row before
+            mapped.offsets.push_back(mapped.offsets.back());
+        else
+            appendText(mapped, map(QString::fromUtf8(utf8(r, column))).toUtf8());
     }
-    c.chars = chars;
-    c.offsets = offsets;
+    mapped.chars.squeeze();
+    c.chars = std::move(mapped.chars);
+    c.offsets = std::move(mapped.offsets);
 }

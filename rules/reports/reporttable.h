@@ -8,15 +8,23 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
 #include <functional>
+#include <vector>
 
 class Database;
 
 // The rows of one report run, read into memory and held column by column: a number column is
-// one array of doubles (NaN for a missing value), a text column one buffer of UTF-8 with an
-// offset per row. A year of sales lines fits in a few hundred megabytes, and the quick filter
-// and the sums run over the arrays without making a value per cell.
+// one array of doubles (NaN for a missing value), a text column one buffer of UTF-8 texts with
+// an offset per row, rows that repeat a text pointing at the same one. A year of sales lines fits
+// in about 250 megabytes, and the quick filter and the sums run over the arrays without making
+// a value per cell.
 class ReportTable
 {
 public:
@@ -53,17 +61,137 @@ public:
     void mapText(int column, const std::function<QString(const QString &)> &map);
 
 private:
+    // A column's values, one after another. A year of lines appends some twenty-five million
+    // cells: the append is inline, and growing reallocates in place where it can (a large block
+    // is remapped, not copied and touched again, as a vector's would be).
+    template <typename T>
+    class Block
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+
+    public:
+        Block() = default;
+        Block(const Block &other) { *this = other; }
+        Block(Block &&other) noexcept { swap(other); }
+        Block &operator=(const Block &other)
+        {
+            if (this != &other) {
+                m_size = 0;
+                append(other.m_data, other.m_size);
+            }
+            return *this;
+        }
+        Block &operator=(Block &&other) noexcept
+        {
+            Block gone(std::move(other));
+            swap(gone);
+            return *this;
+        }
+        ~Block() { std::free(m_data); }
+
+        const T *data() const { return m_data; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const T &operator[](std::size_t i) const { return m_data[i]; }
+        const T &back() const { return m_data[m_size - 1]; }
+        void push_back(T value)
+        {
+            if (m_size == m_capacity)
+                grow(1);
+            m_data[m_size++] = value;
+        }
+        void append(const T *values, std::size_t n)
+        {
+            if (n > m_capacity - m_size)
+                grow(n);
+            if (n)
+                std::memcpy(m_data + m_size, values, n * sizeof(T));
+            m_size += n;
+        }
+        // Room for n more values at the end, to be written through the pointer.
+        T *extend(std::size_t n)
+        {
+            if (n > m_capacity - m_size)
+                grow(n);
+            T *at = m_data + m_size;
+            m_size += n;
+            return at;
+        }
+        void assign(std::size_t n, T value)
+        {
+            m_size = 0;
+            if (n > m_capacity)
+                grow(n);
+            std::fill(m_data, m_data + n, value);
+            m_size = n;
+        }
+        void squeeze()
+        {
+            if (m_capacity > m_size)
+                resizeBlock(m_size);
+        }
+
+    private:
+        void swap(Block &other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+            std::swap(m_capacity, other.m_capacity);
+        }
+        void grow(std::size_t more)
+        {
+            if (more > std::numeric_limits<quint32>::max() - m_size)
+                throw std::bad_alloc(); // beyond what a row's offset can address
+            resizeBlock(std::max({m_size + more, m_capacity * 2, 4096 / sizeof(T)}));
+        }
+        void resizeBlock(std::size_t capacity)
+        {
+            if (capacity == 0) {
+                std::free(m_data);
+                m_data = nullptr;
+            } else if (void *block = std::realloc(m_data, capacity * sizeof(T))) {
+                m_data = static_cast<T *>(block);
+            } else {
+                throw std::bad_alloc();
+            }
+            m_capacity = capacity;
+        }
+
+        T *m_data = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
+    // A text column holds each text once where it can: most texts of a year of lines repeat
+    // (the document's date, number and customer on each of its lines, a goods' name, unit and
+    // maker on each sale of it), so a row points at an entry written for an earlier row.
+    struct Recent
+    {
+        quint32 hash = 0;
+        quint32 entry = 0; // entry's offset + 1; 0 for an empty slot
+    };
     struct Column
     {
         QString name;
         Storage storage = Storage::Text;
-        QVector<double> numbers;
-        QByteArray chars;            // every text of the column, one after another
-        QVector<quint32> offsets{0}; // row r is chars[offsets[r], offsets[r + 1])
+        Block<double> numbers;
+        Block<char> chars;          // entries: the text's length as a base-128 varint, then its bytes
+        Block<quint32> offsets;     // row r's entry starts at chars[offsets[r]]
+        // While rows are added: entries by hash of their text, the last row's text, and how
+        // often a text was found.
+        std::vector<Recent> recent;
+        bool remembering = true;
+        quint32 lookups = 0;
+        quint32 found = 0;
+        std::size_t lastBytes = 0;
+        std::size_t lastLength = std::size_t(-1);
     };
     QByteArrayView utf8(int row, int column) const;
-    bool contains(int row, const QVector<int> &columns, QByteArrayView folded) const;
+    static QByteArrayView entryText(const Column &c, quint32 offset);
+    static void appendText(Column &c, QByteArrayView text);
+    // A flag per byte of the column's entries, set at the start of each entry `holds` accepts.
+    static std::vector<bool> entriesHolding(const Column &c, const std::function<bool(QByteArrayView)> &holds);
 
-    QVector<Column> m_columns;
+    std::vector<Column> m_columns;
     int m_rows = 0;
 };

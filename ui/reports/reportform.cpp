@@ -159,6 +159,9 @@ bool ReportForm::runReport()
     QVector<int> choices;
     for (QComboBox *box : std::as_const(m_criteria))
         choices << box->currentIndex();
+    // The last run's rows go before the new ones are read: a year of lines held twice would
+    // double the window's memory. A failed run shows none of them either way.
+    m_rows->setTable(nullptr);
     const ReportResult result = m_definition.run(m_dm.db(), from, to, choices);
     // A failed run shows no rows: old rows would pass for the answer.
     m_rows->setTable(result.table);

@@ -31,6 +31,36 @@ QStringList shownIds(const ReportModel &model)
     return out;
 }
 
+// A table of one text column holding `values` (a null QVariant is a missing value), added
+// row by row as a statement's reader hands them over.
+ReportTable textTable(const QVariantList &values)
+{
+    ReportTable table;
+    table.addColumn(QStringLiteral("T"), ReportTable::Storage::Text);
+    for (const QVariant &v : values) {
+        RowReader::Cell cell;
+        QByteArray utf8;
+        if (v.typeId() == QMetaType::Double) {
+            cell.kind = RowReader::Cell::Kind::Number;
+            cell.number = v.toDouble();
+        } else if (!v.isNull()) {
+            utf8 = v.toString().toUtf8();
+            cell.kind = RowReader::Cell::Kind::Text;
+            cell.utf8 = utf8;
+        }
+        table.appendRow(&cell);
+    }
+    return table;
+}
+
+QStringList texts(const ReportTable &table)
+{
+    QStringList out;
+    for (int r = 0; r < table.rowCount(); ++r)
+        out << table.text(r, 0);
+    return out;
+}
+
 const ReportDefinition &documentQuery(const QString &name)
 {
     const ReportDefinition *d = DocumentQueries::find(name);
@@ -446,6 +476,92 @@ private slots:
         QCOMPARE(shownIds(model), shown);
         QCOMPARE(model.rowCount(), int(shown.size()));
         QCOMPARE(model.table().rowCount(), 4);
+    }
+
+    // Rows share the text they repeat; each row still reads back exactly its own, also in a copy
+    // of the table and after its texts are replaced.
+    void textsComeBackAsStored_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("expected");
+        const QVariant missing;
+        QTest::newRow("repeats next to each other and apart")
+            << QVariantList{"a", "a", "b", "a", "b", "b"} << QStringList{"a", "a", "b", "a", "b", "b"};
+        // Same length, same first and last eight bytes.
+        const QString left = QStringLiteral("AAAAAAAA1BBBBBBBB"), right = QStringLiteral("AAAAAAAA2BBBBBBBB");
+        QTest::newRow("texts alike at both ends") << QVariantList{left, right, left, right}
+                                                  << QStringList{left, right, left, right};
+        QTest::newRow("case and width variants are other texts")
+            << QVariantList{"Rent", "rent", "ｒｅｎｔ", "Rent", "RENT"}
+            << QStringList{"Rent", "rent", "ｒｅｎｔ", "Rent", "RENT"};
+        QTest::newRow("empty, missing and a number")
+            << QVariantList{"", missing, "x", 1.5, missing, "1.5", ""} << QStringList{"", "", "x", "1.5", "", "1.5", ""};
+        QTest::newRow("chinese prefixes") << QVariantList{"水电费", "水电", "水电费", "水"}
+                                          << QStringList{"水电费", "水电", "水电费", "水"};
+        // Around the lengths where a text's stored length takes a second and a third byte.
+        QVariantList longValues;
+        QStringList longTexts;
+        for (int n : {127, 128, 129, 16383, 16384, 128, 127, 16384}) {
+            const QString t = QString(n - 1, QLatin1Char('x')) + QChar(u'0' + n % 10);
+            longValues << t;
+            longTexts << t;
+        }
+        QTest::newRow("long texts") << longValues << longTexts;
+        // More distinct texts than a column remembers, then each again in reverse order.
+        QVariantList many;
+        QStringList manyTexts;
+        for (int i = 0; i < 9000; ++i)
+            manyTexts << QStringLiteral("goods %1").arg(i);
+        for (int i = 8999; i >= 0; i -= 3)
+            manyTexts << QStringLiteral("goods %1").arg(i);
+        for (const QString &t : std::as_const(manyTexts))
+            many << t;
+        QTest::newRow("many texts") << many << manyTexts;
+    }
+    void textsComeBackAsStored()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QStringList, expected);
+        ReportTable copy;
+        {
+            ReportTable table = textTable(values);
+            QCOMPARE(table.rowCount(), int(expected.size()));
+            QCOMPARE(texts(table), expected);
+            copy = table;
+        }
+        QCOMPARE(texts(copy), expected);
+        copy.mapText(0, [](const QString &t) { return t.isEmpty() ? QStringLiteral("空") : t.toUpper(); });
+        QStringList mapped;
+        for (const QString &t : std::as_const(expected))
+            mapped << (t.isEmpty() ? QStringLiteral("空") : t.toUpper());
+        QCOMPARE(texts(copy), mapped);
+    }
+
+    // The filter over shared texts: every row holding a matching text, and never a match made of
+    // the end of one row's text and the start of the next.
+    void filterOverSharedTexts_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QVector<int>>("rows");
+        QTest::newRow("a shared text on every row") << QVariantList{"rent", "x", "RENT", "rent", "x", "rent"} << "Rent"
+                                                     << QVector<int>{0, 2, 3, 5};
+        QTest::newRow("not across two rows") << QVariantList{"ab", "cd", "ab", "cd"} << "bc" << QVector<int>{};
+        QTest::newRow("not across rows after a long text")
+            << QVariantList{QString(200, QLatin1Char('a')), "b", QString(200, QLatin1Char('a'))} << "ab"
+            << QVector<int>{};
+        QTest::newRow("accented letters without case")
+            << QVariantList{"Café", "x", "café", "Café", "cafe"} << "CAFÉ" << QVector<int>{0, 2, 3};
+        QTest::newRow("a number in a text column") << QVariantList{2.5, "x", 2.5, "2.50"} << "2.5"
+                                                   << QVector<int>{0, 2, 3};
+    }
+    void filterOverSharedTexts()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, needle);
+        QFETCH(QVector<int>, rows);
+        const ReportTable table = textTable(values);
+        QCOMPARE(table.matching({0}, needle), rows);
     }
 
     // Sums are exact decimals: 0.1 + 0.2 - 0.3 is 0, 0.1 + 0.2 is 0.3.
