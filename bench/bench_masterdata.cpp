@@ -17,9 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -29,21 +32,52 @@ TDM_CS *dm = nullptr;
 QString usedGoods;   // on sales lines
 QString unusedGoods; // on no line: every table is asked
 
-// The root of the tree lists every goods row; the window is shown and painted.
+// A line of /proc/self/status in megabytes ("VmRSS:" now, "VmHWM:" the peak).
+double statusMegabytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The root of the tree lists every goods row; the window is shown and painted. Untimed after
+// that: rest_ms, reading the rows not read yet at once (as the filter does); shown_MB and
+// held_MB, what the window holds over the process before it when shown and with every row.
 void BM_GoodsListShown(benchmark::State &state)
 {
     ScriptedResponder boxes;
+    const double before = statusMegabytes("VmRSS:");
+    double shown = 0;
+    double held = 0;
+    double rest = 0;
     for (auto _ : state) {
         auto w = std::make_unique<TFormSP>(*dm);
         w->resize(1200, 700);
         w->show();
         QApplication::processEvents();
         state.PauseTiming();
-        if (w->goods().rowCount() < 200000)
+        // The pages a window freed stay with the process: the first window tells.
+        if (shown == 0)
+            shown = statusMegabytes("VmRSS:") - before;
+        QElapsedTimer clock;
+        clock.start();
+        w->goods().readRest();
+        rest = std::max(rest, double(clock.elapsed()));
+        if (w->goods().rowCount() < 200000 || w->countBox()->text() != QString::number(w->goods().rowCount()))
             state.SkipWithError("the list is short");
+        held = std::max(held, statusMegabytes("VmRSS:") - before);
         w.reset();
         state.ResumeTiming();
     }
+    state.counters["rest_ms"] = rest;
+    state.counters["shown_MB"] = shown;
+    state.counters["held_MB"] = held;
+    state.counters["peak_MB"] = statusMegabytes("VmHWM:");
 }
 BENCHMARK(BM_GoodsListShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -59,6 +93,7 @@ void BM_GoodsFilterKeystroke(benchmark::State &state)
     w.resize(1200, 700);
     w.show();
     QApplication::processEvents();
+    w.goods().readRest();
     if (w.goods().rowCount() < 200000)
         state.SkipWithError("the list is short");
     const QString text = FilterTexts.at(state.range(0));

@@ -5,7 +5,7 @@
 // percentile in milliseconds. A sale holds at most 50 lines, then the next one starts.
 // The approval of a 50-line sale and of a 50-line return, and a return copied from a sale, below.
 // With TALVORO_BENCH_SERVER set (see BenchShop) the shop is on the database server; the scans and
-// the sale's approval then also count their round trips to it ("round_trips").
+// the approvals then also count their round trips to it ("round_trips", "cancel_round_trips").
 #include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -222,6 +222,25 @@ void BM_ApproveReturn(benchmark::State &state)
     QStringList standing;
     for (const QSqlRecord &r : dm->db().rows(QStringLiteral("select SPBM from KC_KCDTB where SCPH='0'")))
         standing << r.value(0).toString();
+    if (onServer) {
+        // One approval and cancellation more, untimed, as the sale's.
+        bool approved = false;
+        {
+            RoundTrips approving(dm->db());
+            approved = doc.setApproved(true);
+            state.counters["round_trips"] = approving.count();
+        }
+        bool cancelled = false;
+        if (approved) {
+            RoundTrips cancelling(dm->db());
+            cancelled = doc.setApproved(false);
+            state.counters["cancel_round_trips"] = cancelling.count();
+        }
+        if (!cancelled) {
+            state.SkipWithError(qPrintable(responder.lastText()));
+            return;
+        }
+    }
     std::vector<double> approve;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

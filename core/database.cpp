@@ -197,6 +197,9 @@ bool Database::reconnect(QString *error)
 bool Database::reopen(QString *error) const
 {
     m_aborted.clear();
+    // A BEGIN waiting to go with the writers' lock goes on the new connection, after the
+    // session settings (never inside the transaction, whose rollback would undo them).
+    const QVector<Pending> waiting = std::exchange(m_pending, {});
     m_reconnecting = true;
     QSqlDatabase db = handle();
     db.close();
@@ -213,6 +216,7 @@ bool Database::reopen(QString *error) const
         }
     }
     m_reconnecting = false;
+    m_pending = waiting;
     if (error)
         *error = text;
     return text.isEmpty();
@@ -485,40 +489,100 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &params) const
     if (isServer()) {
         ensureConnected();
         const QString text = params.isEmpty() ? sql : inlineValues(sql, params);
-        QSqlQuery query(handle());
-        query.setForwardOnly(true);
-        if (!query.exec(text)) {
-            // A connection that died while idle (the server restarted since the last action):
-            // outside any transaction a statement that changes nothing simply runs again.
-            bool repeated = false;
-            if (connectionLost(query.lastError()) && !m_reconnecting && !m_beginning && m_guards.isEmpty()
-                && !m_snapshot && repeatable(sql)) {
-                qWarning().noquote() << "database server connection lost:" << query.lastError().text();
-                QString error;
-                if (!reopen(&error))
-                    throw DbError(error, true);
-                query = QSqlQuery(handle());
-                query.setForwardOnly(true);
-                repeated = query.exec(text);
-            }
-            if (!repeated)
-                fail(query.lastError());
-        }
-        // Back to a savepoint set before the failure (a savepoint cannot be set after one).
-        if (!m_aborted.isEmpty() && sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
-            m_aborted.clear();
-        return query;
+        return send(sql, &text);
     }
     QSqlQuery query = prepare(sql);
     run(query, params);
     return query;
 }
 
+QSqlQuery Database::send(const QString &sql, const QString *own) const
+{
+    QVector<Pending> items = std::exchange(m_pending, {});
+    if (own)
+        items.append(Pending{*own, 0});
+    if (items.isEmpty())
+        return QSqlQuery(handle());
+    QString text;
+    for (const Pending &item : items) {
+        if (!text.isEmpty())
+            text += QStringLiteral(";\n");
+        text += item.text;
+    }
+    // The statements of one message run in order and stop at the first that fails: a savepoint
+    // after it was never set.
+    const auto notRun = [&](qsizetype from) {
+        for (qsizetype i = from; i < items.size(); ++i) {
+            if (items.at(i).savepoint > 0)
+                m_savepoints[items.at(i).savepoint] = Savepoint::NotSet;
+        }
+    };
+    QSqlQuery query(handle());
+    query.setForwardOnly(true);
+    if (!query.exec(text)) {
+        // A connection that died while idle (the server restarted since the last action):
+        // outside any transaction a statement that changes nothing simply runs again.
+        bool repeated = false;
+        if (own && connectionLost(query.lastError()) && !m_reconnecting && !m_beginning && m_guards.isEmpty()
+            && !m_snapshot && repeatable(sql)) {
+            qWarning().noquote() << "database server connection lost:" << query.lastError().text();
+            QString error;
+            if (!reopen(&error))
+                throw DbError(error, true);
+            query = QSqlQuery(handle());
+            query.setForwardOnly(true);
+            repeated = query.exec(text);
+        }
+        if (!repeated) {
+            notRun(0);
+            fail(query.lastError());
+        }
+    }
+    // Each statement answers in turn; the query is left on the last one's result.
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).savepoint > 0)
+            m_savepoints[items.at(i).savepoint] = Savepoint::Set;
+        if (i + 1 == items.size())
+            break;
+        if (!query.nextResult()) {
+            notRun(i + 1);
+            if (query.lastError().type() == QSqlError::NoError)
+                throw DbError(QStringLiteral("数据库服务器未回答全部语句"));
+            fail(query.lastError());
+        }
+    }
+    // Back to a savepoint set before the failure (a savepoint cannot be set after one).
+    if (!m_aborted.isEmpty() && sql.startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
+        m_aborted.clear();
+    return query;
+}
+
+void Database::flush() const
+{
+    if (!m_pending.isEmpty())
+        send(QString(), nullptr).finish();
+}
+
+void Database::queue(const QString &sql, const QVariantList &params) const
+{
+    // A transaction that failed already takes the statement at once, which reports the failure.
+    if (!isServer() || m_guards.isEmpty() || !m_aborted.isEmpty()) {
+        execute(sql, params);
+        return;
+    }
+    if (statementProbe) {
+        if (const QString refused = statementProbe(sql); !refused.isEmpty())
+            throw DbError(refused);
+    }
+    m_pending.append(Pending{params.isEmpty() ? sql : inlineValues(sql, params), 0});
+}
+
 QSqlQuery Database::prepare(const QString &sql) const
 {
-    if (isServer())
+    if (isServer()) {
         ensureConnected();
-    else if (!isOpen())
+        flush();
+    } else if (!isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
     QSqlQuery query(handle());
     query.setForwardOnly(true);
@@ -529,6 +593,8 @@ QSqlQuery Database::prepare(const QString &sql) const
 
 void Database::run(QSqlQuery &query, const QVariantList &params) const
 {
+    if (isServer())
+        flush();
     try {
         for (int i = 0; i < params.size(); ++i)
             query.bindValue(i, bindable(params.at(i)));
@@ -592,7 +658,8 @@ bool Database::exists(const QString &sql, const QVariantList &params) const
     return found;
 }
 
-void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const
+void Database::insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows,
+                          QVector<qint64> *made) const
 {
     if (rows.isEmpty())
         return;
@@ -613,7 +680,13 @@ void Database::insertRows(const QString &table, const QStringList &columns, cons
         values.reserve((to - from) * columns.size());
         for (qsizetype i = from; i < to; ++i)
             values += rows.at(i);
-        execute(head + QStringList(to - from, oneRow).join(QLatin1Char(',')), values);
+        const QString sql = head + QStringList(to - from, oneRow).join(QLatin1Char(','));
+        if (!made) {
+            execute(sql, values);
+            continue;
+        }
+        for (const QSqlRecord &r : Database::rows(sql + QStringLiteral(" returning ") + SurrogateKey, values))
+            made->append(r.value(0).toLongLong());
     }
 }
 
@@ -742,14 +815,21 @@ int Database::executeTolerated(const QString &sql, const QVariantList &params) c
 {
     if (!isServer() || m_guards.isEmpty())
         return execute(sql, params);
-    exec(QStringLiteral("SAVEPOINT tolerated")).finish();
+    if (!m_aborted.isEmpty()) {
+        exec(QStringLiteral("SAVEPOINT tolerated")).finish();
+        return execute(sql, params);
+    }
+    // What waits goes alone first: its failure is not this statement's to tolerate. The savepoint
+    // then travels with the statement, and its release with the next one.
+    flush();
+    m_pending.append(Pending{QStringLiteral("SAVEPOINT tolerated"), 0});
     try {
         const int n = execute(sql, params);
-        exec(QStringLiteral("RELEASE tolerated")).finish();
+        m_pending.append(Pending{QStringLiteral("RELEASE tolerated"), 0});
         return n;
     } catch (const DbError &) {
-        exec(QStringLiteral("ROLLBACK TO tolerated")).finish();
-        exec(QStringLiteral("RELEASE tolerated")).finish();
+        m_pending.clear();
+        exec(QStringLiteral("ROLLBACK TO tolerated;\nRELEASE tolerated")).finish();
         throw;
     }
 }
@@ -761,12 +841,16 @@ void Database::begin(Transaction *guard)
     if (m_snapshot)
         throw std::logic_error("Transaction begun inside a read snapshot");
     if (level == 0 && isServer()) {
-        exec(QStringLiteral("BEGIN")).finish();
-        // Lost between BEGIN and the lock, the lock must not be taken again outside a transaction.
-        m_beginning = true;
+        // BEGIN and the lock go as one message: lost on the way, both run again on a new
+        // connection, never the lock alone outside a transaction.
+        m_pending.clear();
+        m_pending.append(Pending{QStringLiteral("BEGIN"), 0});
         try {
             exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {WriterLock}).finish();
         } catch (const DbError &) {
+            m_pending.clear();
+            // No new connection only to end what the lost one ended.
+            m_beginning = true;
             try {
                 exec(QStringLiteral("ROLLBACK")).finish();
             } catch (const DbError &) {
@@ -774,7 +858,6 @@ void Database::begin(Transaction *guard)
             m_beginning = false;
             throw;
         }
-        m_beginning = false;
     } else if (level == 0) {
         exec(QStringLiteral("BEGIN IMMEDIATE")).finish();
         try {
@@ -786,7 +869,16 @@ void Database::begin(Transaction *guard)
             }
             throw;
         }
+    } else if (isServer() && m_aborted.isEmpty()) {
+        // Set with the level's first statement; a level that runs none costs nothing.
+        m_savepoints.resize(level + 1);
+        m_savepoints[level] = Savepoint::Waiting;
+        m_pending.append(Pending{QStringLiteral("SAVEPOINT sp%1").arg(level), level});
     } else {
+        if (isServer()) {
+            m_savepoints.resize(level + 1);
+            m_savepoints[level] = Savepoint::Set;
+        }
         exec(QStringLiteral("SAVEPOINT sp%1").arg(level)).finish();
     }
     m_guards.append(guard);
@@ -802,16 +894,56 @@ void Database::commit(Transaction *guard)
     // A statement failed and nothing rolled back to before it: the server kept none of the work.
     if (!m_aborted.isEmpty())
         throw DbError(m_aborted);
-    if (level == 0)
+    if (level == 0) {
         exec(QStringLiteral("COMMIT")).finish();
-    else
+    } else if (isServer()) {
+        // A savepoint not sent yet is simply dropped: what its level queued joins the outer one.
+        const auto waiting = std::find_if(m_pending.begin(), m_pending.end(),
+                                          [level](const Pending &p) { return p.savepoint == level; });
+        if (waiting != m_pending.end())
+            m_pending.erase(waiting);
+        else
+            m_pending.append(Pending{QStringLiteral("RELEASE sp%1").arg(level), 0});
+    } else {
         exec(QStringLiteral("RELEASE sp%1").arg(level)).finish();
+    }
     m_guards.removeLast();
+}
+
+void Database::rollbackSavepoint(int level)
+{
+    const auto waiting = std::find_if(m_pending.begin(), m_pending.end(),
+                                      [level](const Pending &p) { return p.savepoint == level; });
+    if (waiting != m_pending.end()) {
+        // Never sent: the level's queued work goes with it, the outer level's stays.
+        m_pending.erase(waiting, m_pending.end());
+        return;
+    }
+    // Everything waiting was queued inside the level, after its savepoint went.
+    m_pending.clear();
+    if (m_savepoints.value(level, Savepoint::Set) != Savepoint::Set) {
+        // A statement of an outer level failed in the message that was to set it: that failure
+        // is the outer level's, and stays to fail its commit.
+        return;
+    }
+    try {
+        exec(QStringLiteral("ROLLBACK TO sp%1;\nRELEASE sp%1").arg(level)).finish();
+    } catch (const DbError &) {
+        // The connection is gone; its loss is what the outer level reports.
+    }
 }
 
 void Database::rollback(Transaction *guard)
 {
     const int level = guard->m_level;
+    if (level > 0 && isServer()) {
+        rollbackSavepoint(level);
+        endGuards(level + 1);
+        m_guards.resize(level);
+        return;
+    }
+    if (level == 0)
+        m_pending.clear();
     try {
         if (level == 0) {
             exec(QStringLiteral("ROLLBACK")).finish();
@@ -831,6 +963,8 @@ void Database::rollback(Transaction *guard)
 // Guards of levels that ended under them: rolled back with an outer level, or a closed connection.
 void Database::endGuards(int fromLevel)
 {
+    if (fromLevel == 0)
+        m_pending.clear();
     for (int i = fromLevel; i < transactionDepth(); ++i) {
         m_guards.at(i)->m_active = false;
         Messages::release();

@@ -111,6 +111,12 @@ public:
     QVector<QSqlRecord> rows(const QString &sql, const QVariantList &params = {}) const;
     bool exists(const QString &sql, const QVariantList &params = {}) const;
 
+    // A write whose result and row count the caller does not need, inside a transaction: on the
+    // server it travels with the next statement (or the commit) in one message, so it costs no
+    // round trip of its own, and its failure is reported there and fails the transaction as an
+    // immediate one would. Elsewhere it runs at once. Throws DbError.
+    void queue(const QString &sql, const QVariantList &params = {}) const;
+
     // A statement prepared once for a loop over many rows (document lines): prepare() it, then
     // run() it with each row's values, bound as exec() binds them. Both throw DbError.
     QSqlQuery prepare(const QString &sql) const;
@@ -119,8 +125,12 @@ public:
     // Inserts rows (each the values of `columns` in order) into `table`, in their order. On the
     // server as one statement for them all (a few for very many): one round trip. On a file
     // through one prepared statement run per row, which SQLite does faster than one statement
-    // with many values (its named parameters are looked up one by one). Throws DbError.
-    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows) const;
+    // with many values (its named parameters are looked up one by one). `made`, when given: on
+    // the server the insertion-order keys (SurrogateKey) of the rows made, read back by the same
+    // statements; on a file it stays empty (a rowid freed by a delete may be taken again).
+    // Throws DbError.
+    void insertRows(const QString &table, const QStringList &columns, const QVector<QVariantList> &rows,
+                    QVector<qint64> *made = nullptr) const;
 
     bool hasTable(const QString &table) const;
     QStringList columns(const QString &table) const;
@@ -200,6 +210,12 @@ private:
     bool openFile(const QString &path, QString *error, bool readOnly);
     QString inlineValues(const QString &sql, const QVariantList &params) const;
     [[noreturn]] void fail(const QSqlError &error) const;
+    // On the server: sends what waits and then `own` (when given) as one message. `sql` is the
+    // caller's statement as written, for the decisions that depend on what it is.
+    QSqlQuery send(const QString &sql, const QString *own) const;
+    // Sends what waits on its own (before a prepared statement, which travels apart).
+    void flush() const;
+    void rollbackSavepoint(int level);
     bool connectionLost(const QSqlError &error) const;
     // Before a statement on the server: connects again when the connection was lost, or throws.
     void ensureConnected() const;
@@ -219,6 +235,17 @@ private:
     mutable bool m_reconnecting = false;
     bool m_beginning = false;
     QVector<Transaction *> m_guards; // the open levels, outermost first
+    // On the server: statements that go ahead of the next one sent, in order (queue(), a savepoint
+    // and its release). A savepoint is sent only with the first statement of its level, and not at
+    // all for a level that ran none.
+    struct Pending
+    {
+        QString text;
+        int savepoint = 0; // the level a SAVEPOINT sets, 0 for anything else
+    };
+    enum class Savepoint { Waiting, Set, NotSet };
+    mutable QVector<Pending> m_pending;
+    mutable QVector<Savepoint> m_savepoints; // by level; NotSet: its message failed before it
 
     friend class ReadSnapshot;
 };

@@ -164,7 +164,7 @@ void TFormSP::categoryChosen(QTreeWidgetItem *item, QTreeWidgetItem *previous)
         Messages::error(e.text());
     }
     setCurrentSourceRow(0);
-    m_count->setText(QString::number(goods().rowCount()));
+    m_count->setText(QString::number(goods().listedCount()));
 }
 
 void TFormSP::startNewRow(int sourceRow, const QString &lastCode, bool wasChanged)
@@ -233,6 +233,8 @@ void TFormSP::recogniseBarcodes()
 void TFormSP::printList()
 {
     commitEdit();
+    if (!readWholeList())
+        return;
     PrintDataSetAsTable(windowTitle(), QString(), QString(), grid()->tableSnapshot(), 9, false, 0, this);
 }
 

@@ -14,6 +14,8 @@
 
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace {
 
 const QString Caption = QStringLiteral("提示");
@@ -128,6 +130,7 @@ bool DocumentRecord::load(const QString &number)
     m_headerStored = false;
     m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
+    m_savedLines.reset();
     try {
         if (!m_kind.lineTable.isEmpty())
             m_lines.reset(m_dm.db().rows(QStringLiteral("select * from %1 where ID=? order by %2")
@@ -187,6 +190,7 @@ void DocumentRecord::close()
     m_modified = false;
     m_headerEdited = false;
     m_loadedSh = QStringLiteral("F");
+    m_savedLines.reset();
     m_lines.clear();
     emit loaded();
 }
@@ -248,17 +252,55 @@ QString DocumentRecord::storedApprovalFlag(const Database &db, bool *exists) con
     return approvalFlag(rows.first().value(0));
 }
 
-bool DocumentRecord::numberTaken(const Database &db) const
+DocumentRecord::Stored DocumentRecord::readStored(const Database &db, bool withLineStamp) const
 {
-    if (!m_headerStored && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.headerTable), {m_number}))
+    // One row whether or not the header is stored: a round trip to the server counts.
+    QString sql = QStringLiteral("select h.*, case when h.ID is null then 0 else 1 end as stored_header");
+    QVariantList values;
+    const bool stamped = withLineStamp && m_savedLines && !m_kind.lineTable.isEmpty();
+    if (!m_kind.lineTable.isEmpty()) {
+        sql += QStringLiteral(", case when exists (select 1 from %1 where ID=?) then 1 else 0 end as stored_lines")
+                   .arg(m_kind.lineTable);
+        values << m_number;
+    }
+    if (stamped)
+        sql += QStringLiteral(", l.line_count, l.first_line, l.last_line");
+    sql += QStringLiteral(" from (select 1 as one) o");
+    if (stamped) {
+        sql += QStringLiteral(" cross join (select count(*) as line_count, min(%1) as first_line, max(%1) as last_line "
+                              "from %2 where ID=?) l")
+                   .arg(db.insertionOrder(), m_kind.lineTable);
+        values << m_number;
+    }
+    sql += QStringLiteral(" left join %1 h on h.ID=?").arg(m_kind.headerTable);
+    values << m_number;
+    Stored out;
+    QSqlRecord row = db.rows(sql, values).value(0);
+    out.exists = row.value(QStringLiteral("stored_header")).toInt() == 1;
+    out.hasLines = row.value(QStringLiteral("stored_lines")).toInt() == 1;
+    if (stamped)
+        out.lines = LineStamp{row.value(QStringLiteral("line_count")).toLongLong(),
+                              row.value(QStringLiteral("first_line")).toLongLong(),
+                              row.value(QStringLiteral("last_line")).toLongLong()};
+    for (const char *extra : {"stored_header", "stored_lines", "line_count", "first_line", "last_line"}) {
+        if (const int at = row.indexOf(QLatin1String(extra)); at >= 0)
+            row.remove(at);
+    }
+    out.header = row;
+    return out;
+}
+
+bool DocumentRecord::numberTaken(const Stored &stored) const
+{
+    if (!m_headerStored && stored.exists)
         return true;
-    return m_newNumber && !m_kind.lineTable.isEmpty()
-           && db.exists(QStringLiteral("select 1 from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+    return m_newNumber && !m_kind.lineTable.isEmpty() && stored.hasLines;
 }
 
 void DocumentRecord::renumber(const QString &number)
 {
     m_number = number;
+    m_savedLines.reset();
     m_header.insert(QStringLiteral("ID"), number);
     if (m_lines.columns().contains(QStringLiteral("ID"))) {
         for (int row = 0; row < m_lines.count(); ++row)
@@ -266,18 +308,20 @@ void DocumentRecord::renumber(const QString &number)
     }
 }
 
-void DocumentRecord::writeDocument(Database &db)
+void DocumentRecord::writeDocument(Database &db, const Stored *known, const QString &flag, bool keepSavedLines)
 {
+    m_writtenLines.reset();
     const QString table = m_kind.headerTable;
+    const Stored stored = known ? *known : readStored(db);
     // A number first saved here must not be one that another document took meanwhile.
-    if (numberTaken(db))
+    if (numberTaken(stored))
         throw DbError(conflictText());
-    const auto stored = db.rows(QStringLiteral("select * from %1 where ID=?").arg(table), {m_number});
-    const bool exists = !stored.isEmpty();
+    const bool exists = stored.exists;
     // Another program approved, cancelled or deleted it since it was read here.
     if (m_kind.hasApproval
-        && (exists ? approvalFlag(stored.first().value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
+        && (exists ? approvalFlag(stored.header.value(QStringLiteral("SH"))) : QStringLiteral("F")) != m_loadedSh)
         throw DbError(conflictText());
+    const bool writesFlag = m_kind.hasApproval && !flag.isEmpty() && m_headerColumns.contains(QStringLiteral("SH"));
     // An approved document's effects stand on its stored lines and locked fields.
     const bool approved = m_kind.hasApproval && isApproved();
 
@@ -292,24 +336,34 @@ void DocumentRecord::writeDocument(Database &db)
         names << c;
         values << m_header.value(c);
     }
+    if (writesFlag) {
+        names << QStringLiteral("SH");
+        values << flag;
+    }
+    // Nothing here needs the writes' results: they travel with the next statement.
     if (exists) {
         QStringList sets;
         for (const QString &n : names)
             sets << n + QStringLiteral("=?");
         values << m_number;
-        db.execute(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(QLatin1Char(','))), values);
+        db.queue(QStringLiteral("update %1 set %2 where ID=?").arg(table, sets.join(QLatin1Char(','))), values);
     } else {
-        if (m_kind.hasApproval && m_headerColumns.contains(QStringLiteral("SH"))) {
+        if (!writesFlag && m_kind.hasApproval && m_headerColumns.contains(QStringLiteral("SH"))) {
             names << QStringLiteral("SH");
             values << QStringLiteral("F");
         }
-        db.execute(insertSql(table, names), values);
+        db.queue(insertSql(table, names), values);
     }
 
     if (m_kind.lineTable.isEmpty() || approved)
         return;
+    // Lines this program has just saved, unchanged here and still what is stored, stand.
+    if (keepSavedLines && m_savedLines && stored.lines == m_savedLines && !m_lines.hasPendingChanges()) {
+        m_writtenLines = m_savedLines;
+        return;
+    }
     // Lines are rewritten in the order the window shows them.
-    db.execute(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
+    db.queue(QStringLiteral("delete from %1 where ID=?").arg(m_kind.lineTable), {m_number});
     const QStringList &cols = m_lines.columns();
     QVector<QVariantList> rows;
     rows.reserve(m_lines.count());
@@ -320,7 +374,16 @@ void DocumentRecord::writeDocument(Database &db)
             lineValues << (c == QLatin1String("ID") ? QVariant(m_number) : m_lines.value(row, c));
         rows << lineValues;
     }
-    db.insertRows(m_kind.lineTable, cols, rows);
+    QVector<qint64> made;
+    db.insertRows(m_kind.lineTable, cols, rows, &made);
+    // A stamp only where the keys made are all there is between the first and the last.
+    if (made.size() == rows.size()) {
+        const auto [first, last] = std::minmax_element(made.cbegin(), made.cend());
+        if (made.isEmpty())
+            m_writtenLines = LineStamp{};
+        else if (*last - *first + 1 == made.size())
+            m_writtenLines = LineStamp{made.size(), *first, *last};
+    }
 }
 
 bool DocumentRecord::save()
@@ -339,20 +402,24 @@ bool DocumentRecord::save()
     const QString drawn = m_number;
     try {
         Transaction tx(m_dm.db());
+        Stored stored = readStored(m_dm.db());
         // Another till on the same login drew the same number and saved first: the write lock
         // held here lets this one draw the next free number, which no other till can take now.
-        if (m_drawnNumber && m_newNumber && numberTaken(m_dm.db())) {
+        if (m_drawnNumber && m_newNumber && numberTaken(stored)) {
             const BillNumbering numbering(m_dm.db(), m_dm.CurrentUserCode, m_dm.ShortBillNoMode == QLatin1String("T"));
             const BillNumbering::Draw draw = numbering.next(m_kind.typeCode);
             if (draw.status != BillNumbering::Status::Ok)
                 throw DbError(draw.message);
             renumber(draw.number);
+            stored = readStored(m_dm.db());
         }
-        writeDocument(m_dm.db());
+        writeDocument(m_dm.db(), &stored);
         if (m_newNumber)
             m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
+        m_savedLines = m_writtenLines;
     } catch (const DbError &e) {
+        m_savedLines.reset();
         if (m_number != drawn)
             renumber(drawn);
         Messages::information(QStringLiteral("保存失败！") + e.text(), Caption);
@@ -394,18 +461,25 @@ bool DocumentRecord::setApproved(bool approve)
     QString refusal;
     try {
         Transaction tx(m_dm.db());
-        bool exists = false;
-        const QString sh = storedApprovalFlag(m_dm.db(), &exists);
-        if (!exists || sh != m_loadedSh || sh == flag)
+        // What the save before it left is kept only on an approval (a cancellation writes no lines).
+        const Stored stored = readStored(m_dm.db(), approve);
+        const QString sh = approvalFlag(stored.header.value(QStringLiteral("SH")));
+        if (!stored.exists || sh != m_loadedSh || sh == flag)
             throw DbError(conflictText());
+        m_storedHeader = stored.header;
         refusal = approvalRefusal(m_dm.db(), approve);
         if (refusal.isEmpty()) {
             applyEffects(m_dm.db(), approve);
-            writeDocument(m_dm.db());
-            m_dm.db().execute(QStringLiteral("update %1 set SH=? where ID=?").arg(m_kind.headerTable), {flag, m_number});
+            // The flag goes with the header the nested save writes; the lines the save before it
+            // wrote stand unless something rewrote them since.
+            writeDocument(m_dm.db(), &stored, flag, true);
             tx.commit();
+            m_savedLines = m_writtenLines;
         }
+        m_storedHeader = QSqlRecord();
     } catch (const DbError &e) {
+        m_storedHeader = QSqlRecord();
+        m_savedLines.reset();
         Messages::warning(operation + QStringLiteral("失败！") + e.text(), m_kind.approvalCaption);
         return false;
     }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class Database;
 class TDM_CS;
 
@@ -160,13 +162,39 @@ protected:
     // its signal.
     void sumLineTotals();
     void setHeaderQuietly(const QString &field, const QVariant &value);
-    // Writes header and lines; part of save() and of the approval. Throws DbError.
-    void writeDocument(Database &db);
+    // The stored header as the approval's transaction read it, for approvalRefusal() and
+    // applyEffects(); empty outside them.
+    const QSqlRecord &storedHeader() const { return m_storedHeader; }
 
 private:
+    // Lines as a save wrote them on the server: how many, and the first and last of their
+    // insertion-order keys, every key between them theirs. Every write of lines deletes and
+    // inserts, so while the stored lines answer to it, nothing has rewritten them since.
+    struct LineStamp
+    {
+        qsizetype count = 0;
+        qint64 first = 0;
+        qint64 last = 0;
+        bool operator==(const LineStamp &) const = default;
+    };
+    // What is stored under the number, read in one statement (with the lines' stamp when asked
+    // and the last save left one).
+    struct Stored
+    {
+        bool exists = false;   // a header row
+        QSqlRecord header;     // its columns (NULLs when there is none)
+        bool hasLines = false; // lines are stored
+        std::optional<LineStamp> lines; // when asked for, and the last save left a stamp
+    };
+    Stored readStored(const Database &db, bool withLineStamp = false) const;
+    // Writes header and lines (with the approval flag `flag` when given); part of save() and of
+    // the approval. `known`: what the caller's transaction read already. `keepSavedLines`: lines
+    // unchanged since a save that is still what is stored are not written again. Throws DbError.
+    void writeDocument(Database &db, const Stored *known = nullptr, const QString &flag = {},
+                       bool keepSavedLines = false);
     QString storedApprovalFlag(const Database &db, bool *exists) const;
     // Whether another document holds this one's number, which is not stored as this one yet.
-    bool numberTaken(const Database &db) const;
+    bool numberTaken(const Stored &stored) const;
     void renumber(const QString &number);
     bool headerFieldOpen(const QString &field) const;
     void showApprovalSuccess(const QString &operation, bool approved);
@@ -188,4 +216,7 @@ private:
     bool m_modified = false;
     bool m_headerEdited = false;
     bool m_totalsOutOfRange = false;
+    QSqlRecord m_storedHeader;
+    std::optional<LineStamp> m_savedLines;   // by the last committed write of the lines
+    std::optional<LineStamp> m_writtenLines; // by the write under way, until its commit
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-const QString ListSql = QStringLiteral("select * from BM_SP where LB like ? escape '\\' order by BM");
+// Read a page at a time in code order: 200,000 goods would keep the window from showing for
+// over a second.
+const QString ListSql = QStringLiteral("select * from BM_SP where (LB like ? escape '\\')");
 
 MasterTable::Definition goodsList()
 {
@@ -19,6 +21,7 @@ MasterTable::Definition goodsList()
     d.listSql = ListSql;
     d.listParams = {GoodsTable::RootKey};
     d.mode = MasterTable::Mode::Direct;
+    d.pageKeys = {QStringLiteral("BM")};
     return d;
 }
 

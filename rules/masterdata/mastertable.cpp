@@ -4,8 +4,12 @@
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
+#include "core/pagedtablelist.h"
 
 #include <QSqlField>
+#include <QTimer>
+
+#include <cstring>
 
 MasterTable::MasterTable(Database &db, Definition definition, QObject *parent)
     : QAbstractTableModel(parent)
@@ -29,6 +33,172 @@ namespace {
 
 // Fields are parted by a character no one types, so a match never runs across two of them.
 constexpr QChar SearchSeparator(0x1f);
+
+// A list read by pages: the first fills a screen many times over and shows at once; the pages
+// read while idle are larger, each still short enough for a keystroke not to wait on it.
+constexpr int FirstPageRows = 200;
+constexpr int IdlePageRows = 2000;
+
+QString foldedKey(const QVariant &key)
+{
+    return key.toString().toCaseFolded();
+}
+
+// How a cell is packed: a tag, then what the tag says.
+enum class Cell : char {
+    Invalid,   // nothing
+    Null,      // a null value of a type: its type id (4 bytes)
+    Text,      // its length in UTF-16 units (1 byte, or 255 and 4 bytes), then the units
+    Real,      // a double (8 bytes)
+    Whole,     // a qlonglong (8 bytes)
+    Other,     // an index into the values kept aside (4 bytes)
+};
+
+template<typename T>
+char *putRaw(char *at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+template<typename T>
+T readRaw(const char *at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+Cell cellKind(const QVariant &v)
+{
+    if (!v.isValid())
+        return Cell::Invalid;
+    if (v.isNull())
+        return Cell::Null;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return Cell::Text;
+    case QMetaType::Double:
+        return Cell::Real;
+    case QMetaType::LongLong:
+        return Cell::Whole;
+    default:
+        return Cell::Other;
+    }
+}
+
+// Appends the cells of a row: its size first, then one write, as a row is read in a
+// fraction of a microsecond.
+void packRow(QByteArray &to, QVector<QVariant> &others, const QVector<QVariant> &values)
+{
+    qsizetype size = 0;
+    for (const QVariant &v : values) {
+        switch (cellKind(v)) {
+        case Cell::Invalid:
+            size += 1;
+            break;
+        case Cell::Null:
+        case Cell::Other:
+            size += 5;
+            break;
+        case Cell::Real:
+        case Cell::Whole:
+            size += 9;
+            break;
+        case Cell::Text: {
+            const qsizetype n = static_cast<const QString *>(v.constData())->size();
+            size += (n < 255 ? 2 : 6) + 2 * n;
+            break;
+        }
+        }
+    }
+    const qsizetype from = to.size();
+    to.resize(from + size);
+    char *at = to.data() + from;
+    for (const QVariant &v : values) {
+        const Cell kind = cellKind(v);
+        *at++ = char(kind);
+        switch (kind) {
+        case Cell::Invalid:
+            break;
+        case Cell::Null:
+            at = putRaw<qint32>(at, v.typeId());
+            break;
+        case Cell::Other:
+            at = putRaw<qint32>(at, qint32(others.size()));
+            others.append(v);
+            break;
+        case Cell::Real:
+            at = putRaw(at, *static_cast<const double *>(v.constData()));
+            break;
+        case Cell::Whole:
+            at = putRaw(at, *static_cast<const qlonglong *>(v.constData()));
+            break;
+        case Cell::Text: {
+            const QString &text = *static_cast<const QString *>(v.constData());
+            if (text.size() < 255) {
+                *at++ = char(text.size());
+            } else {
+                *at++ = char(255);
+                at = putRaw<quint32>(at, quint32(text.size()));
+            }
+            std::memcpy(at, text.utf16(), size_t(text.size()) * 2);
+            at += text.size() * 2;
+            break;
+        }
+        }
+    }
+}
+
+// The size of the packed cell at `at`.
+qsizetype packedSize(const char *at)
+{
+    switch (Cell(*at)) {
+    case Cell::Invalid:
+        return 1;
+    case Cell::Null:
+    case Cell::Other:
+        return 5;
+    case Cell::Real:
+    case Cell::Whole:
+        return 9;
+    case Cell::Text:
+        if (quint8(at[1]) < 255)
+            return 2 + 2 * qsizetype(quint8(at[1]));
+        return 6 + 2 * qsizetype(readRaw<quint32>(at + 2));
+    }
+    return 1;
+}
+
+QVariant unpackCell(const char *at, const QVector<QVariant> &others)
+{
+    switch (Cell(*at)) {
+    case Cell::Invalid:
+        return {};
+    case Cell::Null:
+        return QVariant(QMetaType(readRaw<qint32>(at + 1)));
+    case Cell::Other:
+        return others.at(readRaw<qint32>(at + 1));
+    case Cell::Real:
+        return readRaw<double>(at + 1);
+    case Cell::Whole:
+        return readRaw<qlonglong>(at + 1);
+    case Cell::Text: {
+        qsizetype n = quint8(at[1]);
+        const char *units = at + 2;
+        if (n == 255) {
+            n = readRaw<quint32>(at + 2);
+            units = at + 6;
+        }
+        if (n == 0)
+            return QStringLiteral(""); // empty, not null, as read
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), units, size_t(n) * 2);
+        return text;
+    }
+    }
+    return {};
+}
 
 // Statements prepared once for the rows of one write: a pinyin rebuild writes 200,000 rows.
 // The query comes back run; the caller reads it and finishes it.
@@ -57,54 +227,228 @@ void appendSearchText(QString &to, const QVector<QVariant> &values, const QVecto
 
 void MasterTable::reload()
 {
+    stopPaging();
+    m_resetting = true;
     beginResetModel();
     m_rows.clear();
     m_deletedKeys.clear();
     m_search.clear();
     m_searchColumns.clear();
+    m_packed.clear();
+    m_packedOthers.clear();
     try {
-        QSqlQuery q = m_db.exec(m_def.listSql, m_def.listParams);
-        const QSqlRecord record = q.record();
-        m_fields.clear();
-        // The server's own key column is no field of the table, and its names come in lower
-        // case: the fields are those of the table as the file spells them.
-        const QStringList names = m_db.fieldNames(record, m_def.listSql);
-        QVector<int> read;
-        for (int i = 0; i < names.size(); ++i) {
-            if (Database::isSurrogateKey(names.at(i)))
-                continue;
-            m_fields.append(names.at(i));
-            read.append(i);
-        }
-        for (const QString &f : std::as_const(m_searchFields))
-            if (const int c = fieldIndex(f); c >= 0)
-                m_searchColumns.append(c);
-        const int key = fieldIndex(m_def.keyField);
-        while (q.next()) {
-            Row row;
-            row.values.resize(m_fields.size());
-            for (int i = 0; i < m_fields.size(); ++i)
-                row.values[i] = q.value(read.at(i));
-            row.stored = row.values;
-            row.key = key >= 0 ? row.values.at(key) : QVariant();
-            if (!m_searchColumns.isEmpty()) {
-                row.searchFrom = m_search.size();
-                appendSearchText(m_search, row.values, m_searchColumns);
-                row.searchLength = m_search.size() - row.searchFrom;
+        // Rows without a key (goods imported without a code) can share it: pages after such a
+        // row could not tell where the next begins, so that list is read whole.
+        const bool byPages = !m_def.pageKeys.isEmpty() && !anyRowWithoutKey();
+        if (!byPages) {
+            const QString sql = m_def.pageKeys.isEmpty()
+                                    ? m_def.listSql
+                                    : m_def.listSql + QStringLiteral(" order by ") + m_def.pageKeys.join(QStringLiteral(", "));
+            QSqlQuery q = m_db.exec(sql, m_def.listParams);
+            appendRows(q, true, m_rows);
+            m_search.squeeze();
+            m_packed.squeeze();
+        } else {
+            const KeysetPage::Statement first =
+                KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, {}, FirstPageRows);
+            QSqlQuery q = m_db.exec(first.sql, first.values);
+            if (appendRows(q, true, m_rows) == FirstPageRows) {
+                q.finish();
+                const int all = m_db.scalar(QStringLiteral("select count(*) from (%1) listed").arg(m_def.listSql),
+                                            m_def.listParams)
+                                    .toInt();
+                m_paging.active = true;
+                m_paging.unread = std::max(0, all - FirstPageRows);
+                // Room for the rest, sized on the first page, so the pages arriving never move
+                // what is held.
+                const qsizetype total = std::max(all, FirstPageRows);
+                m_rows.reserve(total);
+                m_packed.reserve(m_packed.size() / FirstPageRows * total * 9 / 8);
+                m_search.reserve(m_search.size() / FirstPageRows * total * 9 / 8);
             }
-            m_rows.append(row);
         }
-        m_search.squeeze();
     } catch (const DbError &) {
         // Rethrown below for the editor to report; the model is left empty, not half read.
+        stopPaging();
         m_rows.clear();
         m_search.clear();
+        m_packed.clear();
+        m_packedOthers.clear();
         endResetModel();
+        m_resetting = false;
         setChanged(false);
         throw;
     }
     endResetModel();
+    m_resetting = false;
     setChanged(false);
+    if (m_paging.active)
+        readPagesWhenIdle();
+}
+
+bool MasterTable::anyRowWithoutKey() const
+{
+    QStringList nulls;
+    for (const QString &key : std::as_const(m_def.pageKeys))
+        nulls << key + QStringLiteral(" is null");
+    return m_db.exists(QStringLiteral("select 1 from (%1) listed where %2 limit 1")
+                           .arg(m_def.listSql, nulls.join(QStringLiteral(" or "))),
+                       m_def.listParams);
+}
+
+int MasterTable::appendRows(QSqlQuery &q, bool first, QVector<Row> &into)
+{
+    if (first) {
+        const QSqlRecord record = q.record();
+        m_fields.clear();
+        m_readColumns.clear();
+        // The server's own key column is no field of the table, and its names come in lower
+        // case: the fields are those of the table as the file spells them.
+        const QStringList names = m_db.fieldNames(record, m_def.listSql);
+        for (int i = 0; i < names.size(); ++i) {
+            if (Database::isSurrogateKey(names.at(i)))
+                continue;
+            m_fields.append(names.at(i));
+            m_readColumns.append(i);
+        }
+        for (const QString &f : std::as_const(m_searchFields))
+            if (const int c = fieldIndex(f); c >= 0)
+                m_searchColumns.append(c);
+    }
+    QVector<int> pageKeys;
+    for (const QString &k : std::as_const(m_def.pageKeys))
+        pageKeys.append(fieldIndex(k));
+    m_keyColumn = fieldIndex(m_def.keyField);
+    QVector<QVariant> values(m_fields.size());
+    int read = 0;
+    while (q.next()) {
+        ++read;
+        for (int i = 0; i < m_fields.size(); ++i)
+            values[i] = q.value(m_readColumns.at(i));
+        if (!pageKeys.isEmpty()) {
+            m_paging.last.clear();
+            for (int c : std::as_const(pageKeys))
+                m_paging.last.append(c >= 0 ? values.at(c) : QVariant());
+            // Written here under a code after the rows read when it was edited.
+            if (!m_paging.written.isEmpty() && m_keyColumn >= 0
+                && m_paging.written.contains(foldedKey(values.at(m_keyColumn))))
+                continue;
+        }
+        Row row;
+        row.packed = m_packed.size();
+        packRow(m_packed, m_packedOthers, values);
+        if (!m_searchColumns.isEmpty()) {
+            row.searchFrom = m_search.size();
+            appendSearchText(m_search, values, m_searchColumns);
+            row.searchLength = m_search.size() - row.searchFrom;
+        }
+        into.append(std::move(row));
+    }
+    return read;
+}
+
+void MasterTable::readPage(int rows)
+{
+    // A view may ask for more from inside the insertion's signals: those rows come next time.
+    if (!m_paging.active || m_reading)
+        return;
+    const KeysetPage::Statement page =
+        KeysetPage::next(m_db, m_def.listSql, m_def.listParams, m_def.pageKeys, m_paging.last, rows);
+    QSqlQuery q = m_db.exec(page.sql, page.values);
+    const qsizetype searched = m_search.size();
+    const qsizetype packed = m_packed.size();
+    const qsizetype others = m_packedOthers.size();
+    const Paging before = m_paging;
+    QVector<Row> added;
+    int read = 0;
+    try {
+        read = appendRows(q, false, added);
+    } catch (const DbError &) {
+        m_search.truncate(searched);
+        m_packed.truncate(packed);
+        m_packedOthers.resize(others);
+        m_paging = before;
+        throw;
+    }
+    q.finish();
+    m_paging.stalled = false;
+    m_paging.unread = std::max(0, m_paging.unread - read);
+    const bool whole = read < rows;
+    if (whole) {
+        stopPaging();
+        m_search.squeeze();
+        m_packed.squeeze();
+    }
+    if (!added.isEmpty()) {
+        // Rows come after every row held: new rows are only added to a whole list.
+        const int at = int(m_rows.size());
+        m_reading = true;
+        beginInsertRows({}, at, at + int(added.size()) - 1);
+        m_rows.append(std::move(added));
+        endInsertRows();
+        m_reading = false;
+    }
+    if (whole)
+        m_rows.squeeze();
+}
+
+void MasterTable::readRest()
+{
+    while (m_paging.active)
+        readPage(IdlePageRows);
+}
+
+int MasterTable::listedCount() const
+{
+    return int(m_rows.size()) + (m_paging.active ? m_paging.unread : 0);
+}
+
+void MasterTable::stopPaging()
+{
+    m_paging = {};
+    if (m_idleTimer)
+        m_idleTimer->stop();
+}
+
+void MasterTable::readPagesWhenIdle()
+{
+    if (!m_idleTimer) {
+        m_idleTimer = new QTimer(this);
+        m_idleTimer->setSingleShot(true);
+        m_idleTimer->setInterval(0);
+        connect(m_idleTimer, &QTimer::timeout, this, [this] {
+            try {
+                readPage(IdlePageRows);
+            } catch (const DbError &e) {
+                // Nobody waits on this page: the rest is read, or its error shown, when
+                // something needs the whole list.
+                qWarning("MasterTable: %s", qPrintable(e.text()));
+                m_paging.stalled = true;
+                return;
+            }
+            if (m_paging.active)
+                m_idleTimer->start();
+        });
+    }
+    m_idleTimer->start();
+}
+
+bool MasterTable::canFetchMore(const QModelIndex &parent) const
+{
+    // A view asks from inside the reset's signals too; the rows then come on its next request.
+    return !parent.isValid() && m_paging.active && !m_paging.stalled && !m_resetting && !m_reading;
+}
+
+void MasterTable::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        readPage(IdlePageRows);
+    } catch (const DbError &e) {
+        qWarning("MasterTable: %s", qPrintable(e.text()));
+        m_paging.stalled = true;
+    }
 }
 
 int MasterTable::fieldIndex(const QString &field) const
@@ -120,7 +464,41 @@ QVariant MasterTable::value(int row, const QString &field) const
     const int c = fieldIndex(field);
     if (row < 0 || row >= m_rows.size() || c < 0)
         return {};
-    return m_rows.at(row).values.at(c);
+    return cellOf(m_rows.at(row), c);
+}
+
+QVariant MasterTable::cellOf(const Row &row, int column) const
+{
+    if (row.packed < 0)
+        return row.values.at(column);
+    const char *at = m_packed.constData() + row.packed;
+    for (int c = 0; c < column; ++c)
+        at += packedSize(at);
+    return unpackCell(at, m_packedOthers);
+}
+
+QVariant MasterTable::keyOf(const Row &row) const
+{
+    if (row.packed < 0)
+        return row.key;
+    return m_keyColumn >= 0 ? cellOf(row, m_keyColumn) : QVariant();
+}
+
+MasterTable::Row &MasterTable::unpacked(int row)
+{
+    Row &r = m_rows[row];
+    if (r.packed < 0)
+        return r;
+    r.values.resize(m_fields.size());
+    const char *at = m_packed.constData() + r.packed;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        r.values[c] = unpackCell(at, m_packedOthers);
+        at += packedSize(at);
+    }
+    r.stored = r.values;
+    r.key = m_keyColumn >= 0 ? r.values.at(m_keyColumn) : QVariant();
+    r.packed = -1;
+    return r;
 }
 
 bool MasterTable::setValue(int row, const QString &field, const QVariant &value)
@@ -143,7 +521,7 @@ int MasterTable::rowOfKey(const QVariant &key) const
 {
     for (int r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows.at(r);
-        if (!row.isNew && row.key.toString().compare(key.toString(), Qt::CaseInsensitive) == 0)
+        if (!row.isNew && keyOf(row).toString().compare(key.toString(), Qt::CaseInsensitive) == 0)
             return r;
     }
     return -1;
@@ -154,10 +532,10 @@ void MasterTable::refreshFields(int row, const QStringList &fields)
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).isNew)
         return;
     const auto stored = m_db.rows(QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
-                                  {m_rows.at(row).key});
+                                  {keyOf(m_rows.at(row))});
     if (stored.isEmpty())
         return;
-    Row &r = m_rows[row];
+    Row &r = unpacked(row);
     for (const QString &field : fields) {
         const int c = fieldIndex(field);
         if (c < 0)
@@ -204,6 +582,8 @@ bool MasterTable::isPending(int row) const
 
 int MasterTable::appendRow()
 {
+    // A new row goes after every stored one.
+    readRest();
     const int at = int(m_rows.size());
     Row row;
     row.isNew = true;
@@ -226,18 +606,19 @@ QString MasterTable::removeRow(int row)
         return {};
     const Row &r = m_rows.at(row);
     if (!r.isNew) {
+        const QVariant key = keyOf(r);
         if (m_def.mode == Mode::Direct) {
             Transaction t(m_db);
-            const QString refusal = deleteRefusal(r.key);
+            const QString refusal = deleteRefusal(key);
             if (!refusal.isEmpty())
                 return refusal;
-            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {r.key});
+            m_db.execute(QStringLiteral("delete from %1 where %2=?").arg(m_def.table, m_def.keyField), {key});
             t.commit();
         } else {
-            const QString refusal = deleteRefusal(r.key);
+            const QString refusal = deleteRefusal(key);
             if (!refusal.isEmpty())
                 return refusal;
-            m_deletedKeys.append(r.key);
+            m_deletedKeys.append(key);
         }
     }
     beginRemoveRows({}, row, row);
@@ -292,12 +673,14 @@ void MasterTable::writeRow(const Row &row, Statements &cache)
 
 void MasterTable::markWritten(int row, Statements &cache)
 {
-    Row &r = m_rows[row];
+    Row &r = unpacked(row);
     r.isNew = false;
     r.typed = false;
     r.changed.clear();
     const int key = fieldIndex(m_def.keyField);
     r.key = key >= 0 ? r.values.at(key) : QVariant();
+    if (m_paging.active)
+        m_paging.written.insert(foldedKey(r.key));
     // Read the row again, so it shows what is stored, figures posted meanwhile included.
     if (key >= 0 && !r.key.isNull()) {
         QSqlQuery &q = runCached(m_db, cache, QStringLiteral("select * from %1 where %2=?").arg(m_def.table, m_def.keyField),
@@ -429,7 +812,7 @@ QVariant MasterTable::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_rows.at(index.row()).values.at(index.column());
+        return cellOf(m_rows.at(index.row()), index.column());
     // A row being worked on stays in a filtered list until it is written.
     if (role == DataGridModel::KeepInFilterRole)
         return isPending(index.row());
@@ -442,7 +825,7 @@ bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int r
         return false;
     if (!m_assigning && !acceptEdit(index.row(), m_fields.at(index.column()), value))
         return false;
-    Row &r = m_rows[index.row()];
+    Row &r = unpacked(index.row());
     const int c = index.column();
     const QVariant before = r.values.at(c);
     r.values[c] = value;
@@ -484,9 +867,8 @@ bool MasterTable::rowMatches(int row, const QVector<int> &columns, const QString
                                                        : QStringView(r.searchOwn);
         return searched.contains(m_folded);
     }
-    const QVector<QVariant> &values = r.values;
     for (int c : columns) {
-        const QVariant &v = values.at(c);
+        const QVariant v = cellOf(r, c);
         if (v.typeId() == QMetaType::QString) {
             if (static_cast<const QString *>(v.constData())->contains(text, Qt::CaseInsensitive))
                 return true;

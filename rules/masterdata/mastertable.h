@@ -11,6 +11,7 @@
 #include <QVector>
 
 class Database;
+class QTimer;
 class TDM_CS;
 
 // The rows of one master table as a grid editor keeps them: loaded by the editor's list query,
@@ -40,6 +41,11 @@ public:
         QString keyField = QStringLiteral("BM");
         QVariantMap newRowValues;   // what a new row starts with (not counted as typed)
         bool tracksChanges = true;  // false: nothing sets the changed flag
+        // Not empty: the list is read a page at a time in the order of these fields (unique
+        // together), the first page at once and the rest while the event loop is idle; listSql
+        // is then "select ... from <table> where (...)" without ORDER BY. A list with a row
+        // whose key holds a NULL is read whole, in the same order.
+        QStringList pageKeys;
     };
 
     explicit MasterTable(Database &db, Definition definition, QObject *parent = nullptr);
@@ -55,6 +61,13 @@ public:
     // Reads the list again; changes not written are dropped and the changed flag cleared.
     // Throws DbError (the list is then empty).
     void reload();
+    // Whether every row of the list has been read (see Definition::pageKeys).
+    bool isComplete() const { return !m_paging.active; }
+    // Reads the rows not read yet: the filter, a new row's code, export, print and the pinyin
+    // walk need the whole list. Throws DbError; the rows read stay.
+    void readRest();
+    // The rows of the list: those held and those not read yet.
+    int listedCount() const;
 
     int fieldIndex(const QString &field) const; // -1 when the list has no such field
     QStringList fields() const { return m_fields; }
@@ -81,7 +94,8 @@ public:
     // Something of the row waits to be written.
     bool isPending(int row) const;
 
-    // Appends an empty row (with the new-row values) at the end; answers its row.
+    // Appends an empty row (with the new-row values) at the end, after the rest of the list is
+    // read; answers its row. Throws DbError when the rest cannot be read (nothing is added).
     int appendRow();
     // Removes a row, unless deleteRefusal() refuses it: then answers that text and the row stays.
     // Direct mode deletes a stored row in the database at once, in one transaction with the
@@ -107,6 +121,8 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // QuickFilterSource: a row being worked on always stays.
     bool rowMatches(int row, const QVector<int> &columns, const QString &text) const override;
@@ -129,8 +145,11 @@ protected:
     bool acceptTypedCode(TDM_CS &dm, const QString &table, int row, const QString &field, const QVariant &value);
 
 private:
+    // A row as read is kept packed (see m_packed); the first change unpacks it into values,
+    // stored and key.
     struct Row
     {
+        qsizetype packed = -1;    // where its cells begin in m_packed; -1: unpacked
         QVector<QVariant> values;
         QVector<QVariant> stored; // as read (empty for a new row)
         QVariant key;             // the code as read
@@ -143,8 +162,23 @@ private:
         QString searchOwn;
     };
 
+    // A cell of a row, packed or not.
+    QVariant cellOf(const Row &row, int column) const;
+    // The code the row was read with.
+    QVariant keyOf(const Row &row) const;
+    // The row, unpacked for a change.
+    Row &unpacked(int row);
     // A row's values changed: it keeps its own searched text from now on.
     void resetSearchText(Row &row);
+    // Appends the rows of a run list query to `into`; the first query also names the fields.
+    // Answers how many rows it read.
+    int appendRows(QSqlQuery &q, bool first, QVector<Row> &into);
+    // Whether a row of the list has a NULL in a page key.
+    bool anyRowWithoutKey() const;
+    // Reads the next page of at most `rows` rows.
+    void readPage(int rows);
+    void readPagesWhenIdle();
+    void stopPaging();
 
     void writeRow(const Row &row, Statements &cache);
     // After a row was written: its changes are gone and it shows what is stored now.
@@ -154,7 +188,14 @@ private:
     Database &m_db;
     Definition m_def;
     QStringList m_fields;
+    QVector<int> m_readColumns; // the list query's column of each field
+    int m_keyColumn = -1;
     QVector<Row> m_rows;
+    // The cells of the rows as read, one row after the other: 200,000 goods as variants take
+    // three times the memory, and the time to allocate and free five million of them. Values
+    // of a type that has no packed form are kept aside.
+    QByteArray m_packed;
+    QVector<QVariant> m_packedOthers;
     QVariantList m_deletedKeys; // cached deletes of stored rows
     bool m_changed = false;
     bool m_assigning = false;
@@ -163,4 +204,19 @@ private:
     QString m_search;             // every loaded row's searched text, one after the other
     mutable QString m_foldedFor;  // the filter text last asked for, and its folded form
     mutable QString m_folded;
+    struct Paging
+    {
+        bool active = false;      // rows remain to be read
+        QVector<QVariant> last;   // the key of the last row read
+        int unread = 0;           // rows the list held that are not read yet
+        // A page read for a view or while idle failed: no more are read so until readRest(),
+        // or a view fetching every row would ask again for ever.
+        bool stalled = false;
+        // Codes this table wrote since the list was read: a later page holding one of them
+        // finds a row that is here already.
+        QSet<QString> written;
+    } m_paging;
+    bool m_resetting = false;
+    bool m_reading = false;       // rows of a page being inserted
+    QTimer *m_idleTimer = nullptr;
 };

@@ -35,24 +35,22 @@ void CheckStoredValue(const Database &db, const QString &memberCode, double stor
         throw DbError(StoredValueShortText);
 }
 
-void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
-                         double debt, double storedValueUsed, double points)
+Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
+                             double debt, double storedValueUsed, double points)
 {
     const double sign = post ? 1.0 : -1.0;
     Transaction tx(db);
-    // Relative, so a posting by another program in between is kept; NULL counts as 0.
-    const int found = db.execute(
+    // Relative, so a posting by another program in between is kept; NULL counts as 0. The row
+    // comes back as the update left it.
+    const QVector<QSqlRecord> rows = db.rows(
         QStringLiteral("update BM_KH set LJXF = COALESCE(LJXF, 0) + ?, ZJF = COALESCE(ZJF, 0) + ?, "
-                       "ZHQK = COALESCE(ZHQK, 0) + ?, ZHYE = COALESCE(ZHYE, 0) - ? where BM = ?"),
+                       "ZHQK = COALESCE(ZHQK, 0) + ?, ZHYE = COALESCE(ZHYE, 0) - ? where BM = ? "
+                       "returning LJXF, ZJF, DXJF, ZHQK, ZHYE, TSJ, JB, ZK"),
         {Decimal::quantize(sign * consumption), sign * Decimal::truncate(points, 0),
          Decimal::quantize(sign * debt), Decimal::quantize(sign * storedValueUsed), memberCode});
-    if (found == 0)
+    if (rows.isEmpty())
         throw DbError(unknownMemberText(memberCode));
-
-    const QSqlRecord member = db.rows(QStringLiteral("select LJXF, ZJF, DXJF, ZHQK, ZHYE, TSJ, JB, ZK "
-                                                     "from BM_KH where BM = ?"),
-                                      {memberCode})
-                                  .value(0);
+    const QSqlRecord &member = rows.first();
     const auto number = [&](const char *column) { return Database::toNumber(member.value(QLatin1String(column))); };
     const double total = number("ZJF");
     const double redeemed = number("DXJF");
@@ -71,11 +69,12 @@ void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, dou
             discount = zk.isNull() || zk.toString().trimmed().isEmpty() ? 1.0 : Database::toNumber(zk);
         }
     }
-    db.execute(QStringLiteral("update BM_KH set LJXF = ?, ZJF = ?, DXJF = ?, SYJF = ?, ZHQK = ?, ZHYE = ?, "
-                              "JB = ?, ZK = ? where BM = ?"),
-               {number("LJXF"), total, redeemed, Decimal::quantize(total - redeemed), number("ZHQK"),
-                number("ZHYE"), level, discount, memberCode});
+    db.queue(QStringLiteral("update BM_KH set LJXF = ?, ZJF = ?, DXJF = ?, SYJF = ?, ZHQK = ?, ZHYE = ?, "
+                            "JB = ?, ZK = ? where BM = ?"),
+             {number("LJXF"), total, redeemed, Decimal::quantize(total - redeemed), number("ZHQK"),
+              number("ZHYE"), level, discount, memberCode});
     tx.commit();
+    return {discount, number("ZHQK"), number("ZHYE")};
 }
 
 void RedeemPoints(Database &db, const QString &memberCode, bool post, double points)

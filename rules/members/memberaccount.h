@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 class Database;
 
@@ -13,8 +14,16 @@ namespace MemberAccount {
 // takes the level of the new total; when no level fits, the member keeps level and discount.
 // Runs in its own transaction level, nested in the caller's when one is open. Throws DbError on a
 // database failure and for a code without a member row, with nothing written.
-void UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
-                         double debt, double storedValueUsed, double points);
+// Gives what it wrote of the member's discount ZK, debt ZHQK and stored value ZHYE, which stand
+// once the caller commits.
+struct Balances
+{
+    QVariant discount; // ZK as written, NULL or empty included
+    double debt = 0;
+    double balance = 0;
+};
+Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
+                             double debt, double storedValueUsed, double points);
 
 // Moves points from remaining SYJF to redeemed DXJF (post true) or back; total ZJF and level stay.
 // Nested like UpdateMemberAccount; throws DbError for a code without a member row.

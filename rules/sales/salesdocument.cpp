@@ -58,7 +58,11 @@ SalesDocument::SalesDocument(TDM_CS &dm, DocumentKind kind, SalesPricingPolicy p
         readAmountPerPoint();
         takeOwnCustomer();
     });
-    connect(this, &DocumentRecord::approvalStateChanged, this, [this] { loadCustomerInfo(); });
+    connect(this, &DocumentRecord::approvalStateChanged, this, [this] {
+        loadCustomerInfo();
+        // What an approval posted serves the refresh right after its commit, and nothing later.
+        m_committed.reset();
+    });
     connect(this, &DocumentRecord::headerChanged, this, [this](const QString &field) {
         if (field == QLatin1String("KHMC"))
             loadCustomerInfo();
@@ -114,24 +118,47 @@ void SalesDocument::takeOwnCustomer()
     }
 }
 
+void SalesDocument::keepPostedBalances(const QString &code, const MemberAccount::Balances &balances)
+{
+    m_posted = PostedCustomer{code, balances};
+}
+
+void SalesDocument::approvalCommitted(bool approved)
+{
+    Q_UNUSED(approved)
+    m_committed = std::exchange(m_posted, std::nullopt);
+}
+
 void SalesDocument::loadCustomerInfo()
 {
     if (!isOpen() || header(QStringLiteral("KHMC")).toString().isEmpty())
         return;
-    QSqlRecord row;
-    try {
-        const auto rows = dm().db().rows(QStringLiteral("select ZK, ZHQK, ZHYE from BM_KH where BM=?"),
-                                         {header(QStringLiteral("KHBM")).toString()});
-        if (!rows.isEmpty())
-            row = rows.first();
-    } catch (const DbError &e) {
-        RuleOutcome::readFailed(e).showFailure(Caption);
-        return;
+    const QString code = header(QStringLiteral("KHBM")).toString();
+    QVariant zk;
+    QVariant debt;
+    QVariant balance;
+    if (m_committed && m_committed->code == code) {
+        // The approval just committed wrote these, under the writers' lock: no need to read them.
+        zk = m_committed->balances.discount;
+        debt = m_committed->balances.debt;
+        balance = m_committed->balances.balance;
+    } else {
+        QSqlRecord row;
+        try {
+            const auto rows = dm().db().rows(QStringLiteral("select ZK, ZHQK, ZHYE from BM_KH where BM=?"), {code});
+            if (!rows.isEmpty())
+                row = rows.first();
+        } catch (const DbError &e) {
+            RuleOutcome::readFailed(e).showFailure(Caption);
+            return;
+        }
+        zk = row.value(QStringLiteral("ZK"));
+        debt = row.value(QStringLiteral("ZHQK"));
+        balance = row.value(QStringLiteral("ZHYE"));
     }
-    const QVariant zk = row.value(QStringLiteral("ZK"));
     m_customerDiscount = zk.isNull() || zk.toString().trimmed().isEmpty() ? 1.0 : Database::toNumber(zk);
-    m_debt = Database::toNumber(row.value(QStringLiteral("ZHQK")));
-    m_balance = Database::toNumber(row.value(QStringLiteral("ZHYE")));
+    m_debt = Database::toNumber(debt);
+    m_balance = Database::toNumber(balance);
     emit customerInfoChanged();
 }
 
@@ -494,8 +521,9 @@ QString SalesDocument::approvalRefusal(const Database &db, bool approve) const
 {
     if (approve)
         return {};
+    Q_UNUSED(db)
     // A customer receipt settled part of it: cancelling and editing it would lose that part.
-    const QVariant settled = db.scalar(QStringLiteral("select HK from %1 where ID=?").arg(kind().headerTable), {number()});
+    const QVariant settled = storedHeader().value(QStringLiteral("HK"));
     return Decimal::isZero(Database::toNumber(settled)) ? QString() : DocumentTexts::SettledCancelRefused;
 }
 
@@ -510,12 +538,8 @@ SalesDocument::PostedDocument SalesDocument::postedDocument(const Database &db, 
         for (int row = 0; row < lines().count(); ++row)
             posted.append(lines().line(row));
     } else {
-        const QSqlRecord stored = db.rows(QStringLiteral("select %1 from %2 where ID=?")
-                                              .arg(headerFields.join(QLatin1String(", ")), kind().headerTable),
-                                          {number()})
-                                      .value(0);
-        for (int i = 0; i < stored.count(); ++i)
-            out.header.insert(stored.fieldName(i).toUpper(), stored.value(i));
+        for (const QString &field : headerFields)
+            out.header.insert(field, storedHeader().value(field));
         for (const QSqlRecord &r : db.rows(QStringLiteral("select SPBM, SCPH, YXQZ, SL, JJ from %1 where ID=? order by %2")
                                                .arg(kind().lineTable, db.insertionOrder()),
                                            {number()})) {
@@ -543,6 +567,7 @@ SalesDocument::PostedDocument SalesDocument::postedDocument(const Database &db, 
 
 void SalesDocument::applyEffects(Database &db, bool approve)
 {
+    m_posted.reset();
     try {
         // An approval posts what its nested save writes: the shown header and lines. A
         // cancellation takes back what the approval posted: the stored ones.
@@ -567,9 +592,9 @@ void SalesDocument::applyEffects(Database &db, bool approve)
                                   negativeStockText()});
         posting.post(posted.moves);
         // The last purchase date is the document's date, on a cancellation too.
-        db.execute(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {head.value(QStringLiteral("RQ")), customer});
-        MemberAccount::UpdateMemberAccount(db, customer, approve, figure("ZJE"), figure("QK"), figure("SS_CZ"),
-                                           figure("JF"));
+        db.queue(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {head.value(QStringLiteral("RQ")), customer});
+        keepPostedBalances(customer, MemberAccount::UpdateMemberAccount(db, customer, approve, figure("ZJE"),
+                                                                         figure("QK"), figure("SS_CZ"), figure("JF")));
     } catch (const Decimal::RangeError &) {
         throw DbError(Decimal::RangeError::text());
     }

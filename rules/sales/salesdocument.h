@@ -2,6 +2,7 @@
 
 #include "core/rawreceipt.h"
 #include "rules/documents/documentrecord.h"
+#include "rules/members/memberaccount.h"
 #include "rules/sales/salespricing.h"
 #include "rules/stock/stockposting.h"
 
@@ -66,6 +67,7 @@ protected:
     void applyDefaults() override;
     QString approvalRefusal(const Database &db, bool approve) const override;
     void applyEffects(Database &db, bool approve) override;
+    void approvalCommitted(bool approved) override;
     void lineFieldChanged(int row, const QString &field) override;
     void recomputeTotals() override;
     QVector<QSqlRecord> searchGoods(const QString &text) override;
@@ -95,6 +97,10 @@ protected:
     // A goods row read with others, for the line about to take its code.
     void offerFoundRow(const QSqlRecord &row) { m_found = row; }
 
+    // The member account as the approval's posting left it, for the refresh after the commit
+    // (a rolled-back posting is never shown).
+    void keepPostedBalances(const QString &code, const MemberAccount::Balances &balances);
+
     void writeFigures(int row, const SalesLineFigures &f);
     // The message, then the line goes.
     void refuseLine(int row, const QString &text);
@@ -122,4 +128,13 @@ private:
     // The row the goods search found (the goods joined with a stock row, or the goods alone),
     // for the line it starts: the line takes its figures from it without reading them again.
     std::optional<QSqlRecord> m_found;
+    // The member account as the approval's posting left it: set inside its transaction, kept
+    // once it committed, for the refresh after it.
+    struct PostedCustomer
+    {
+        QString code;
+        MemberAccount::Balances balances;
+    };
+    std::optional<PostedCustomer> m_posted;
+    std::optional<PostedCustomer> m_committed;
 };

@@ -190,8 +190,9 @@ void SalesReturn::applyEffects(Database &db, bool approve)
                                   negativeStockText()});
         posting.post(posted.moves);
         // The return takes back what the sale posted; no last-purchase date.
-        MemberAccount::UpdateMemberAccount(db, posted.header.value(QStringLiteral("KHBM")).toString(), !approve,
-                                           figure("ZJE"), figure("QK"), 0, figure("JF"));
+        const QString customer = posted.header.value(QStringLiteral("KHBM")).toString();
+        keepPostedBalances(customer, MemberAccount::UpdateMemberAccount(db, customer, !approve, figure("ZJE"),
+                                                                         figure("QK"), 0, figure("JF")));
     } catch (const Decimal::RangeError &) {
         throw DbError(Decimal::RangeError::text());
     }

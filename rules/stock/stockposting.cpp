@@ -130,10 +130,11 @@ void StockPosting::post(const QVector<StockLine> &lines)
             tuples << QStringLiteral("(?, ?, ?, ?, ?, ?)");
             values << keys.at(missing.at(i)).first << keys.at(missing.at(i)).second << line.expiry << kcsl << kcje << cbjj;
         }
-        m_db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) values %1 "
-                                    "on conflict (SPBM, SCPH) do nothing")
-                         .arg(tuples.join(QLatin1String(", "))),
-                     values);
+        // Goes with the read of the rows it made.
+        m_db.queue(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, YXQZ, KCSL, KCJE, CBJJ) values %1 "
+                                  "on conflict (SPBM, SCPH) do nothing")
+                       .arg(tuples.join(QLatin1String(", "))),
+                   values);
     }
     if (!missing.isEmpty()) {
         const QHash<int, Stored> made = readRows(m_db, keys, missing);
@@ -211,9 +212,10 @@ void StockPosting::post(const QVector<StockLine> &lines)
             tuples << QStringLiteral("(?, ?, ?, ?, ?)");
             values << id << row.kcsl << row.kcje << row.cbjj << expiry.value(id);
         }
-        m_db.execute(QStringLiteral("update KC_KCDTB set KCSL = v.column2, KCJE = v.column3, CBJJ = v.column4, "
-                                    "YXQZ = v.column5 from (values %1) as v where KC_KCDTB.%2 = v.column1")
-                         .arg(tuples.join(QLatin1String(", ")), m_db.insertionOrder()),
-                     values);
+        // Goes with the caller's next statement.
+        m_db.queue(QStringLiteral("update KC_KCDTB set KCSL = v.column2, KCJE = v.column3, CBJJ = v.column4, "
+                                  "YXQZ = v.column5 from (values %1) as v where KC_KCDTB.%2 = v.column1")
+                       .arg(tuples.join(QLatin1String(", ")), m_db.insertionOrder()),
+                   values);
     }
 }

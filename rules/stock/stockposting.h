@@ -29,7 +29,8 @@ struct StockLine
 // never lost; every stored figure is quantised, so an approval and its cancellation restore the
 // row exactly and a batch sold out has KCSL exactly 0. The average cost CBJJ = KCJE ÷ KCSL is
 // recomputed only while KCSL is above 0. The lines of one post() take one statement to read
-// their rows and one to write them (one more to make missing rows), whatever their number.
+// their rows and one to write them (one more to make missing rows), whatever their number; on
+// the server the writes travel with the statement after them (Database::queue).
 class StockPosting
 {
 public:

@@ -268,6 +268,91 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), kept ? 1 : 0);
     }
 
+    // Writes queued inside a transaction: on the server they travel with the next statement, and
+    // an inner level's savepoint with its first one; on the file they run at once. Either way a
+    // level keeps or drops them with the rest of its work.
+    void queuedWrites_data()
+    {
+        QTest::addColumn<QString>("inner");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("inner level committed") << "commit" << "1,2,3";
+        QTest::newRow("inner level rolled back before it sent anything") << "rollback" << "1,3";
+        QTest::newRow("inner level rolled back after a read") << "read, rollback" << "1,3";
+        QTest::newRow("inner level committed after a read") << "read, commit" << "1,2,3";
+        QTest::newRow("inner level that ran nothing") << "nothing" << "1,3";
+    }
+    void queuedWrites()
+    {
+        QFETCH(QString, inner);
+        QFETCH(QString, kept);
+        TestHome home;
+        Database &db = home.dm().db();
+        const QString insert = QStringLiteral("insert into BM_XM (BM, MC) values (?, 'a')");
+        {
+            Transaction outer(db);
+            db.queue(insert, {QStringLiteral("1")});
+            {
+                Transaction level(db);
+                if (inner != QLatin1String("nothing"))
+                    db.queue(insert, {QStringLiteral("2")});
+                if (inner.startsWith(QLatin1String("read")))
+                    QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 2);
+                if (inner.endsWith(QLatin1String("rollback")))
+                    level.rollback();
+                else
+                    level.commit();
+            }
+            db.queue(insert, {QStringLiteral("3")});
+            QCOMPARE(db.transactionDepth(), 1);
+            outer.commit();
+        }
+        QCOMPARE(codes(db), kept);
+        // Outside a transaction a queued write runs at once.
+        db.queue(insert, {QStringLiteral("4")});
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_XM where BM='4'")).toInt(), 1);
+    }
+
+    // A queued write the database refuses is reported by the statement it travelled with, in the
+    // database's own words. On the server it failed the outer level, whose work an inner level's
+    // rollback cannot restore: the commit says so instead of reporting success.
+    void queuedWriteRefused()
+    {
+        TestHome home;
+        Database &db = home.dm().db();
+        const QString insert = QStringLiteral("insert into BM_XM (BM, MC) values (?, 'a')");
+        db.execute(insert, {QStringLiteral("1")});
+        QString reason;
+        {
+            Transaction probe(db);
+            try {
+                db.execute(insert, {QStringLiteral("1")});
+            } catch (const DbError &e) {
+                reason = e.text();
+            }
+        }
+        QVERIFY(!reason.isEmpty());
+
+        Transaction outer(db);
+        db.execute(insert, {QStringLiteral("2")});
+        try {
+            db.queue(insert, {QStringLiteral("1")});
+            Transaction inner(db);
+            db.execute(insert, {QStringLiteral("3")});
+            inner.commit();
+            QFAIL("the refused write was not reported");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), reason);
+        }
+        if (db.isServer()) {
+            QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+            QCOMPARE(codes(db), QStringLiteral("1"));
+        } else {
+            outer.commit();
+            QCOMPARE(codes(db), QStringLiteral("1,2"));
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+    }
+
     void messagesWaitForTheTransaction()
     {
         TestHome home;
@@ -361,6 +446,12 @@ private slots:
             QCOMPARE(db.transactionDepth(), 0);
             Transaction next(db);
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('3', 'kept')"));
+            {
+                // The new connection's transaction is one: a level inside it rolls back alone.
+                Transaction inner(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('4', 'dropped')"));
+                inner.rollback();
+            }
             next.commit();
             QCOMPARE(codes(admin), QStringLiteral("3"));
         }

@@ -51,6 +51,8 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
             m_navigator->button(b)->hide();
     }
     connect(m_navigator, &GridNavigator::insertClicked, this, &MasterEditor::insertRow);
+    // The last record is the list's last, read or not: pressed comes before the click moves.
+    connect(m_navigator->button(GridNavigator::Last), &QToolButton::pressed, this, [this] { readWholeList(); });
     connect(m_navigator, &GridNavigator::deleteClicked, this, &MasterEditor::deleteRow);
     m_filterBar->addWidget(m_navigator);
     if (options.filter) {
@@ -62,6 +64,9 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
         m_filterBar->addWidget(new QLabel(QStringLiteral("过滤："), this));
         m_filterBar->addWidget(m_filter);
         connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
+            // The filter looks through every row; after a failed read, through those read.
+            if (!text.isEmpty())
+                readWholeList();
             m_grid->setQuickFilter(text, m_options.filterFields);
         });
     }
@@ -134,6 +139,22 @@ void MasterEditor::startNewRow(int, const QString &, bool)
 {
 }
 
+bool MasterEditor::readWholeList()
+{
+    if (m_table->isComplete())
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_table->readRest();
+    } catch (const DbError &e) {
+        QApplication::restoreOverrideCursor();
+        Messages::error(e.text());
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
 QAction *MasterEditor::addToolButton(const QString &text, std::function<void()> run)
 {
     QAction *a = ToolButtons::add(m_toolBar, this, text, run);
@@ -202,12 +223,17 @@ bool MasterEditor::save()
 void MasterEditor::exportList()
 {
     m_grid->commitEdit();
+    if (!readWholeList())
+        return;
     ExportDataSetToExcel(m_grid, windowTitle(), QStringLiteral("黑体"), 18);
 }
 
 void MasterEditor::insertRow()
 {
     m_grid->commitEdit();
+    // The new code follows the list's last row.
+    if (!readWholeList())
+        return;
     // An untouched new row goes when the cursor leaves it, so the last row is the one before.
     QString lastCode;
     for (int r = m_grid->gridModel()->rowCount() - 1; r >= 0; --r) {
@@ -252,6 +278,8 @@ void MasterEditor::deleteRow()
 void MasterEditor::rebuildPinyin()
 {
     m_grid->commitEdit();
+    if (!readWholeList())
+        return;
     QAbstractItemModel *shown = m_grid->gridModel();
     const int rows = shown->rowCount();
     if (rows == 0)

@@ -81,6 +81,9 @@ protected:
     void commitEdit();
     // Posts the row the cursor is on, as leaving it would; false after the database's message.
     bool postCurrentRow();
+    // Reads the rest of a list read by pages, before something that needs every row; false
+    // after the database's message.
+    bool readWholeList();
     // Moves the cursor to that row of the table, when the filter shows it.
     void setCurrentSourceRow(int sourceRow);
 

@@ -7,6 +7,7 @@
 #include "rules/masterdata/goodstable.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/xlsxbook.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/report/reportoutput.h"
 #include "core/report/renderedreport.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
@@ -51,6 +54,21 @@ QStringList treeCaptions(const QTreeWidget *tree)
     for (int i = 0; i < root->childCount(); ++i)
         out << root->child(i)->text(0);
     return out;
+}
+
+// More goods than the window reads at once: 030000 to 030599, category "03".
+constexpr int ManyGoods = 600;
+void addManyGoods(Database &db)
+{
+    db.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('03', '日用')"));
+    Transaction t(db);
+    QSqlQuery q = db.prepare(QStringLiteral("insert into BM_SP (BM, MC, LB, JP) values (?, ?, '03', 'old')"));
+    for (int i = 0; i < ManyGoods; ++i) {
+        const QString code = QStringLiteral("03%1").arg(i, 4, 10, QLatin1Char('0'));
+        db.run(q, {code, QStringLiteral("日用品") + code});
+    }
+    q.finish();
+    t.commit();
 }
 
 int sourceRowOf(const TFormSP &w, const QString &code)
@@ -324,6 +342,137 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010001'")).toString(), QStringLiteral("MB"));
         QCOMPARE(db().scalar(QStringLiteral("select JP from BM_SP where BM='010099'")).toString(), QStringLiteral("old"));
         QVERIFY(!w.goods().isPending(sourceRowOf(w, QStringLiteral("010001"))));
+    }
+
+    // A long list shows at once with the count of all its goods; the rest arrives while the
+    // window waits, each goods once, in code order.
+    void longListShowsAtOnceThenFills()
+    {
+        addManyGoods(db());
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        const int all = ManyGoods + 3;
+        QCOMPARE(w.countBox()->text(), QString::number(all));
+        QVERIFY(w.goods().rowCount() < all);
+        QTRY_VERIFY(w.goods().isComplete());
+        QCOMPARE(w.grid()->gridModel()->rowCount(), all);
+        QStringList shown;
+        for (int r = 0; r < all; ++r)
+            shown << w.grid()->gridModel()->index(r, w.grid()->column(0).sourceColumn).data().toString();
+        QStringList stored;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select BM from BM_SP order by BM")))
+            stored << r.value(0).toString();
+        QCOMPARE(shown, stored);
+        QCOMPARE(w.countBox()->text(), QString::number(all));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // What works on the list sees every goods, those not read yet too: the filter, the new
+    // code after the last goods, the pinyin walk, export, print and the last record.
+    void wholeListBeforeUse_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::newRow("filter") << "filter";
+        QTest::newRow("new code") << "new code";
+        QTest::newRow("pinyin") << "pinyin";
+        QTest::newRow("export") << "export";
+        QTest::newRow("print") << "print";
+        QTest::newRow("last record") << "last";
+    }
+    void wholeListBeforeUse()
+    {
+        QFETCH(QString, use);
+        addManyGoods(db());
+        const QString last = QStringLiteral("030599");
+        ScriptedResponder boxes;
+        QTemporaryDir dir;
+        FileDialogs::setHandler([&](FileDialogs::Kind, const QString &, const QString &, const QString &) {
+            return dir.filePath(QStringLiteral("goods"));
+        });
+        QStringList printed;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            for (const auto &page : r.pages)
+                printed << page.texts();
+            return true;
+        });
+        TFormSP w(dm());
+        QVERIFY(w.selectCategory(QStringLiteral("03")));
+        QVERIFY(!w.goods().isComplete());
+        if (use == QLatin1String("filter")) {
+            w.filterBox()->setText(last);
+            QCOMPARE(w.grid()->gridModel()->rowCount(), 1);
+        } else if (use == QLatin1String("new code")) {
+            w.navigator()->button(GridNavigator::Insert)->click();
+            QCOMPARE(w.goods().value(w.grid()->currentSourceRow(), QStringLiteral("BM")).toString(),
+                     QStringLiteral("030600"));
+        } else if (use == QLatin1String("pinyin")) {
+            boxes.enqueue(Messages::Answer::Yes);
+            w.action(QStringLiteral("简拼[&J]"))->trigger();
+            QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_SP where JP='old'")).toInt(), 0);
+        } else if (use == QLatin1String("export")) {
+            w.action(QStringLiteral("导出[&O]"))->trigger();
+            XlsxBook book;
+            QVERIFY(book.open(dir.filePath(QStringLiteral("goods.xlsx"))));
+            QCOMPARE(book.text(QStringLiteral("A%1").arg(2 + ManyGoods)), last);
+            QCOMPARE(book.text(QStringLiteral("A%1").arg(3 + ManyGoods)), QString());
+        } else if (use == QLatin1String("last")) {
+            w.navigator()->button(GridNavigator::Last)->click();
+            QCOMPARE(w.goods().value(w.grid()->currentSourceRow(), QStringLiteral("BM")).toString(), last);
+        } else {
+            w.action(QStringLiteral("打印[&P]"))->trigger();
+            QVERIFY(printed.contains(last));
+        }
+        QVERIFY(w.goods().isComplete());
+    }
+
+    // Rows arriving while a name is typed into a cell leave the typed text, the cursor and the
+    // cell editor as they were.
+    void cellBeingTypedKeepsItsText()
+    {
+        addManyGoods(db());
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QVERIFY(w.selectCategory(QStringLiteral("03")));
+        QVERIFY(!w.goods().isComplete());
+        DataGrid *grid = w.grid();
+        grid->setCurrentCell(2, grid->columnIndex(QStringLiteral("MC")));
+        QTableView *view = grid->view();
+        view->setFocus();
+        view->edit(view->currentIndex());
+        QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::sendKeyEvent(QTest::KeyAction::Click, editor, Qt::Key_unknown, QStringLiteral("新名"), Qt::NoModifier);
+        w.goods().readRest();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("新名"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(w.goods().value(2, QStringLiteral("MC")).toString(), QStringLiteral("新名"));
+        QCOMPARE(grid->currentSourceRow(), 2);
+        QCOMPARE(w.goods().rowCount(), ManyGoods);
+        grid->setCurrentCell(3, grid->columnIndex(QStringLiteral("MC")));
+        QCOMPARE(db().scalar(QStringLiteral("select MC from BM_SP where BM='030002'")).toString(), QStringLiteral("新名"));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // When the rest of the list cannot be read, a new row is refused with the database's text
+    // and nothing is added.
+    void unreadableRestRefusesNewRow()
+    {
+        addManyGoods(db());
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        QVERIFY(w.selectCategory(QStringLiteral("03")));
+        const int shown = w.goods().rowCount();
+        db().execute(QStringLiteral("alter table BM_SP rename to BM_SP_AWAY"));
+        w.navigator()->button(GridNavigator::Insert)->click();
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(w.goods().rowCount(), shown);
+        QVERIFY(!w.goods().isChanged());
+        db().execute(QStringLiteral("alter table BM_SP_AWAY rename to BM_SP"));
     }
 
     // "打印[&P]" previews the list titled with the caption.

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSemaphore>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
@@ -16,6 +17,27 @@ void addGoods(const Database &db, const QString &code, const QString &category, 
 {
     db.execute(QStringLiteral("insert into BM_SP (BM, MC, LB) values (?, ?, ?)"),
                {code, name.isEmpty() ? QStringLiteral("商品") + code : name, category});
+}
+
+// A category longer than a screen many times over: `count` goods 030000, 030001, ... of "03".
+void addManyGoods(Database &db, int count)
+{
+    Transaction t(db);
+    QSqlQuery q = db.prepare(QStringLiteral("insert into BM_SP (BM, MC, LB) values (?, ?, '03')"));
+    for (int i = 0; i < count; ++i) {
+        const QString code = QStringLiteral("03%1").arg(i, 4, 10, QLatin1Char('0'));
+        db.run(q, {code, QStringLiteral("商品") + code});
+    }
+    q.finish();
+    t.commit();
+}
+
+QStringList storedCodes(const Database &db, const QString &category)
+{
+    QStringList out;
+    for (const QSqlRecord &r : db.rows(QStringLiteral("select BM from BM_SP where LB=? order by BM"), {category}))
+        out << r.value(0).toString();
+    return out;
 }
 
 QStringList codes(const MasterTable &t)
@@ -289,6 +311,122 @@ private slots:
             text += plan.value(3).toString() + QLatin1Char('\n');
         QVERIFY2(text.contains(QLatin1String("USING INDEX")) || text.contains(QLatin1String("USING COVERING INDEX")),
                  qPrintable(text));
+    }
+
+    // A long category shows its first rows at once and tells how many it holds; the rest come
+    // after them, each goods once, in code order.
+    void longListReadByPages()
+    {
+        addManyGoods(db(), 2500);
+        GoodsTable t(dm());
+        QAbstractItemModelTester tester(&t);
+        t.selectCategory(QStringLiteral("03"));
+        QVERIFY(!t.isComplete());
+        QVERIFY(t.rowCount() > 0);
+        QVERIFY(t.rowCount() < 2500);
+        QCOMPARE(t.listedCount(), 2500);
+        const QStringList all = storedCodes(db(), QStringLiteral("03"));
+        QCOMPARE(codes(t), all.mid(0, t.rowCount()));
+        t.readRest();
+        QVERIFY(t.isComplete());
+        QCOMPARE(codes(t), all);
+        QCOMPARE(t.listedCount(), 2500);
+    }
+
+    // What was done to the rows read stays as the rest arrives: a typed name waits to be written,
+    // a goods written under a code after the rows read is not listed twice, a deleted one is gone.
+    void restKeepsWhatWasDone_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("name typed") << "type" << "030003" << 2500;
+        QTest::newRow("code moved past the rows read, written") << "move" << "039999" << 2500;
+        QTest::newRow("code moved past the rows read, delete refused") << "moveUsed" << "039999" << 2500;
+        QTest::newRow("deleted") << "delete" << "030005" << 2499;
+    }
+    void restKeepsWhatWasDone()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, code);
+        QFETCH(int, rows);
+        addManyGoods(db(), 2500);
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("03"));
+        QVERIFY(!t.isComplete());
+        if (step == QLatin1String("type")) {
+            QVERIFY(t.setValue(3, QStringLiteral("MC"), QStringLiteral("改名")));
+        } else if (step.startsWith(QLatin1String("move"))) {
+            QVERIFY(t.setValue(0, QStringLiteral("BM"), code));
+            t.postRow(0);
+            if (step == QLatin1String("moveUsed")) {
+                db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SL) values ('XS1', ?, 1)"), {code});
+                QCOMPARE(t.removeRow(0), QStringLiteral("当前商品在销售单使用过，无法删除！"));
+            }
+        } else {
+            QCOMPARE(t.removeRow(5), QString());
+        }
+        t.readRest();
+        const QStringList listed = codes(t);
+        QCOMPARE(listed.size(), rows);
+        QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()).size(), rows);
+        QCOMPARE(listed.count(code), step == QLatin1String("delete") ? 0 : 1);
+        if (step == QLatin1String("type")) {
+            QCOMPARE(t.value(3, QStringLiteral("MC")).toString(), QStringLiteral("改名"));
+            QVERIFY(t.isPending(3));
+        }
+    }
+
+    // Goods imported without a code share the empty key: they are all listed, in the order the
+    // database puts them, with the coded ones.
+    void goodsWithoutCodeAllListed()
+    {
+        addManyGoods(db(), 10);
+        Transaction tr(db());
+        for (int i = 0; i < 250; ++i)
+            db().execute(QStringLiteral("insert into BM_SP (MC, LB) values (?, '03')"), {QStringLiteral("无码%1").arg(i)});
+        tr.commit();
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("03"));
+        t.readRest();
+        QCOMPARE(t.rowCount(), 260);
+        QCOMPARE(t.listedCount(), 260);
+        QCOMPARE(codes(t), storedCodes(db(), QStringLiteral("03")));
+    }
+
+    // A new row comes after every stored goods, those not read yet included.
+    void newRowAfterTheWholeList()
+    {
+        addManyGoods(db(), 2500);
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("03"));
+        const int row = t.appendRow();
+        QCOMPARE(row, 2500);
+        QVERIFY(t.isNew(row));
+        QCOMPARE(t.value(row - 1, QStringLiteral("BM")).toString(), QStringLiteral("032499"));
+    }
+
+    // The rest that cannot be read is an error for the caller; the rows read stay, and a later
+    // read goes on from them.
+    void restThatCannotBeRead()
+    {
+        addManyGoods(db(), 2500);
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("03"));
+        const int shown = t.rowCount();
+        db().execute(QStringLiteral("alter table BM_SP rename to BM_SP_AWAY"));
+        QVERIFY_THROWS_EXCEPTION(DbError, t.readRest());
+        QVERIFY_THROWS_EXCEPTION(DbError, t.appendRow());
+        QCOMPARE(t.rowCount(), shown);
+        QVERIFY(!t.isComplete());
+        // A view fetching every row stops asking after the failure.
+        for (int i = 0; i < 10 && t.canFetchMore({}); ++i)
+            t.fetchMore({});
+        QVERIFY(!t.canFetchMore({}));
+        QCOMPARE(t.rowCount(), shown);
+        db().execute(QStringLiteral("alter table BM_SP_AWAY rename to BM_SP"));
+        t.readRest();
+        QCOMPARE(codes(t), storedCodes(db(), QStringLiteral("03")));
     }
 
     // Everything but the code is copied, the barcode too; the copy is written like an edit.

@@ -284,6 +284,47 @@ private slots:
         QCOMPARE(seen, codes);
     }
 
+    // A row shows each value as the database gives it, of the same type, an empty text not
+    // null; putting the shown value back is no change.
+    void rowsShowValuesAsRead_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored"); // as SQL
+        QTest::newRow("Chinese text") << "MC" << "'丙供货商'";
+        QTest::newRow("empty text") << "DH" << "''";
+        QTest::newRow("null text") << "LXR" << "null";
+        QTest::newRow("text of 300 characters") << "BZ" << QStringLiteral("'%1'").arg(QString(150, QChar(0x4e59)) + QString(150, QLatin1Char('x')));
+        QTest::newRow("fraction") << "LJJE" << "12.34";
+        QTest::newRow("whole number") << "LJJE" << "100";
+        QTest::newRow("negative") << "ZHQK" << "-0.5";
+        QTest::newRow("null number") << "ZHQK" << "null";
+    }
+    void rowsShowValuesAsRead()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        db().execute(QStringLiteral("update BM_GHS set %1=%2 where BM='G02'").arg(field, stored));
+        const QVariant expected = supplier(db(), QStringLiteral("G02")).value(field);
+        std::unique_ptr<MasterTable> t(MasterTables::suppliers(db()));
+        t->reload();
+        const int row = rowOf(*t, QStringLiteral("G02"));
+        const int column = t->fieldIndex(field);
+        // As read, then once the row holds a change.
+        for (bool changed : {false, true}) {
+            const QVariant shown = t->value(row, field);
+            QCOMPARE(shown.metaType(), expected.metaType());
+            QCOMPARE(shown.isNull(), expected.isNull());
+            QCOMPARE(shown.toString().isNull(), expected.toString().isNull());
+            QCOMPARE(shown, expected);
+            QCOMPARE(t->data(t->index(row, column)), expected);
+            QVERIFY(t->setValue(row, field, shown));
+            QCOMPARE(t->isPending(row), changed);
+            if (!changed)
+                QVERIFY(t->setValue(row, QStringLiteral("MC") == field ? QStringLiteral("DZ") : QStringLiteral("MC"),
+                                    QStringLiteral("某某")));
+        }
+    }
+
     // "统一修改积分规则": goods take their own stored category's rule; no prefix matching.
     void categoryPointRules_data()
     {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -69,6 +70,21 @@ double lineValue(const SalesDocument &doc, int row, const char *field)
 }
 
 const QString StopText = QStringLiteral("当前行数量不足，操作后库存将为负！");
+
+// Another desk that saves its own lines of a sale (delete and insert, as every save does) just as
+// this one's approval reads what is stored after its own save.
+Database *otherDesk = nullptr;
+QString otherDeskSale;
+QString otherDeskSavesLines(const QString &sql)
+{
+    if (!otherDesk || !sql.contains(QLatin1String("line_count")))
+        return {};
+    Database *desk = std::exchange(otherDesk, nullptr);
+    desk->execute(QStringLiteral("delete from XSD_MX where ID=?"), {otherDeskSale});
+    desk->execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SCPH, SL, JJ, DJ, JE) values (?, '0001', 'A1', 9, 6, 10, 90)"),
+                  {otherDeskSale});
+    return {};
+}
 
 // A stock row's KCSL, KCJE and CBJJ as stored; empty when there is no row.
 QList<QVariant> stockRow(const Database &db, const QString &goods, const QString &batch)
@@ -775,6 +791,92 @@ private slots:
                  QStringLiteral("审核通过失败！") + MemberAccount::unknownMemberText(QStringLiteral("7777")));
         QVERIFY(responder.lastText().contains(QStringLiteral("7777")));
         QCOMPARE(storedFlag(db(), doc->number()), QStringLiteral("F"));
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
+    }
+
+    // A write the database refuses part way through an approval or a cancellation (stock, last
+    // purchase date, member account, flag): the action fails with the database's reason, and
+    // stock, member, flag and the balances shown stay as stored. Then the same action goes through
+    // and the balances shown are the stored ones.
+    void refusedWriteLeavesEverything_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("approve");
+        for (const bool approve : {true, false}) {
+            const char *action = approve ? "approval" : "cancellation";
+            QTest::addRow("%s: stock row", action) << "KC_KCDTB" << "update" << approve;
+            QTest::addRow("%s: last purchase date", action) << "BM_KH" << "update of ZJRQ" << approve;
+            QTest::addRow("%s: member account", action) << "BM_KH" << "update of SYJF" << approve;
+            QTest::addRow("%s: approval flag", action) << "XSD_ZB" << "update of SH" << approve;
+        }
+    }
+    void refusedWriteLeavesEverything()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        QFETCH(bool, approve);
+        db().execute(QStringLiteral("update BM_KH set ZJRQ='2020-01-01 00:00:00', ZJF=10, DXJF=0, SYJF=10 where BM='0001'"));
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"), {{QStringLiteral("0001"), 2}},
+                        {{QStringLiteral("SS"), 5.0}});
+        QVERIFY(doc);
+        if (!approve)
+            QVERIFY(doc->setApproved(true));
+        const QVariantList member = account(db(), QStringLiteral("0001"));
+        const QVariantList stock = stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1"));
+        const double debt = doc->customerDebt();
+        const double balance = doc->customerBalance();
+
+        TestFaults::refuse(db(), QStringLiteral("write_refused"), table, event, QStringLiteral("写入被拒绝"));
+        responder.clear();
+        QVERIFY(!doc->setApproved(approve));
+        QCOMPARE(responder.texts(),
+                 QStringList{(approve ? QStringLiteral("审核通过失败！") : QStringLiteral("取消审核失败！"))
+                             + QStringLiteral("写入被拒绝")});
+        // The save before an approval stands.
+        QCOMPARE(storedFlag(db(), doc->number()), approve ? QStringLiteral("F") : QStringLiteral("T"));
+        QCOMPARE(doc->isApproved(), !approve);
+        QCOMPARE(account(db(), QStringLiteral("0001")), member);
+        QCOMPARE(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), stock);
+        QCOMPARE(doc->customerDebt(), debt);
+        QCOMPARE(doc->customerBalance(), balance);
+
+        TestFaults::allow(db(), QStringLiteral("write_refused"), table);
+        responder.clear();
+        QVERIFY(doc->setApproved(approve));
+        QCOMPARE(storedFlag(db(), doc->number()), approve ? QStringLiteral("T") : QStringLiteral("F"));
+        const QVariantList after = account(db(), QStringLiteral("0001"));
+        QVERIFY(after != member);
+        QCOMPARE(doc->customerDebt(), Database::toNumber(after.at(4)));
+        QCOMPARE(doc->customerBalance(), Database::toNumber(after.at(5)));
+        QCOMPARE(doc->customerDiscount(), Database::toNumber(after.at(7)));
+    }
+
+    // The approval writes the lines its save wrote a moment before only when something rewrote
+    // them in between: what is stored is always what was posted.
+    void linesRewrittenBetweenSaveAndApproval()
+    {
+        if (!TestHome::onServer())
+            QSKIP("a file's writer holds the whole file from the save on; runs as tst_salesdocument_pg");
+        Database desk(QStringLiteral("other desk"));
+        QVERIFY(m_home->openDatabase(desk));
+        ScriptedResponder responder;
+        auto doc = sale(QStringLiteral("2026031485300001"), QStringLiteral("0001"), {{QStringLiteral("0001"), 2}});
+        QVERIFY(doc);
+        otherDesk = &desk;
+        otherDeskSale = doc->number();
+        Database::setStatementProbe(otherDeskSavesLines);
+        const bool approved = doc->setApproved(true);
+        Database::setStatementProbe(nullptr);
+        QVERIFY2(!otherDesk, "the approval did not read what its save left");
+        QVERIFY(approved);
+        const auto stored = db().rows(QStringLiteral("select SL from XSD_MX where ID=?"), {doc->number()});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(Database::toNumber(stored.first().value(0)), 2.0);
+        QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {48, 288, 6}));
+        // Cancelled, the stored lines take back exactly what was posted.
+        QVERIFY(doc->setApproved(false));
         QVERIFY(sameFigures(stockRow(db(), QStringLiteral("0001"), QStringLiteral("A1")), {50, 300, 6}));
     }
 
