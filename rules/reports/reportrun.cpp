@@ -1,12 +1,40 @@
 #include "rules/reports/reportrun.h"
 
 #include "core/database.h"
+#include "core/parallelreads.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 
 ReportQuery &ReportQuery::dateRange(const QString &column, const QDate &from, const QDate &to)
 {
+    m_dateColumn = column;
+    m_from = from;
+    m_to = to;
+    m_dateValue = int(m_values.size());
     return where(QStringLiteral("%1>=? and %1<?").arg(column),
                  {Database::dateText(from), Database::dateText(to.addDays(1))});
+}
+
+bool ReportQuery::ordersByDateRange() const
+{
+    if (m_dateValue < 0)
+        return false;
+    const QStringList first = m_ordering.section(QLatin1Char(','), 0, 0).simplified().split(QLatin1Char(' '));
+    return first.constFirst().compare(m_dateColumn, Qt::CaseInsensitive) == 0
+           && (first.size() == 1 || (first.size() == 2 && first.at(1).compare(QLatin1String("asc"), Qt::CaseInsensitive) == 0));
+}
+
+QVariantList ReportQuery::values(const QDate &from, const QDate &to) const
+{
+    QVariantList values = m_values;
+    if (m_dateValue >= 0) {
+        values[m_dateValue] = Database::dateText(from);
+        values[m_dateValue + 1] = Database::dateText(to.addDays(1));
+    }
+    return values;
 }
 
 ReportQuery &ReportQuery::where(const QString &condition, const QVariantList &values)
@@ -34,13 +62,60 @@ QString ReportQuery::sql() const
 
 namespace ReportRun {
 
+namespace {
+
+// The query's rows read on the connections of `reads`, the date range cut into slices of equal
+// days: [from, to) on the date's text is a partition, and as the rows come by date first the
+// slices' rows one after another are the range's rows in their order. False when the parts
+// could not be joined (a column read as a number in one part and as a text in another).
+bool readInSlices(ParallelReads &reads, const ReportQuery &query, ReportTable &table)
+{
+    const QDate from = query.rangeFrom();
+    const qint64 days = from.daysTo(query.rangeTo()) + 1;
+    const int parts = int(std::min<qint64>(reads.usefulParts(), days));
+    const qint64 length = (days + parts - 1) / parts;
+    const QString sql = query.sql();
+    std::vector<ReportTable> tables(static_cast<std::size_t>(parts));
+    reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
+        const QDate first = from.addDays(part * length);
+        const QDate last = part + 1 == parts ? query.rangeTo() : std::min(from.addDays((part + 1) * length - 1), query.rangeTo());
+        if (first > last)
+            return; // the days ran out before the parts did
+        const QVariantList values = query.values(first, last);
+        tables[std::size_t(part)].read([&](const RowReader::Begin &begin, const RowReader::Row &row) {
+            reader.read(sql, values, begin, row);
+        });
+    });
+    // The first part with rows holds the columns as one read would have taken them; parts with
+    // no rows before it add nothing.
+    std::size_t base = 0;
+    while (base + 1 < tables.size() && tables[base].rowCount() == 0)
+        ++base;
+    std::vector<ReportTable> rest(std::make_move_iterator(tables.begin() + std::ptrdiff_t(base) + 1),
+                                  std::make_move_iterator(tables.end()));
+    table = std::move(tables[base]);
+    return table.join(rest);
+}
+
+} // namespace
+
 ReportResult run(Database &db, const ReportQuery &query, const std::function<void(ReportTable &)> &prepare)
 {
     ReportResult result;
     auto table = std::make_shared<ReportTable>();
     try {
-        ReadSnapshot snapshot(db);
-        table->read(db, query.sql(), query.values());
+        const bool sliced = query.ordersByDateRange() && query.rangeFrom().isValid()
+                            && query.rangeFrom() < query.rangeTo();
+        if (sliced) {
+            ParallelReads reads(db);
+            if (!reads.parallel() || !readInSlices(reads, query, *table)) {
+                *table = ReportTable();
+                table->read(db, query.sql(), query.values());
+            }
+        } else {
+            ReadSnapshot snapshot(db);
+            table->read(db, query.sql(), query.values());
+        }
     } catch (const DbError &e) {
         result.error = e.text();
         return result;

@@ -30,11 +30,22 @@ public:
     QString sql() const;
     QVariantList values() const { return m_values; }
 
+    // Whether the rows come in the order of the date range's column first: then the rows of
+    // parts of the range, read one after another, are the rows of the whole range.
+    bool ordersByDateRange() const;
+    QDate rangeFrom() const { return m_from; }
+    QDate rangeTo() const { return m_to; }
+    // The values with the date range narrowed to the whole days `from` to `to`.
+    QVariantList values(const QDate &from, const QDate &to) const;
+
 private:
     QString m_select;
     QStringList m_conditions;
     QVariantList m_values;
     QString m_ordering;
+    QString m_dateColumn;
+    QDate m_from, m_to;
+    int m_dateValue = -1; // where the range's first value is in m_values
 };
 
 // What a run gives the window: the rows read into memory, or why it failed.

@@ -1,6 +1,7 @@
 #include "rules/reports/reporttable.h"
 
 #include "core/database.h"
+#include "core/parallelreads.h"
 #include "core/decimal.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <limits>
 #include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -56,6 +59,24 @@ double parsedNumber(QByteArrayView text)
 }
 
 } // namespace
+
+void *ReportTable::mapNew(std::size_t bytes)
+{
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void *ReportTable::mapAgain(void *block, std::size_t bytes, std::size_t newBytes)
+{
+    void *moved = mremap(block, bytes, newBytes, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
+void ReportTable::unmap(void *block, std::size_t bytes) noexcept
+{
+    if (block)
+        munmap(block, bytes);
+}
 
 QStringList ReportTable::columnNames() const
 {
@@ -265,12 +286,16 @@ std::int64_t ReportTable::sumMicros(int column, const QVector<int> &rows) const
 
 void ReportTable::read(const Database &db, const QString &sql, const QVariantList &params)
 {
+    read([&](const RowReader::Begin &begin, const RowReader::Row &row) { RowReader::read(db, sql, params, begin, row); });
+}
+
+void ReportTable::read(const Source &source)
+{
     // The server's key column that "select *" adds is no column of the report.
     QVector<int> kept;
     bool skips = false;
     QVector<RowReader::Cell> keptCells;
-    RowReader::read(
-        db, sql, params,
+    source(
         [&](const QVector<RowReader::Column> &columns) {
             const bool adding = m_columns.empty();
             for (int i = 0; i < columns.size(); ++i) {
@@ -354,4 +379,58 @@ void ReportTable::mapText(int column, const std::function<QString(const QString 
     mapped.chars.squeeze();
     c.chars = std::move(mapped.chars);
     c.offsets = std::move(mapped.offsets);
+}
+
+bool ReportTable::join(std::vector<ReportTable> &parts)
+{
+    std::vector<ReportTable *> adding;
+    std::size_t rows = std::size_t(m_rows);
+    for (ReportTable &part : parts) {
+        if (part.m_rows == 0)
+            continue;
+        if (part.m_columns.size() != m_columns.size())
+            return false;
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (part.m_columns[i].storage != m_columns[i].storage)
+                return false;
+        adding.push_back(&part);
+        rows += std::size_t(part.m_rows);
+    }
+    if (rows > std::size_t(std::numeric_limits<int>::max()))
+        throw std::bad_alloc();
+    // Column by column, at once: a part's texts are copied whole, and its rows' offsets moved
+    // past the texts before them.
+    ParallelReads::onThreads(int(m_columns.size()), [&](int column) {
+        Column &c = m_columns[std::size_t(column)];
+        if (c.storage == Storage::Number) {
+            c.numbers.reserve(rows);
+            for (ReportTable *part : adding) {
+                Column &p = part->m_columns[std::size_t(column)];
+                c.numbers.append(p.numbers.data(), p.numbers.size());
+                p.numbers = {};
+            }
+            return;
+        }
+        std::size_t chars = c.chars.size();
+        for (ReportTable *part : adding)
+            chars += part->m_columns[std::size_t(column)].chars.size();
+        if (chars > std::numeric_limits<quint32>::max())
+            throw std::bad_alloc(); // beyond what a row's offset can address
+        c.chars.reserve(chars);
+        c.offsets.reserve(rows);
+        for (ReportTable *part : adding) {
+            Column &p = part->m_columns[std::size_t(column)];
+            const auto base = quint32(c.chars.size());
+            c.chars.append(p.chars.data(), p.chars.size());
+            quint32 *to = c.offsets.extend(p.offsets.size());
+            for (std::size_t r = 0; r < p.offsets.size(); ++r)
+                to[r] = p.offsets[r] + base;
+            p.chars = {};
+            p.offsets = {};
+        }
+    });
+    m_rows = int(rows);
+    for (ReportTable *part : adding)
+        part->m_rows = 0;
+    return true;
 }

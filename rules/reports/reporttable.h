@@ -54,6 +54,14 @@ public:
     // Building: the columns, then the rows. read() takes both from a statement, leaving out the
     // server's surrogate key (Database::SurrogateKey); it throws DbError.
     void read(const Database &db, const QString &sql, const QVariantList &params);
+    // The same through any reader of a statement (a further connection's, say).
+    using Source = std::function<void(const RowReader::Begin &begin, const RowReader::Row &row)>;
+    void read(const Source &source);
+    // Appends the rows of `parts`, in order, and empties them: the tables a statement's reads of
+    // parts of its rows gave. A part with no rows adds nothing. When a part with rows holds its
+    // columns otherwise than this table (a column read as a number in one and as a text in the
+    // other), nothing changes and the answer is false. Throws std::bad_alloc.
+    bool join(std::vector<ReportTable> &parts);
     void addColumn(const QString &name, Storage storage);
     void appendRow(const RowReader::Cell *cells);
     void renameColumn(int column, const QString &name) { m_columns[column].name = name; }
@@ -87,7 +95,7 @@ private:
             swap(gone);
             return *this;
         }
-        ~Block() { std::free(m_data); }
+        ~Block() { release(); }
 
         const T *data() const { return m_data; }
         std::size_t size() const { return m_size; }
@@ -125,6 +133,11 @@ private:
             std::fill(m_data, m_data + n, value);
             m_size = n;
         }
+        void reserve(std::size_t n)
+        {
+            if (n > m_capacity)
+                grow(n - m_size);
+        }
         void squeeze()
         {
             if (m_capacity > m_size)
@@ -137,6 +150,8 @@ private:
             std::swap(m_data, other.m_data);
             std::swap(m_size, other.m_size);
             std::swap(m_capacity, other.m_capacity);
+            std::swap(m_mapped, other.m_mapped);
+            std::swap(m_mappedBytes, other.m_mappedBytes);
         }
         void grow(std::size_t more)
         {
@@ -146,21 +161,57 @@ private:
         }
         void resizeBlock(std::size_t capacity)
         {
+            // A large block is mapped on its own: its pages go back to the system when it is
+            // freed, and growing it remaps them. From the heap, the blocks of parts read on
+            // several threads leave their freed space behind in each thread's arena (a year's
+            // lines read in parts held some 200 megabytes more at their peak).
+            const std::size_t bytes = capacity * sizeof(T);
             if (capacity == 0) {
-                std::free(m_data);
+                release();
                 m_data = nullptr;
-            } else if (void *block = std::realloc(m_data, capacity * sizeof(T))) {
+            } else if (m_mapped || bytes >= MapFrom) {
+                const std::size_t length = (bytes + PageBytes - 1) / PageBytes * PageBytes;
+                void *block = m_mapped ? mapAgain(m_data, m_mappedBytes, length) : mapNew(length);
+                if (!block)
+                    throw std::bad_alloc();
+                if (!m_mapped) {
+                    if (m_size)
+                        std::memcpy(block, m_data, m_size * sizeof(T));
+                    std::free(m_data);
+                }
+                m_data = static_cast<T *>(block);
+                m_mapped = true;
+                m_mappedBytes = length;
+                capacity = length / sizeof(T);
+            } else if (void *block = std::realloc(m_data, bytes)) {
                 m_data = static_cast<T *>(block);
             } else {
                 throw std::bad_alloc();
             }
             m_capacity = capacity;
         }
+        void release() noexcept
+        {
+            if (m_mapped)
+                unmap(m_data, m_mappedBytes);
+            else
+                std::free(m_data);
+            m_mapped = false;
+            m_mappedBytes = 0;
+        }
 
         T *m_data = nullptr;
         std::size_t m_size = 0;
         std::size_t m_capacity = 0;
+        bool m_mapped = false;
+        std::size_t m_mappedBytes = 0;
     };
+    static constexpr std::size_t PageBytes = 4096;
+    static constexpr std::size_t MapFrom = 256 * 1024;
+    // Mapped blocks (nullptr when there is no memory).
+    static void *mapNew(std::size_t bytes);
+    static void *mapAgain(void *block, std::size_t bytes, std::size_t newBytes);
+    static void unmap(void *block, std::size_t bytes) noexcept;
 
     // A text column holds each text once where it can: most texts of a year of lines repeat
     // (the document's date, number and customer on each of its lines, a goods' name, unit and

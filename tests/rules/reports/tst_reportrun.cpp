@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "core/parallelreads.h"
 #include "rules/reports/cashreports.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
@@ -123,6 +124,58 @@ void fillYear(const Database &db, const QString &select)
         }
         db.execute(QStringLiteral("analyze %1").arg(table));
     }
+}
+
+// Every cell of a table as "kind:value", a missing value as "-", one string per row.
+QStringList cells(const ReportTable &table)
+{
+    QStringList out;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QVariant v = table.value(r, c);
+            row << QStringLiteral("%1:%2").arg(table.storage(c) == ReportTable::Storage::Number ? QStringLiteral("n") : QStringLiteral("t"),
+                                                v.isValid() ? table.text(r, c) : QStringLiteral("-"));
+        }
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The same statement read at once, on one connection: what a run must give.
+QStringList readAtOnce(Database &db, const ReportQuery &q)
+{
+    ReadSnapshot snapshot(db);
+    ReportTable table;
+    table.read(db, q.sql(), q.values());
+    return cells(table);
+}
+
+// Sales of `days` days from `first`: on each day two documents in the same first second of the
+// day and one in its last second (and one not approved), so whatever day a run cuts its range
+// at has lines on both sides. Lines repeat names and units across all days, and leave codes,
+// barcodes and amounts missing.
+void insertDays(Database &db, const QDate &first, int days)
+{
+    Transaction t(db);
+    for (int d = 0; d < days; ++d) {
+        const QString day = first.addDays(d).toString(QStringLiteral("yyyy-MM-dd"));
+        const struct
+        {
+            const char *suffix, *time, *sh;
+        } docs[] = {{"a", "00:00:00", "T"}, {"b", "00:00:00", "T"}, {"c", "23:59:59", "T"}, {"d", "12:00:00", "F"}};
+        for (const auto &doc : docs) {
+            const QString id = QStringLiteral("S%1%2").arg(d, 3, 10, QLatin1Char('0')).arg(QLatin1String(doc.suffix));
+            db.execute(QStringLiteral("insert into XSD_ZB (ID, RQ, SH, QK, KHMC) values (?, ?, ?, 0, ?)"),
+                       {id, day + QLatin1Char(' ') + QLatin1String(doc.time), QLatin1String(doc.sh),
+                        d % 3 ? QVariant(QStringLiteral("张三")) : QVariant()});
+            db.execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SPMC, TXM, DW, SL, JE, BZ) values "
+                                      "(?, NULL, '苹果', NULL, '斤', 1.5, NULL, ?), (?, 'G1', '苹果', '690', '斤', 2, 3.25, ?), "
+                                      "(?, 'G2', ?, NULL, NULL, NULL, 0.1, '')"),
+                       {id, id, id, day, id, QStringLiteral("名称%1").arg(d % 7)});
+        }
+    }
+    t.commit();
 }
 
 } // namespace
@@ -575,6 +628,154 @@ private slots:
         QCOMPARE(model.sum(QStringLiteral("JE")), 0.0);
         model.setFilter(QStringLiteral("k"), {QStringLiteral("BZ")});
         QCOMPARE(model.sum(QStringLiteral("JE")), 0.3);
+    }
+    // A run over many days reads its range in parts at once where the file allows; its rows,
+    // their order and every cell are those of one read of the whole range.
+    void partsGiveTheRowsOfOneRead_data()
+    {
+        QTest::addColumn<int>("startDay");
+        QTest::addColumn<int>("endDay");
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("all days") << 0 << 59 << false;
+        QTest::newRow("range wider than the lines") << -10 << 75 << false;
+        QTest::newRow("range inside the lines") << 7 << 40 << false;
+        QTest::newRow("two days") << 20 << 21 << false;
+        QTest::newRow("more parts than days") << 3 << 9 << false;
+        QTest::newRow("in the caller's transaction") << 0 << 59 << true;
+    }
+    void partsGiveTheRowsOfOneRead()
+    {
+        QFETCH(int, startDay);
+        QFETCH(int, endDay);
+        QFETCH(bool, inTransaction);
+        const QDate first(2024, 1, 1);
+        insertDays(db(), first, 60);
+        const ReportDefinition &d = lineQuery(QStringLiteral("bbxsdmx"));
+        const ReportQuery q = d.query(db(), first.addDays(startDay), first.addDays(endDay), {});
+        QVERIFY(q.ordersByDateRange());
+        if (!db().isServer() && ParallelReads::threads() > 1 && !inTransaction)
+            QVERIFY(ParallelReads(db()).parallel());
+        std::unique_ptr<Transaction> t;
+        if (inTransaction) {
+            t = std::make_unique<Transaction>(db());
+            // What the caller wrote and not yet committed is in the figures.
+            db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, SH, QK) values ('NEW', '2024-01-31 00:00:00', 'T', 0)"));
+            db().execute(QStringLiteral("insert into XSD_MX (ID, SPBM, SL) values ('NEW', 'G9', 7)"));
+        }
+        const QStringList expected = readAtOnce(db(), q);
+        const qsizetype days = std::min(endDay, 59) - std::max(startDay, 0) + 1;
+        QCOMPARE(expected.size(), days * 9 + (inTransaction ? 1 : 0));
+        const ReportResult r = ReportRun::run(db(), q);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(cells(*r.table), expected);
+        // The window's own run: the same rows, footer count and sums.
+        ReportModel model;
+        model.setTable(d.run(db(), first.addDays(startDay), first.addDays(endDay)).table);
+        QCOMPARE(model.rowCount(), int(expected.size()));
+        QCOMPARE(model.sum(QStringLiteral("JE")), 10.05 * double(days)); // three approved documents a day
+        model.setFilter(QStringLiteral("名称3"), {QStringLiteral("SPMC")});
+        int named = 0;
+        for (int day = std::max(startDay, 0); day <= std::min(endDay, 59); ++day)
+            named += day % 7 == 3 ? 3 : 0;
+        QCOMPARE(model.rowCount(), named);
+    }
+
+    // A column the statement does not type takes its kind from its first value; parts that
+    // took it differently are not joined, and the run is one read.
+    void partsOfAnUntypedColumn()
+    {
+        db().execute(QStringLiteral("insert into SRD_ZB (ID, XM, RQ, JE) values ('A', 'x', '2024-01-01 09:00:00', 1), "
+                                    "('B', 'x', '2024-06-30 09:00:00', 2), ('C', 'x', '2024-12-31 09:00:00', 3)"));
+        ReportQuery q(QStringLiteral("select ID, case when ID='A' then null else JE * 2 end as E from SRD_ZB"));
+        q.dateRange(QStringLiteral("RQ"), QDate(2024, 1, 1), QDate(2024, 12, 31)).orderBy(QStringLiteral("RQ, ID"));
+        const QStringList expected = readAtOnce(db(), q);
+        QCOMPARE(expected.size(), 3);
+        const ReportResult r = ReportRun::run(db(), q);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(cells(*r.table), expected);
+    }
+
+    void ordersByDateRange_data()
+    {
+        QTest::addColumn<QString>("ordering");
+        QTest::addColumn<bool>("byDate");
+        QTest::newRow("date then number") << "z.RQ, z.ID" << true;
+        QTest::newRow("other spelling, ascending") << " Z.rq  asc ,ID" << true;
+        QTest::newRow("date alone") << "z.RQ" << true;
+        QTest::newRow("descending") << "z.RQ desc, z.ID" << false;
+        QTest::newRow("another column first") << "z.ID, z.RQ" << false;
+        QTest::newRow("a longer name") << "z.RQX, z.ID" << false;
+        QTest::newRow("no ordering") << "" << false;
+    }
+    void ordersByDateRange()
+    {
+        QFETCH(QString, ordering);
+        QFETCH(bool, byDate);
+        ReportQuery q(QStringLiteral("select * from XSD_ZB z"));
+        q.dateRange(QStringLiteral("z.RQ"), First, Last).orderBy(ordering);
+        QCOMPARE(q.ordersByDateRange(), byDate);
+        QVERIFY(!ReportQuery().orderBy(QStringLiteral("z.RQ")).ordersByDateRange()); // no range
+    }
+
+    // Joined parts give back every text, number and missing value of each part, in order, and
+    // the quick filter finds texts of every part.
+    void joinedParts()
+    {
+        const QString longText(300, QLatin1Char('x'));
+        std::vector<ReportTable> parts;
+        parts.push_back(textTable({QStringLiteral("苹果"), QStringLiteral("苹果"), QVariant()}));
+        parts.push_back(textTable({}));
+        parts.push_back(textTable({QStringLiteral("苹果"), longText, 2.5}));
+        parts.push_back(textTable({QString(), QStringLiteral("梨 Pear")}));
+        ReportTable table = textTable({QStringLiteral("梨")});
+        QVERIFY(table.join(parts));
+        const QStringList all{"梨", "苹果", "苹果", "", "苹果", longText, "2.5", "", "梨 Pear"};
+        QCOMPARE(texts(table), all);
+        QCOMPARE(table.matching({0}, QStringLiteral("梨")), (QVector<int>{0, 8}));
+        QCOMPARE(table.matching({0}, QStringLiteral("pEAR")), QVector<int>{8});
+        QCOMPARE(table.matching({0}, QStringLiteral("2.5")), QVector<int>{6});
+        for (const ReportTable &p : parts)
+            QCOMPARE(p.rowCount(), 0);
+        // A part holding the column as numbers is not joined, and nothing changes.
+        ReportTable numbers;
+        numbers.addColumn(QStringLiteral("T"), ReportTable::Storage::Number);
+        RowReader::Cell cell;
+        cell.kind = RowReader::Cell::Kind::Number;
+        cell.number = 4;
+        numbers.appendRow(&cell);
+        std::vector<ReportTable> other;
+        other.push_back(textTable({QStringLiteral("a")}));
+        other.push_back(std::move(numbers));
+        QVERIFY(!table.join(other));
+        QCOMPARE(texts(table), all);
+        QCOMPARE(other.front().rowCount(), 1);
+    }
+    // Columns of many texts, past the size from which their blocks are mapped on their own:
+    // every text comes back, also in a copy and after joining.
+    void largeColumnsComeBackWhole()
+    {
+        QVariantList first, second;
+        for (int i = 0; i < 70000; ++i) {
+            first << QStringLiteral("商品%1").arg(i);
+            second << (i % 5 ? QVariant(QStringLiteral("code-%1").arg(i * 7)) : QVariant());
+        }
+        ReportTable table = textTable(first);
+        const QStringList expected = texts(table);
+        QCOMPARE(expected.size(), 70000);
+        QCOMPARE(expected.at(69999), QStringLiteral("商品69999"));
+        ReportTable copy = table;
+        copy = table; // over a block already mapped
+        QCOMPARE(texts(copy), expected);
+        std::vector<ReportTable> parts;
+        parts.push_back(textTable(second));
+        parts.push_back(std::move(copy));
+        QVERIFY(table.join(parts));
+        QCOMPARE(table.rowCount(), 210000);
+        QCOMPARE(texts(table).mid(0, 70000), expected);
+        QCOMPARE(table.text(70000 + 7, 0), QStringLiteral("code-49"));
+        QCOMPARE(table.text(70000 + 5, 0), QString());
+        QCOMPARE(texts(table).mid(140000), expected);
+        QCOMPARE(table.matching({0}, QStringLiteral("商品69999")), (QVector<int>{69999, 209999}));
     }
 };
 
