@@ -184,6 +184,18 @@ void BM_SalesLinesOneDay(benchmark::State &state)
 }
 BENCHMARK(BM_SalesLinesOneDay)->Unit(benchmark::kMillisecond);
 
+// Two days: the shortest range read in parts, so what opening the parts' connections costs shows.
+void BM_SalesLinesTwoDays(benchmark::State &state)
+{
+    const ReportDefinition &d = *LineQueries::find(QStringLiteral("bbxsdmx"));
+    Shown shown(d);
+    for (auto _ : state)
+        if (!run(state, d, QDate(2026, 6, 29), QDate(2026, 6, 30), shown))
+            break;
+    state.counters["rows"] = shown.rows.rowCount();
+}
+BENCHMARK(BM_SalesLinesTwoDays)->Unit(benchmark::kMillisecond);
+
 // One keystroke over the year's lines, every field of the choice "全部" searched.
 void BM_SalesLinesFilterKeystroke(benchmark::State &state)
 {
