@@ -4,6 +4,7 @@
 #include "backoffice/masterdata/tbm_kh.h"
 #include "backoffice/masterdata/tformsp.h"
 #include "bench/support/benchdb.h"
+#include "bench/support/benchshop.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
@@ -32,18 +33,6 @@ TDM_CS *dm = nullptr;
 QString usedGoods;   // on sales lines
 QString unusedGoods; // on no line: every table is asked
 
-// A line of /proc/self/status in megabytes ("VmRSS:" now, "VmHWM:" the peak).
-double statusMegabytes(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // The root of the tree lists every goods row; the window is shown and painted. Untimed after
 // that: rest_ms, reading the rows not read yet at once (as the filter does); shown_MB and

@@ -31,18 +31,6 @@ TDM_CS *dm = nullptr;
 const QDate FirstDay(2026, 1, 1);
 const QDate LastDay(2026, 12, 31);
 
-// Resident and peak memory of the process, in megabytes, from /proc/self/status.
-double statusMegabytes(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // What the window holds after a run: the rows, the grid's model over them and the sums.
 struct Shown

@@ -61,3 +61,6 @@ private:
     char *m_buffer = nullptr;
     std::size_t m_size = 0;
 };
+
+// Resident ("VmRSS:") or peak ("VmHWM:") memory of the process in megabytes, from /proc/self/status.
+double statusMegabytes(const char *key);
