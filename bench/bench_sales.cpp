@@ -86,6 +86,27 @@ BENCHMARK(BM_ScanScaleLabelToLine)->Iterations(2000)->Unit(benchmark::kMilliseco
 // flag. One iteration is one approval; the cancellation after it (untimed) puts stock and member
 // back, so every approval starts from the same shop. The counters give the approval's median and
 // 99th percentile and the cancellation's median in milliseconds.
+// On the server: one approval and cancellation more, untimed, with the round trips of each.
+template<typename Document>
+bool countRoundTrips(benchmark::State &state, Document &doc, const ScriptedResponder &responder)
+{
+    bool approved = false;
+    {
+        RoundTrips approving(dm->db());
+        approved = doc.setApproved(true);
+        state.counters["round_trips"] = approving.count();
+    }
+    bool cancelled = false;
+    if (approved) {
+        RoundTrips cancelling(dm->db());
+        cancelled = doc.setApproved(false);
+        state.counters["cancel_round_trips"] = cancelling.count();
+    }
+    if (!cancelled)
+        state.SkipWithError(qPrintable(responder.lastText()));
+    return cancelled;
+}
+
 void BM_ApproveSale(benchmark::State &state)
 {
     const QString number = QStringLiteral("2026063085399998");
@@ -105,25 +126,8 @@ void BM_ApproveSale(benchmark::State &state)
         {number});
     const QVariant lastPurchase = dm->db().scalar(QStringLiteral("select ZJRQ from BM_KH where BM=?"),
                                                   {member.value(QStringLiteral("BM"))});
-    if (onServer) {
-        // One approval and cancellation more, untimed.
-        bool approved = false;
-        {
-            RoundTrips approving(dm->db());
-            approved = doc.setApproved(true);
-            state.counters["round_trips"] = approving.count();
-        }
-        bool cancelled = false;
-        if (approved) {
-            RoundTrips cancelling(dm->db());
-            cancelled = doc.setApproved(false);
-            state.counters["cancel_round_trips"] = cancelling.count();
-        }
-        if (!cancelled) {
-            state.SkipWithError(qPrintable(responder.lastText()));
-            return;
-        }
-    }
+    if (onServer && !countRoundTrips(state, doc, responder))
+        return;
     std::vector<double> approve;
     std::vector<double> cancel;
     for (auto _ : state) {
@@ -222,25 +226,8 @@ void BM_ApproveReturn(benchmark::State &state)
     QStringList standing;
     for (const QSqlRecord &r : dm->db().rows(QStringLiteral("select SPBM from KC_KCDTB where SCPH='0'")))
         standing << r.value(0).toString();
-    if (onServer) {
-        // One approval and cancellation more, untimed, as the sale's.
-        bool approved = false;
-        {
-            RoundTrips approving(dm->db());
-            approved = doc.setApproved(true);
-            state.counters["round_trips"] = approving.count();
-        }
-        bool cancelled = false;
-        if (approved) {
-            RoundTrips cancelling(dm->db());
-            cancelled = doc.setApproved(false);
-            state.counters["cancel_round_trips"] = cancelling.count();
-        }
-        if (!cancelled) {
-            state.SkipWithError(qPrintable(responder.lastText()));
-            return;
-        }
-    }
+    if (onServer && !countRoundTrips(state, doc, responder))
+        return;
     std::vector<double> approve;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
