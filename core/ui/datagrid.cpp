@@ -573,7 +573,12 @@ DataGrid::DataGrid(QWidget *parent)
     m_corner->hide();
 
     connect(m_main->verticalScrollBar(), &QScrollBar::valueChanged, m_frozenView->verticalScrollBar(), &QScrollBar::setValue);
-    connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged, m_main->verticalScrollBar(), &QScrollBar::setValue);
+    // Only a frozen pane on screen leads: a hidden one lays out no rows that arrive later, so its
+    // range, still that of the rows it last saw, would pull the main pane back up.
+    connect(m_frozenView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_frozenView->isVisible())
+            m_main->verticalScrollBar()->setValue(value);
+    });
 
     QScrollBar *inner = m_main->horizontalScrollBar();
     connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {

@@ -58,12 +58,12 @@ QStringList treeCaptions(const QTreeWidget *tree)
 
 // More goods than the window reads at once: 030000 to 030599, category "03".
 constexpr int ManyGoods = 600;
-void addManyGoods(Database &db)
+void addManyGoods(Database &db, int count = ManyGoods)
 {
     db.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('03', '日用')"));
     Transaction t(db);
     QSqlQuery q = db.prepare(QStringLiteral("insert into BM_SP (BM, MC, LB, JP) values (?, ?, '03', 'old')"));
-    for (int i = 0; i < ManyGoods; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString code = QStringLiteral("03%1").arg(i, 4, 10, QLatin1Char('0'));
         db.run(q, {code, QStringLiteral("日用品") + code});
     }
@@ -366,6 +366,22 @@ private slots:
         QCOMPARE(shown, stored);
         QCOMPARE(w.countBox()->text(), QString::number(all));
         QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // Ctrl+End over a list filled while idle goes to the last goods of all, and shows it.
+    void ctrlEndAfterTheListFilled()
+    {
+        addManyGoods(db(), 5000);
+        ScriptedResponder boxes;
+        TFormSP w(dm());
+        w.show();
+        QTRY_VERIFY(w.goods().isComplete());
+        QTableView *view = w.grid()->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view->currentIndex().row(), 5000 + 3 - 1);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
     }
 
     // What works on the list sees every goods, those not read yet too: the filter, the new
