@@ -1,6 +1,7 @@
 #include "rules/reports/approvedlines.h"
 
 #include "core/database.h"
+#include "rules/reports/reportrun.h"
 
 #include <algorithm>
 
@@ -62,17 +63,16 @@ QVector<Slice> slices(const Database &db, const char *header, const QVector<Rang
         const Range &r = ranges.at(i);
         // The first slice begins on the range's first day and the last ends on its last, so a
         // document dated outside the days seen here is read all the same.
-        Slice slice{i, r.from, r.to};
+        const qsizetype begun = out.size();
         if (length > 0) {
             const auto [from, to] = clipped(r);
-            for (QDate cut = from.addDays(length); cut <= to; cut = cut.addDays(length)) {
-                slice.to = cut.addDays(-1);
-                out.append(slice);
-                slice.from = cut;
-            }
-            slice.to = r.to;
+            for (const auto &[first, last] : ReportRun::daySlices(from, to, length))
+                out.append(Slice{i, first, last});
         }
-        out.append(slice);
+        if (out.size() == begun)
+            out.append(Slice{i, r.from, r.to});
+        out[begun].from = r.from;
+        out.last().to = r.to;
     }
     return out;
 }

@@ -70,18 +70,13 @@ namespace {
 // could not be joined (a column read as a number in one part and as a text in another).
 bool readInSlices(ParallelReads &reads, const ReportQuery &query, ReportTable &table)
 {
-    const QDate from = query.rangeFrom();
-    const qint64 days = from.daysTo(query.rangeTo()) + 1;
-    const int parts = int(std::min<qint64>(reads.usefulParts(), days));
-    const qint64 length = (days + parts - 1) / parts;
+    const qint64 days = query.rangeFrom().daysTo(query.rangeTo()) + 1;
+    const qint64 pieces = std::min<qint64>(reads.usefulParts(), days);
+    const auto slices = daySlices(query.rangeFrom(), query.rangeTo(), (days + pieces - 1) / pieces);
     const QString sql = query.sql();
-    std::vector<ReportTable> tables(static_cast<std::size_t>(parts));
-    reads.run(parts, [&](int part, const ParallelReads::Reader &reader) {
-        const QDate first = from.addDays(part * length);
-        const QDate last = part + 1 == parts ? query.rangeTo() : std::min(from.addDays((part + 1) * length - 1), query.rangeTo());
-        if (first > last)
-            return; // the days ran out before the parts did
-        const QVariantList values = query.values(first, last);
+    std::vector<ReportTable> tables(static_cast<std::size_t>(slices.size()));
+    reads.run(int(slices.size()), [&](int part, const ParallelReads::Reader &reader) {
+        const QVariantList values = query.values(slices.at(part).first, slices.at(part).second);
         tables[std::size_t(part)].read([&](const RowReader::Begin &begin, const RowReader::Row &row) {
             reader.read(sql, values, begin, row);
         });
@@ -98,6 +93,14 @@ bool readInSlices(ParallelReads &reads, const ReportQuery &query, ReportTable &t
 }
 
 } // namespace
+
+QVector<std::pair<QDate, QDate>> daySlices(const QDate &from, const QDate &to, qint64 length)
+{
+    QVector<std::pair<QDate, QDate>> out;
+    for (QDate first = from; first <= to; first = first.addDays(length))
+        out.append({first, std::min(first.addDays(length - 1), to)});
+    return out;
+}
 
 ReportResult run(Database &db, const ReportQuery &query, const std::function<void(ReportTable &)> &prepare)
 {

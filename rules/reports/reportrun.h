@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 class Database;
@@ -62,5 +63,9 @@ namespace ReportRun {
 // before the answer, and `prepare` (when given) finishes the rows. Never throws: a failure is
 // `ok` false with the database's text and no rows.
 ReportResult run(Database &db, const ReportQuery &query, const std::function<void(ReportTable &)> &prepare = {});
+
+// The days from `from` to `to` (both included) cut into runs of `length` days, the last
+// shorter where the days run out, in order; none when `to` is before `from`.
+QVector<std::pair<QDate, QDate>> daySlices(const QDate &from, const QDate &to, qint64 length);
 
 } // namespace ReportRun
