@@ -105,6 +105,7 @@ TFormSP::TFormSP(TDM_CS &dm, QWidget *parent)
     connect(grid(), &DataGrid::rowDoubleClicked, this, &TFormSP::showPicture);
 
     m_tree->setObjectName(QStringLiteral("categoryTree"));
+    m_tree->setAccessibleName(QStringLiteral("商品类别"));
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(180);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -204,6 +205,11 @@ void TFormSP::clearGoods()
         Messages::plain(QStringLiteral("您没有权操作，请联系管理员！"));
         return;
     }
+    // One key must not empty the goods table: Enter answers "否".
+    if (Messages::question(QStringLiteral("您确信要清空全部商品资料吗？"), QStringLiteral("提示"), Messages::Buttons::YesNo,
+                           Messages::Icon::Question, Messages::Answer::No)
+        != Messages::Answer::Yes)
+        return;
     try {
         GoodsTable::clearAll(dataModule().db());
     } catch (const DbError &e) {

@@ -152,6 +152,7 @@ QWidget *TBMSZ::buildOtherPage()
     auto *page = new QWidget(this);
     m_points = new QLineEdit(page);
     m_points->setMaximumWidth(80);
+    m_points->setAccessibleName(QStringLiteral("介绍新客户获得积分"));
     auto *pointsRow = new QHBoxLayout;
     pointsRow->addWidget(m_points);
     pointsRow->addWidget(new QLabel(QStringLiteral("积分"), page));
