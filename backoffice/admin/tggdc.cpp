@@ -31,6 +31,7 @@ TGGDC::TGGDC(TDM_CS &dm, QWidget *parent)
     m_folder->setMaxLength(255);
     auto *pick = new QToolButton;
     pick->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    pick->setAccessibleName(QStringLiteral("选择文件存放位置"));
     pick->setAutoRaise(true);
     pick->setFocusPolicy(Qt::NoFocus);
     connect(pick, &QToolButton::clicked, this, &TGGDC::chooseFolder);

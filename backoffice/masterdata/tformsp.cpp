@@ -88,7 +88,8 @@ TFormSP::TFormSP(TDM_CS &dm, QWidget *parent)
     // 过滤：[box] 共有 [n] 行商品 整行复制 整行粘贴 navigator 清空商品资料
     m_count->setObjectName(QStringLiteral("countBox"));
     m_count->setEnabled(false);
-    m_count->setFixedWidth(70);
+    // Narrow, so the bar fits the work area of a 1024×768 screen.
+    m_count->setFixedWidth(50);
     m_paste->setEnabled(false);
     filterBar()->removeWidget(navigator());
     int at = filterBar()->count() - 1; // before the stretch

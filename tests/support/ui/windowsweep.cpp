@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTextBrowser>
 #include <QTextEdit>
 
 #include <limits>
@@ -249,6 +250,21 @@ QStringList tabTraps(QWidget *window)
     for (QWidget *box : std::as_const(boxes)) {
         auto *plain = qobject_cast<QPlainTextEdit *>(box);
         auto *rich = qobject_cast<QTextEdit *>(box);
+        if (qobject_cast<QTextBrowser *>(box)) {
+            // Tab walks a page's links, and leaves after the last one when the window has
+            // another control to go to (Tab stays inside a window of the work area).
+            bool elsewhere = false;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                elsewhere = elsewhere
+                            || (w != box && !box->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                                && (w->focusPolicy() & Qt::TabFocus));
+            box->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 200 && QApplication::focusWidget() == box; ++i)
+                QTest::keyClick(box, Qt::Key_Tab);
+            if (elsewhere && QApplication::focusWidget() == box)
+                out << QStringLiteral("%1: %2 keeps Tab").arg(window->windowTitle(), box->objectName());
+            continue;
+        }
         const bool readOnly = plain ? plain->isReadOnly() : rich->isReadOnly();
         const QString before = plain ? plain->toPlainText() : rich->toPlainText();
         if (plain)
