@@ -136,6 +136,13 @@ private slots:
             dialog->show();
             QTest::qWait(20);
             problems << WindowSweep::unlabelledBoxes(dialog);
+            // Opened and left untouched, it closes on Esc.
+            QApplication::setActiveWindow(dialog);
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused && dialog->isAncestorOf(focused) ? focused : dialog, Qt::Key_Escape);
+            QTest::qWait(20);
+            if (dialog->isVisible())
+                problems << QStringLiteral("Esc leaves it open: ") + dialog->windowTitle();
             dialog->hide();
         }
         QVERIFY(swept >= 5);
