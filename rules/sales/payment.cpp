@@ -216,8 +216,9 @@ SalePayment::Outcome SalePayment::confirm()
         return {Decimal::RangeError::text()};
     m_change = change;
     emit changed();
+    // Short: the box of the way chosen to pay, the cash box when paid in parts.
     if (Decimal::compare(change, 0) < 0)
-        return {ShortPaymentText};
+        return {ShortPaymentText, boxOf(m_choice)};
     if (Decimal::compare(amounts[StoredValue], target->paymentCustomerBalance()) > 0)
         return {StoredValueShortText, StoredValue};
 

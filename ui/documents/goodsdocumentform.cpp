@@ -125,6 +125,8 @@ bool GoodsDocumentForm::approve()
     showRecord();
     if (done)
         afterApprovalSteps(true);
+    else
+        focusRefusedBox();
     return done;
 }
 
@@ -275,6 +277,9 @@ void GoodsDocumentForm::deleteCurrentLine()
     record().lines().removeLine(row);
     if (!record().lines().isEmpty())
         setCurrentLine(std::min(row, record().lines().count() - 1));
+    // The next scan goes to the entry box, never into a cell of the line below.
+    if (m_entry->isEnabled())
+        m_entry->setFocus(Qt::OtherFocusReason);
 }
 
 GridNavigator *GoodsDocumentForm::useGridNavigator(NavigatorLock lock)

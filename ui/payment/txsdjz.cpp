@@ -177,6 +177,9 @@ void TXSDJZ::payFor(const QString &tag, const QString &due)
     m_payment.setDueText(due);
     m_payment.setText(SalePayment::Cash, due);
     m_payment.takeCaller(tag);
+    // The amount due just put into the cash box is replaced by the cash typed.
+    if (focusWidget() == m_boxes[SalePayment::Cash])
+        m_boxes[SalePayment::Cash]->selectAll();
 }
 
 void TXSDJZ::showPayment()
@@ -235,13 +238,17 @@ void TXSDJZ::ShowGX(int kind, double amount)
 
 void TXSDJZ::confirm()
 {
+    // A refusal without a box of its own concerns the box being typed in.
+    QLineEdit *typedIn = nullptr;
+    for (QLineEdit *box : m_boxes) {
+        if (box == focusWidget())
+            typedIn = box;
+    }
     const SalePayment::Outcome outcome = m_payment.confirm();
     if (!outcome.refusal.isEmpty()) {
         Messages::information(outcome.refusal, Caption);
-        if (outcome.box >= 0 && m_boxes[outcome.box]->isEnabled()) {
-            m_boxes[outcome.box]->setFocus();
-            m_boxes[outcome.box]->selectAll();
-        }
+        // The refused figure selected: the corrected amount typed replaces it.
+        WholeTextEntry::takeFocus(outcome.box >= 0 ? m_boxes[outcome.box] : typedIn);
         return;
     }
     // Whatever the approval's outcome: it has shown its own messages.
