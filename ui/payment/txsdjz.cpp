@@ -238,10 +238,10 @@ void TXSDJZ::ShowGX(int kind, double amount)
 
 void TXSDJZ::confirm()
 {
-    // A refusal without a box of its own concerns the box being typed in.
-    QLineEdit *typedIn = nullptr;
+    // A refusal without a box of its own concerns the box being typed in, else the cash.
+    QLineEdit *typedIn = m_boxes[SalePayment::Cash];
     for (QLineEdit *box : m_boxes) {
-        if (box == focusWidget())
+        if (box == focusWidget() && box->isEnabled())
             typedIn = box;
     }
     const SalePayment::Outcome outcome = m_payment.confirm();
