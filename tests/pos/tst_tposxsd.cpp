@@ -680,29 +680,48 @@ private slots:
                  customer == QLatin1String("0002") ? 4.0 : 0.0);
     }
 
-    // A member's card typed into 客户 and Enter: the member is found and the keyboard is in the
-    // goods entry box, so the next scans are lines of the member's sale.
-    void memberByCardThenScans()
+    void customerTypedThenScans_data()
     {
+        QTest::addColumn<bool>("nameBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("member's card") << false << "6200000002" << "0002" << "钱二";
+        QTest::newRow("walk-in's name") << true << "张先生" << "999" << "张先生";
+    }
+    // A member's card typed into 客户 and Enter, or the walk-in buyer's name and Enter: the
+    // keyboard is in the goods entry box, so the next scans are lines of the sale (not digits
+    // choosing a price level).
+    void customerTypedThenScans()
+    {
+        QFETCH(bool, nameBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
         addMembers();
         ScriptedResponder responder;
         auto screen = shownScreen();
         const QString number = screen->numberBox()->text();
-        screen->customerCodeBox()->setFocus(Qt::TabFocusReason);
-        retype(screen->customerCodeBox(), QStringLiteral("6200000002"));
+        QLineEdit *box = nameBox ? screen->customerNameBox() : screen->customerCodeBox();
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        typeAtFocus(typed);
         enterAtFocus();
-        QTRY_COMPARE(screen->customerNameBox()->text(), QStringLiteral("钱二"));
+        QTRY_COMPARE(screen->customerNameBox()->text(), name);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
         for (int i = 0; i < 2; ++i) {
             typeAtFocus(QStringLiteral("6900002"));
             enterAtFocus();
         }
         QCOMPARE(screen->document().lines().count(), 2);
+        QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("0"));
         QCOMPARE(responder.texts(), QStringList{});
         screen->suspendButton()->click();
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("挂单成功！")});
-        QCOMPARE(db().scalar(QStringLiteral("select KHBM from XSD_ZB where ID=?"), {number}).toString(),
-                 QStringLiteral("0002"));
+        const QSqlRecord head = db().rows(QStringLiteral("select KHBM, KHMC, ZJE from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(head.value(0).toString(), code);
+        QCOMPARE(head.value(1).toString(), name);
+        QCOMPARE(head.value(2).toDouble(), 8.0);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX where ID=?"), {number}).toInt(), 2);
     }
 

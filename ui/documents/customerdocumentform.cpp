@@ -150,14 +150,16 @@ void CustomerDocumentForm::showCustomerBoxes()
 
 bool CustomerDocumentForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched == m_code) {
+    if (event->type() == QEvent::KeyPress && (watched == m_code || watched == m_name)) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        auto *box = static_cast<QLineEdit *>(watched);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !m_code->text().isEmpty()
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !box->text().isEmpty()
             && quickEntryBox()->isEnabled()) {
-            // A code or card typed and Enter: the customer is looked up on leaving the box, and
-            // the next scan goes to the goods (the walk-in's name box or an unknown code take
-            // the focus back from there).
+            // A code or card typed and Enter, or the walk-in's name: the next scan goes to the
+            // goods, never into the price level, where its digits would choose a level. The
+            // code is looked up on leaving its box; the walk-in's name box or an unknown code
+            // take the focus back from there.
             quickEntryBox()->setFocus(Qt::TabFocusReason);
             return true;
         }
