@@ -5,8 +5,8 @@
 #include "core/ui/datagrid.h"
 
 #include <QAbstractItemModel>
-#include <QCoreApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
