@@ -757,6 +757,36 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB where ID=?"), {number}).toDouble(), 16.34);
     }
 
+    // A scan typed into a line's goods code in the grid is refused and its line goes; the
+    // keyboard is then back in the goods entry box, so the next scan is a line and no other
+    // line is lost to it.
+    void scanIntoAGoodsCellGivesTheEntryBoxBack()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTableView *view = screen->grid()->view();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+        view->setCurrentIndex(view->model()->index(0, screen->grid()->column(screen->grid()->columnIndex(QStringLiteral("SPBM"))).sourceColumn));
+        typeAtFocus(QStringLiteral("6900003")); // goods without stock
+        enterAtFocus();
+        QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
+        QCOMPARE(screen->document().lines().count(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        typeAtFocus(QStringLiteral("6900002"));
+        enterAtFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(responder.texts().size(), 1);
+        QCOMPARE(screen->document().lines().count(), 2);
+        QStringList goods;
+        for (int r = 0; r < screen->document().lines().count(); ++r)
+            goods << screen->document().lines().value(r, QStringLiteral("SPBM")).toString();
+        goods.sort();
+        QCOMPARE(goods, (QStringList{"0001", "0002"}));
+    }
+
     // "付款金额不能小于应付金额！": the cash typed is selected, so the amount typed next replaces
     // it and the sale stores what the cashier saw. Real message boxes, answered with Enter.
     void shortCashIsReplacedByTheNextAmount()
