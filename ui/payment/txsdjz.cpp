@@ -177,9 +177,6 @@ void TXSDJZ::payFor(const QString &tag, const QString &due)
     m_payment.setDueText(due);
     m_payment.setText(SalePayment::Cash, due);
     m_payment.takeCaller(tag);
-    // The amount due just put into the cash box is replaced by the cash typed.
-    if (focusWidget() == m_boxes[SalePayment::Cash])
-        m_boxes[SalePayment::Cash]->selectAll();
 }
 
 void TXSDJZ::showPayment()

@@ -348,7 +348,8 @@ private slots:
         QVERIFY2(other.com_init(2, 2400), qPrintable(other.errorString()));
     }
 
-    // A display port that does not open: the message, and the payment goes on.
+    // A display port that does not open: the message, and the payment goes on, with the amount
+    // due in the cash box selected so that the cash typed replaces it.
     void displayPortThatDoesNotOpen()
     {
         ScriptedResponder responder;
@@ -357,8 +358,16 @@ private slots:
         TXSDJZ *d = dialog();
         d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("串口打开失败，请检查是否有别的程序占用！")});
-        QTest::keyClick(d->amountBox(SalePayment::Cash), Qt::Key_F5);
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QLineEdit *cash = d->amountBox(SalePayment::Cash);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cash));
+        QTRY_COMPARE(cash->selectedText(), QStringLiteral("35.50"));
+        QTest::keyClicks(cash, QStringLiteral("40"));
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("4.50"));
+        QTest::keyClick(cash, Qt::Key_F5);
         QCOMPARE(window.approvals, 1);
+        QCOMPARE(window.written.value(0).cash, 40.0);
         QCOMPARE(responder.messages().size(), 1);
     }
 };
