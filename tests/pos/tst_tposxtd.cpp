@@ -335,6 +335,29 @@ private slots:
         QCOMPARE(refund->selectedText(), QString());
     }
 
+    // A refund typed with a stray key is no amount: refused, the refund stored from what was
+    // typed before it shown again and selected, so the refund typed next replaces it.
+    void refusedRefundIsSelected()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QLineEdit *refund = screen->refundBox();
+        refund->setFocus(Qt::TabFocusReason);
+        const QString due = screen->amountDueBox()->text();
+        QTRY_COMPARE(refund->selectedText(), due);
+        QTest::keyClicks(refund, QStringLiteral("3x"));
+        QTest::keyClick(refund, Qt::Key_Return);
+        QCOMPARE(responder.texts().size(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(refund));
+        QCOMPARE(refund->text(), QStringLiteral("3.00"));
+        QTRY_COMPARE(refund->selectedText(), QStringLiteral("3.00"));
+        QTest::keyClicks(refund, QStringLiteral("5"));
+        QCOMPARE(refund->text(), QStringLiteral("5"));
+        QCOMPARE(screen->document().header(QStringLiteral("SF")).toDouble(), 5.0);
+    }
+
     // Printing a return without a customer says so and prints nothing, not even a save.
     void printWithoutCustomer()
     {
