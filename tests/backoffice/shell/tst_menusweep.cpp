@@ -111,6 +111,22 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The main window's own boxes and buttons (the banner's folder button) have names too.
+    void mainWindowControlsAreNamed()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        Tform1 main(home.dm());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QStringList problems = WindowSweep::unlabelledBoxes(&main) + WindowSweep::unnamedControls(&main);
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        main.close();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
     // The dialogs the program makes at start-up for the whole run (choosers, payment, add member,
     // goods picture, ...) name their boxes as well.
     void runWideDialogsNameTheirBoxes()
