@@ -25,7 +25,7 @@ namespace {
 constexpr qsizetype MaxEntryXmlBytes = 16 << 20;       // workbook.xml and its relationships
 constexpr qsizetype MaxMarkupBytes = 4 << 20;          // one tag, comment, CDATA or reference
 constexpr qsizetype MaxRowTextBytes = 16 << 20;        // the texts of one row
-constexpr qsizetype MaxSharedStringBytes = 512 << 20;  // the shared strings together
+constexpr qsizetype MaxSharedStringBytes = 512 << 20;  // the shared strings together, 32 bytes more each
 const QString Broken = QStringLiteral("文件已损坏");
 
 struct ZipCloser
@@ -661,7 +661,8 @@ SharedStrings sharedStrings(unzFile zip, QString *why)
                 *why = scan.error().isEmpty() ? Broken : scan.error();
                 break;
             }
-            total += text.size();
+            // Each string costs its bytes and its place in the list: many empty ones count too.
+            total += text.size() + 32;
             if (total > MaxSharedStringBytes) {
                 *why = Broken;
                 break;

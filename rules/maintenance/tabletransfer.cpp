@@ -1122,7 +1122,8 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
 
     ImportPlan plan(db, table, file);
     // Any failure is said with the file and the table; the table is left as it was.
-    auto run = [&](const std::function<void()> &step) {
+    // `reason` is what the user reads when the database's own words are English.
+    auto run = [&](const QString &reason, const std::function<void()> &step) {
         try {
             step();
         } catch (const Refusal &r) {
@@ -1130,12 +1131,11 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         } catch (const Failed &) {
             throw;
         } catch (const DbError &e) {
-            throw plan.failed(userReason(e, format == Format::Dat ? QStringLiteral("无法读取，文件已损坏或不是数据文件")
-                                                                  : QStringLiteral("无法导入")));
+            throw plan.failed(userReason(e, reason));
         }
     };
     auto replacing = [&](const std::function<void()> &insert) {
-        run([&] {
+        run(QStringLiteral("写入数据库失败，表没有改变"), [&] {
             Transaction transaction(db);
             GoodsIndexPause index(db, table);
             if (mode == Mode::Replace)
@@ -1151,7 +1151,7 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         QString source;
         QStringList from;
         // The whole file is read and checked before the table is touched.
-        run([&] {
+        run(QStringLiteral("无法读取，文件已损坏或不是数据文件"), [&] {
             dat.emplace(db, file);
             source = datSource(plan, dat->db());
             from = datColumns(plan, dat->db(), source);
@@ -1159,14 +1159,14 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
                      QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)));
         });
         if (mode == Mode::Add)
-            run([&] { plan.checkAgainstTable(db); });
+            run(QStringLiteral("无法读取表中已有的行"), [&] { plan.checkAgainstTable(db); });
         replacing([&] { importRowsFromDat(db, plan, *dat, source, from); });
         return true;
     }
     // Read twice, so a sheet of many rows never sits in memory: checked whole first, then written.
-    run([&] { sheetPass(plan, file, oldFormat, nullptr); });
+    run(QStringLiteral("无法读取"), [&] { sheetPass(plan, file, oldFormat, nullptr); });
     if (mode == Mode::Add)
-        run([&] { plan.checkAgainstTable(db); });
+        run(QStringLiteral("无法读取表中已有的行"), [&] { plan.checkAgainstTable(db); });
     replacing([&] { sheetPass(plan, file, oldFormat, &db); });
     return true;
 }

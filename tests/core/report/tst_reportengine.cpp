@@ -125,6 +125,25 @@ private slots:
         QVERIFY2(sum.match(text).hasMatch(), qPrintable(text));
     }
 
+    // A field of a hundred thousand characters prints its beginning in its box, as the
+    // preview shows it: the whole text's layout takes the program down.
+    void longFieldPrintsItsBeginning()
+    {
+        ReportData data = slipData(1);
+        data.header.insert(QStringLiteral("KHMC"), QStringLiteral("长") + QString(100000, QLatin1Char('x')));
+        const RenderedReport report = ReportEngine::render(slipTemplate(), data);
+        QVERIFY(report.texts().join(QString()).size() > 100000); // the value itself stays whole
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(pdf, &error), qPrintable(error));
+        const QString text = PdfTools::text(pdf);
+        QVERIFY(text.contains(QStringLiteral("客户：长xxx")));
+        QVERIFY2(text.count(QLatin1Char('x')) <= 4000, qPrintable(QString::number(text.count(QLatin1Char('x')))));
+        PreviewTesting::answerNextPreview(QString());
+        QVERIFY(ReportOutput::preview(report, nullptr, &error));
+    }
+
     void barcodeDecodes_data()
     {
         QTest::addColumn<QString>("type");
