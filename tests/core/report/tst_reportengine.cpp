@@ -132,7 +132,7 @@ private slots:
         ReportData data = slipData(1);
         data.header.insert(QStringLiteral("KHMC"), QStringLiteral("长") + QString(100000, QLatin1Char('x')));
         const RenderedReport report = ReportEngine::render(slipTemplate(), data);
-        QVERIFY(report.texts().join(QString()).size() > 100000); // the value itself stays whole
+        QVERIFY(report.pages.first().texts().join(QString()).size() > 100000); // the value itself stays whole
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
         QString error;
