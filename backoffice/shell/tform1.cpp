@@ -386,7 +386,8 @@ void Tform1::reloadCompany()
     }
     QPixmap picture;
     const QString log = company.value(QStringLiteral("LOG")).toString().trimmed();
-    if (!log.isEmpty())
+    // Only a plain file: a pipe named there would hold the start up.
+    if (!log.isEmpty() && Paths::isRegularFile(Paths::resolve(log)))
         picture.load(Paths::resolve(log));
     m_area->setPicture(picture);
     if (!company.isEmpty())
@@ -401,7 +402,7 @@ void Tform1::reloadCompany()
 bool Tform1::setBackgroundPicture(const QString &file)
 {
     QPixmap picture;
-    if (!file.isEmpty() && !picture.load(file))
+    if (!file.isEmpty() && (!Paths::isRegularFile(file) || !picture.load(file)))
         return false;
     m_area->setPicture(picture);
     return true;

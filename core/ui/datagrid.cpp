@@ -421,6 +421,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        option->text = DataGridModel::shownInCell(option->text);
         const int gi = m_model->gridColumnOfSection(index.column());
         if (gi >= 0 && m_model->column(gi).shaded)
             option->backgroundBrush = option->palette.brush(QPalette::Button);

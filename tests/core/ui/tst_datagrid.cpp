@@ -1,4 +1,5 @@
 #include "core/gridlayout.h"
+#include "core/gridmodel.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/gridservices.h"
@@ -182,6 +183,36 @@ private slots:
         l.grid.setCurrentCell(1, l.grid.columnIndex("JE"));
         QVERIFY(amount->state().focused);
         QCOMPARE(main->focusChild(), amount);
+    }
+
+    // A name of a hundred thousand characters (an import of a hostile workbook, a statement of
+    // the SQL console) paints, sizes its column and reads to a screen reader as its first
+    // thousand characters: the whole text's layout takes the program down.
+    void longTextShowsItsBeginning()
+    {
+        Lines l;
+        const QString name = QStringLiteral("龙") + QString(100000, QLatin1Char('x'));
+        l.source.setData(l.source.index(1, 1), name, Qt::EditRole);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        const QModelIndex cell = l.cell(1, l.grid.columnIndex("SPMC"));
+        QCOMPARE(cell.data(Qt::EditRole).toString(), name); // the value itself stays whole
+        QStyleOptionViewItem option;
+        option.initFrom(l.grid.view());
+        const QSize hint = l.grid.view()->itemDelegate()->sizeHint(option, cell);
+        QVERIFY2(hint.width() <= l.grid.view()->fontMetrics().horizontalAdvance(DataGridModel::shownInCell(name)) + 50,
+                 qPrintable(QString::number(hint.width())));
+        l.grid.view()->resizeColumnToContents(cell.column());
+        QVERIFY(!l.grid.grab().isNull());
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(l.grid.view());
+        const QString read = table->tableInterface()->cellAt(1, 1)->text(QAccessible::Name);
+        QCOMPARE(read, name.left(DataGridModel::MaxShownCharacters) + QStringLiteral("…"));
+
+        QCOMPARE(DataGridModel::shownInCell(name.left(DataGridModel::MaxShownCharacters)),
+                 name.left(DataGridModel::MaxShownCharacters));
+        // Never half of a character beyond the first plane.
+        const QString wide = QString(DataGridModel::MaxShownCharacters - 1, QLatin1Char('a')) + QStringLiteral("😀😀");
+        QCOMPARE(DataGridModel::shownInCell(wide), QString(DataGridModel::MaxShownCharacters - 1, QLatin1Char('a')) + QStringLiteral("…"));
     }
 
     // Rows added move the rows below them on screen and paint only themselves; what the window
