@@ -2,9 +2,9 @@
 
 #include "core/choosertargets.h"
 #include "rules/members/rechargedocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/documentform.h"
 
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,7 +55,7 @@ private:
     void leaveMemberCode();
 
     RechargeDocument *m_document;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

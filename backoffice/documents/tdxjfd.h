@@ -2,9 +2,9 @@
 
 #include "core/choosertargets.h"
 #include "rules/members/redemptiondocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,7 +46,7 @@ private:
     void leaveMemberCode();
 
     RedemptionDocument *m_document;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

@@ -2,10 +2,10 @@
 
 #include "core/choosertargets.h"
 #include "rules/stock/stocktakedocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,7 +40,7 @@ protected:
 
 private:
     StocktakeDocument *m_document;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QPushButton *m_generate;

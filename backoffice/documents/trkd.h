@@ -2,9 +2,9 @@
 
 #include "core/choosertargets.h"
 #include "rules/purchases/purchasedocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -53,7 +53,7 @@ private:
     void leaveSupplierCode();
 
     PurchaseDocument *m_document;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_supplierCode;

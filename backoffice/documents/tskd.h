@@ -2,10 +2,10 @@
 
 #include "core/choosertargets.h"
 #include "rules/settlements/settlementdocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,7 +43,7 @@ protected:
     virtual QString printProblem() const = 0;
 
     SettlementDocument *m_document;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_code;

@@ -2,10 +2,10 @@
 
 #include "core/choosertargets.h"
 #include "rules/sales/salesdocument.h"
+#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QComboBox;
-class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -65,7 +65,7 @@ protected:
     static QLabel *hintLabel(const QString &text, QWidget *parent);
 
     TDM_CS &m_dm;
-    QDateEdit *m_date;
+    DocumentDateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_customerButton;
     QLineEdit *m_name;

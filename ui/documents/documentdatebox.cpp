@@ -1,0 +1,137 @@
+#include "ui/documents/documentdatebox.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/messages.h"
+#include "core/textutil.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+const QString Format = QStringLiteral("yyyy-MM-dd");
+
+QDate dateOf(const QString &text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    return whole.match(text).hasMatch() ? QDate::fromString(text, Format) : QDate();
+}
+
+} // namespace
+
+DocumentDateBox::DocumentDateBox(QWidget *parent)
+    : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(Format);
+    // After the box's own handling of the text, which takes a date that exists.
+    connect(lineEdit(), &QLineEdit::textChanged, this, &DocumentDateBox::textTyped);
+}
+
+void DocumentDateBox::showDate(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QDate && !stored.toDate().isValid() && !holdsDate())
+        return;
+    const QDate day = Database::toDate(stored);
+    setDate(day.isValid() ? day : Clock::today());
+    // The date box writes its text with its signals held back.
+    textTyped();
+}
+
+bool DocumentDateBox::holdsDate() const
+{
+    const QDate d = dateOf(text());
+    return d.isValid() && d >= minimumDate() && d <= maximumDate();
+}
+
+QValidator::State DocumentDateBox::validate(QString &input, int &) const
+{
+    const QDate d = dateOf(input);
+    if (d.isValid() && d >= minimumDate() && d <= maximumDate())
+        return QValidator::Acceptable;
+    // Digits and dashes being typed stay as typed; anything else is not taken.
+    static const QRegularExpression typing(QStringLiteral("^[0-9-]{0,10}$"));
+    return typing.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void DocumentDateBox::fixup(QString &) const
+{
+    // A text that is no date stays as typed: it is never made into another date.
+}
+
+QDateTime DocumentDateBox::dateTimeFromText(const QString &text) const
+{
+    const QDate d = dateOf(text);
+    return d.isValid() ? d.startOfDay() : dateTime();
+}
+
+void DocumentDateBox::keyPressEvent(QKeyEvent *event)
+{
+    // Typing goes into the text as it is, not section by section, so the text is what was typed.
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() && mods == Qt::NoModifier;
+    if (typed || (mods == Qt::NoModifier && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete))) {
+        lineEdit()->event(event);
+        return;
+    }
+    // Enter would put the last date back over a text that is no date.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !holdsDate()) {
+        event->accept();
+        complain();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void DocumentDateBox::focusInEvent(QFocusEvent *event)
+{
+    // The date box's own focus handling writes the last date over a text that is no date.
+    if (holdsDate())
+        QDateEdit::focusInEvent(event);
+    else
+        QAbstractSpinBox::focusInEvent(event);
+    textTyped();
+    // The whole date is replaced by what is typed.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus())
+                lineEdit()->selectAll();
+        });
+}
+
+void DocumentDateBox::focusOutEvent(QFocusEvent *event)
+{
+    if (holdsDate()) {
+        QDateEdit::focusOutEvent(event);
+        return;
+    }
+    // The box's own handling would put the last date back: the typed text stays instead.
+    lineEdit()->event(event);
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        QTimer::singleShot(0, this, &DocumentDateBox::complain);
+}
+
+void DocumentDateBox::complain()
+{
+    textTyped();
+    if (holdsDate() || !isVisible() || !isEnabled())
+        return;
+    Messages::information(TextUtil::InvalidDateText);
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->selectAll();
+}
+
+void DocumentDateBox::textTyped()
+{
+    const bool noDate = !holdsDate();
+    if (noDate == m_showsNoDate)
+        return;
+    m_showsNoDate = noDate;
+    // The document follows what is shown: no date while none is shown.
+    emit dateChanged(noDate ? QDate() : date());
+}
