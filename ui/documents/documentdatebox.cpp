@@ -30,6 +30,9 @@ DocumentDateBox::DocumentDateBox(QWidget *parent)
     setDisplayFormat(Format);
     // After the box's own handling of the text, which takes a date that exists.
     connect(lineEdit(), &QLineEdit::textChanged, this, &DocumentDateBox::textTyped);
+    // The date box follows the cursor section by section and puts the last date back over a text
+    // that is no date whenever the cursor moves on: the text is typed as a whole instead.
+    disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
 }
 
 void DocumentDateBox::showDate(const QVariant &stored)
@@ -114,6 +117,12 @@ void DocumentDateBox::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         QTimer::singleShot(0, this, &DocumentDateBox::complain);
+}
+
+bool DocumentDateBox::focusNextPrevChild(bool next)
+{
+    // Tab leaves the box, as from any other box: the date is one text, not three sections.
+    return QAbstractSpinBox::focusNextPrevChild(next);
 }
 
 void DocumentDateBox::complain()

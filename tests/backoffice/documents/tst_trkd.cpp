@@ -211,10 +211,15 @@ private slots:
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
         QVERIFY(db().rows(QStringLiteral("select ID from RKD_ZB where ID=?"), {number}).isEmpty());
         QCOMPARE(box->text(), typed);
-        // A real date typed over it is what is saved, even the date the box held before.
+        // Moving about in it keeps the text; a real date typed over it is what is saved, even the
+        // date the box held before.
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Right);
+        QCOMPARE(box->text(), typed);
         responder.clear();
-        text->selectAll();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, QStringLiteral("2024-03-05"));
+        QCOMPARE(box->text(), QStringLiteral("2024-03-05"));
         form.action(QStringLiteral("保存[&S]"))->trigger();
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
         QCOMPARE(storedDate(), QDate(2024, 3, 5));
