@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/members/rechargedocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/documentform.h"
 
 class QLineEdit;
@@ -55,7 +55,7 @@ private:
     void leaveMemberCode();
 
     RechargeDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

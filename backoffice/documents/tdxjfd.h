@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/members/redemptiondocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QLineEdit;
@@ -46,7 +46,7 @@ private:
     void leaveMemberCode();
 
     RedemptionDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

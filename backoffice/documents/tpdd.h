@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/stock/stocktakedocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
@@ -40,7 +40,7 @@ protected:
 
 private:
     StocktakeDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QPushButton *m_generate;

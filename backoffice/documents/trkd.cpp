@@ -79,7 +79,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
                              const QString &goodsTag, QWidget *parent)
     : GoodsDocumentForm(new PurchaseDocument(dm, kind), columnsOf(kind), parent)
     , m_document(static_cast<PurchaseDocument *>(&record()))
-    , m_date(new DocumentDateBox(this))
+    , m_date(new DateBox(this))
     , m_maker(new QLineEdit(this))
     , m_remark(new QPlainTextEdit(this))
     , m_supplierCode(new QLineEdit(this))

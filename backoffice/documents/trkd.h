@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/purchases/purchasedocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QLabel;
@@ -53,7 +53,7 @@ private:
     void leaveSupplierCode();
 
     PurchaseDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_supplierCode;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/settlements/settlementdocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
@@ -43,7 +43,7 @@ protected:
     virtual QString printProblem() const = 0;
 
     SettlementDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_code;

@@ -30,7 +30,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     : DocumentForm(new OtherMoneyDocument(dm, kind), parent)
     , m_dm(dm)
     , m_document(static_cast<OtherMoneyDocument *>(&record()))
-    , m_date(new DocumentDateBox(this))
+    , m_date(new DateBox(this))
     , m_item(new QLineEdit(this))
     , m_itemButton(new QPushButton(QStringLiteral("..."), this))
     , m_amount(new QLineEdit(this))

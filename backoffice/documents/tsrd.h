@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ui/datebox.h"
 #include "rules/documents/othermoneydocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/documentform.h"
 
 class QLineEdit;
@@ -40,7 +40,7 @@ private:
 
     TDM_CS &m_dm;
     OtherMoneyDocument *m_document;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_item;
     QPushButton *m_itemButton;
     QLineEdit *m_amount;

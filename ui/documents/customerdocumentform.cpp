@@ -37,7 +37,7 @@ CustomerDocumentForm::CustomerDocumentForm(SalesDocument *document, const QVecto
                                            bool drawerForAdministratorOnly, TDM_CS &dm, QWidget *parent)
     : GoodsDocumentForm(document, columns, parent)
     , m_dm(dm)
-    , m_date(new DocumentDateBox(this))
+    , m_date(new DateBox(this))
     , m_code(new QLineEdit(this))
     , m_customerButton(new QPushButton(QStringLiteral("..."), this))
     , m_name(new QLineEdit(this))

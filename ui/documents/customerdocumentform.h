@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/sales/salesdocument.h"
-#include "ui/documents/documentdatebox.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QComboBox;
@@ -67,7 +67,7 @@ protected:
     static QLabel *hintLabel(const QString &text, QWidget *parent);
 
     TDM_CS &m_dm;
-    DocumentDateBox *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_customerButton;
     QLineEdit *m_name;

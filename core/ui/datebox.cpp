@@ -1,4 +1,4 @@
-#include "ui/documents/documentdatebox.h"
+#include "core/ui/datebox.h"
 
 #include "core/clock.h"
 #include "core/database.h"
@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -23,19 +25,19 @@ QDate dateOf(const QString &text)
 
 } // namespace
 
-DocumentDateBox::DocumentDateBox(QWidget *parent)
+DateBox::DateBox(QWidget *parent)
     : QDateEdit(parent)
 {
     setCalendarPopup(true);
     setDisplayFormat(Format);
     // After the box's own handling of the text, which takes a date that exists.
-    connect(lineEdit(), &QLineEdit::textChanged, this, &DocumentDateBox::textTyped);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &DateBox::textTyped);
     // The date box follows the cursor section by section and puts the last date back over a text
     // that is no date whenever the cursor moves on: the text is typed as a whole instead.
     disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
 }
 
-void DocumentDateBox::showDate(const QVariant &stored)
+void DateBox::showDate(const QVariant &stored)
 {
     if (stored.typeId() == QMetaType::QDate && !stored.toDate().isValid() && !holdsDate())
         return;
@@ -45,13 +47,13 @@ void DocumentDateBox::showDate(const QVariant &stored)
     textTyped();
 }
 
-bool DocumentDateBox::holdsDate() const
+bool DateBox::holdsDate() const
 {
     const QDate d = dateOf(text());
     return d.isValid() && d >= minimumDate() && d <= maximumDate();
 }
 
-QValidator::State DocumentDateBox::validate(QString &input, int &) const
+QValidator::State DateBox::validate(QString &input, int &) const
 {
     const QDate d = dateOf(input);
     if (d.isValid() && d >= minimumDate() && d <= maximumDate())
@@ -61,18 +63,18 @@ QValidator::State DocumentDateBox::validate(QString &input, int &) const
     return typing.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
-void DocumentDateBox::fixup(QString &) const
+void DateBox::fixup(QString &) const
 {
     // A text that is no date stays as typed: it is never made into another date.
 }
 
-QDateTime DocumentDateBox::dateTimeFromText(const QString &text) const
+QDateTime DateBox::dateTimeFromText(const QString &text) const
 {
     const QDate d = dateOf(text);
     return d.isValid() ? d.startOfDay() : dateTime();
 }
 
-void DocumentDateBox::keyPressEvent(QKeyEvent *event)
+void DateBox::keyPressEvent(QKeyEvent *event)
 {
     // Typing goes into the text as it is, not section by section, so the text is what was typed.
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
@@ -90,7 +92,7 @@ void DocumentDateBox::keyPressEvent(QKeyEvent *event)
     QDateEdit::keyPressEvent(event);
 }
 
-void DocumentDateBox::focusInEvent(QFocusEvent *event)
+void DateBox::focusInEvent(QFocusEvent *event)
 {
     // The date box's own focus handling writes the last date over a text that is no date.
     if (holdsDate())
@@ -106,7 +108,7 @@ void DocumentDateBox::focusInEvent(QFocusEvent *event)
         });
 }
 
-void DocumentDateBox::focusOutEvent(QFocusEvent *event)
+void DateBox::focusOutEvent(QFocusEvent *event)
 {
     if (holdsDate()) {
         QDateEdit::focusOutEvent(event);
@@ -115,18 +117,30 @@ void DocumentDateBox::focusOutEvent(QFocusEvent *event)
     // The box's own handling would put the last date back: the typed text stays instead.
     lineEdit()->event(event);
     QWidget::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
-        QTimer::singleShot(0, this, &DocumentDateBox::complain);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason
+        && !std::exchange(m_complaining, true))
+        QTimer::singleShot(0, this, &DateBox::complain);
 }
 
-bool DocumentDateBox::focusNextPrevChild(bool next)
+bool DateBox::focusNextPrevChild(bool next)
 {
     // Tab leaves the box, as from any other box: the date is one text, not three sections.
     return QAbstractSpinBox::focusNextPrevChild(next);
 }
 
-void DocumentDateBox::complain()
+bool DateBox::checkDate()
 {
+    if (holdsDate())
+        return true;
+    // The message leaving the box queued comes next and brings the focus back.
+    if (!m_complaining)
+        complain();
+    return false;
+}
+
+void DateBox::complain()
+{
+    m_complaining = false;
     textTyped();
     if (holdsDate() || !isVisible() || !isEnabled())
         return;
@@ -135,7 +149,7 @@ void DocumentDateBox::complain()
     lineEdit()->selectAll();
 }
 
-void DocumentDateBox::textTyped()
+void DateBox::textTyped()
 {
     const bool noDate = !holdsDate();
     if (noDate == m_showsNoDate)
