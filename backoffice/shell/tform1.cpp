@@ -12,6 +12,7 @@
 #include "core/rights.h"
 #include "core/settings.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "rules/masterdata/companyinfo.h"
 
@@ -92,6 +93,11 @@ Tform1::Tform1(TDM_CS &dm, QWidget *parent)
 
     m_area = new BackgroundMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
+    // A window that comes to the front takes the keyboard with it, so its Alt keys work at once.
+    connect(m_area, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (sub)
+            KeyboardRules::focusInside(sub->widget());
+    });
     // The tab bar keeps the list of registered windows; it is never shown.
     auto *tabBar = new QTabBar(this);
     tabBar->setObjectName(QStringLiteral("MdiTabs"));
@@ -202,6 +208,7 @@ void Tform1::buildTitle()
     folder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folder->setAutoRaise(true);
     folder->setToolTip(Paths::programFolder());
+    folder->setAccessibleName(QStringLiteral("打开程序文件夹"));
     connect(folder, &QToolButton::clicked, this, [] { Launcher::openDocument(Paths::programFolder()); });
     row->addWidget(m_company);
     row->addStretch();

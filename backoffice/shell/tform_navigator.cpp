@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "core/product.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 
@@ -37,6 +38,8 @@ TFORM_Navigator::TFORM_Navigator(MainMenuHost &host, QWidget *parent)
         m_browser->setSource(QUrl::fromLocalFile(page));
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &TFORM_Navigator::followLink);
+    // Only the system menu closes the window otherwise.
+    KeyboardRules::closeOnEscape(this);
 }
 
 QString TFORM_Navigator::menuItemOf(const QString &code)

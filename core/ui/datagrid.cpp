@@ -478,6 +478,13 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            setFixedHeight(fontMetrics().height() + 8);
+        QWidget::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -708,6 +715,14 @@ QVector<int> DataGrid::visibleOrder() const
         if (column(i).visible && column(i).sourceColumn >= 0)
             order.append(i);
     return order;
+}
+
+void DataGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The panes and footers have their new font by now; the titles' height follows it.
+    if (event->type() == QEvent::FontChange)
+        relayout();
 }
 
 void DataGrid::relayout()

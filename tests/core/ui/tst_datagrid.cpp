@@ -98,6 +98,25 @@ private slots:
         QCOMPARE(l.grid.frozenView()->horizontalHeader()->height(), l.grid.view()->horizontalHeader()->height());
     }
 
+    // A grid given a larger font after it was built (the counter's) shows its two-line titles and
+    // its footer whole in that font, in both panes.
+    void largerFontKeepsTitlesAndFooterWhole()
+    {
+        Lines l;
+        l.grid.setFrozenColumns(1);
+        QFont big = l.grid.font();
+        big.setPixelSize(24);
+        big.setBold(true);
+        l.grid.setFont(big);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        const int line = QFontMetrics(big).height();
+        for (QTableView *pane : {l.grid.frozenView(), l.grid.view()})
+            QVERIFY2(pane->horizontalHeader()->height() >= 2 * line,
+                     qPrintable(QString::number(pane->horizontalHeader()->height())));
+        QVERIFY(l.grid.footerWidget()->height() >= line);
+    }
+
     // A screen reader meets the columns as the screen shows them: the shown ones, in screen order,
     // by their captions, the frozen pane's first; a cell reads as displayed and knows its title.
     void readerSeesTheShownColumns()
