@@ -631,8 +631,9 @@ private slots:
         QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(path));
         QVERIFY(!home.dm().db().isOpen());
         QVERIFY(contents(path) == before);
+        // No journal: only the lock file every program takes its share of (FileUse).
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
-                 QStringList{QStringLiteral("data.mdb")});
+                 (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-lock")}));
     }
 
 private:
