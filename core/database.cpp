@@ -444,7 +444,9 @@ void Database::configure()
         return;
     exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
     exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(LockWaitMs)).finish();
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+    // Every commit reaches the disk before it is reported: with NORMAL a power cut may take the
+    // last approved sales, whose receipts were printed already.
+    exec(QStringLiteral("PRAGMA synchronous=FULL")).finish();
 }
 
 // A one-off statement on the server goes as one message with its values written in by the
