@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/decimal.h"
+#include "core/fileuse.h"
 #include "core/messages.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
@@ -250,13 +251,17 @@ void Database::ensureConnected() const
 
 void Database::close()
 {
-    if (!QSqlDatabase::contains(m_name))
+    if (!QSqlDatabase::contains(m_name)) {
+        m_fileUse.reset();
         return;
+    }
     {
         QSqlDatabase db = handle();
         if (db.isOpen())
             db.close();
     }
+    // Only once SQLite has let go of the file and its journals.
+    m_fileUse.reset();
     endGuards(0);
     m_aborted.clear();
     m_snapshot = false;
@@ -373,6 +378,11 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
         if (header != QByteArrayLiteral("SQLite format 3\0"))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
     }
+    // Not while a restore or compact is replacing the file.
+    QString held;
+    m_fileUse = FileUse::share(path, LockWaitMs, &held);
+    if (!m_fileUse)
+        return fail(held);
     QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs)
@@ -434,7 +444,9 @@ void Database::configure()
         return;
     exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
     exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(LockWaitMs)).finish();
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+    // Every commit reaches the disk before it is reported: with NORMAL a power cut may take the
+    // last approved sales, whose receipts were printed already.
+    exec(QStringLiteral("PRAGMA synchronous=FULL")).finish();
 }
 
 // A one-off statement on the server goes as one message with its values written in by the

@@ -9,7 +9,10 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <stdexcept>
+
+class FileUse;
 
 class Transaction;
 
@@ -223,6 +226,8 @@ private:
 
     QString m_name;
     QString m_path;
+    // A file's share of FileUse, while it is open.
+    std::unique_ptr<FileUse> m_fileUse;
     ServerAddress m_server;
     Engine m_engine = Engine::SQLite;
     bool m_snapshot = false;

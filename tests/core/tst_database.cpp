@@ -385,8 +385,12 @@ private slots:
         }
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
         // The file's readers and its writer share it through the WAL journal.
-        if (!other.isServer())
+        // Each commit is on the disk before it is reported (FULL, 2), so a power cut keeps it.
+        if (!other.isServer()) {
             QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            QCOMPARE(other.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+            QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        }
     }
 
     // The server ended the session (restarted, or its administrator ended it) while the program
@@ -631,8 +635,9 @@ private slots:
         QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(path));
         QVERIFY(!home.dm().db().isOpen());
         QVERIFY(contents(path) == before);
+        // No journal: only the lock file every program takes its share of (FileUse).
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
-                 QStringList{QStringLiteral("data.mdb")});
+                 (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-lock")}));
     }
 
 private:
