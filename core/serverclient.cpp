@@ -36,6 +36,8 @@ QString connectionString(const ServerAddress &server)
     // another desktop holds after 8 s, instead of hanging on it.
     add("connect_timeout", QStringLiteral("8"));
     add("options", QStringLiteral("-c lock_timeout=8000"));
+    // And a silent network (a cut cable) ends the run after the same time, not hours later.
+    parts << Database::linkOptions();
     return parts.join(QLatin1Char(' '));
 }
 

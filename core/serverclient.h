@@ -13,7 +13,8 @@
 namespace ServerClient {
 
 // "host='..' port=.. dbname='..' user='..'" with the parts that are set, the same connect
-// time-out as the programs' own connection and the same lock wait; never the password.
+// time-out as the programs' own connection, the same lock wait and the same end of a silent
+// network (Database::linkOptions()); never the password.
 QString connectionString(const ServerAddress &server);
 
 // Runs `program` (looked up on PATH) with `arguments` and waits for it. With a server, its
