@@ -132,33 +132,34 @@ LinkTimes linkTimes()
     return {std::max(1, ms / 2000), std::max(1, ms / 6000), 3, ms};
 }
 
-QString diskFullText(const Database &db)
+// `where`: the file's path, or the server's description.
+QString diskFullText(bool server, const QString &where)
 {
-    return db.isServer() ? QStringLiteral("%1 的磁盘空间已满，操作没有完成：请让管理员腾出服务器的磁盘空间后再试。").arg(db.location())
-                         : QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出数据库所在磁盘的空间后再试（%1）。")
-                               .arg(db.location());
+    return server ? QStringLiteral("%1 的磁盘空间已满，操作没有完成：请让管理员腾出服务器的磁盘空间后再试。").arg(where)
+                  : QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出数据库所在磁盘的空间后再试（%1）。")
+                        .arg(where);
 }
 
-QString readOnlyText(const Database &db)
+QString readOnlyText(bool server, const QString &where)
 {
-    return db.isServer()
-               ? QStringLiteral("%1 现在只能读取，不能写入，操作没有完成：请让管理员检查服务器（只读的备用服务器，或设置了只读）。")
-                     .arg(db.location())
-               : QStringLiteral("数据库文件只能读取，不能写入，操作没有完成：请检查数据库文件和它所在的文件夹是否允许写入，"
-                                "所在的磁盘是否只读（%1）。")
-                     .arg(db.location());
+    return server ? QStringLiteral("%1 现在只能读取，不能写入，操作没有完成：请让管理员检查服务器（只读的备用服务器，或设置了只读）。")
+                        .arg(where)
+                  : QStringLiteral("数据库文件只能读取，不能写入，操作没有完成：请检查数据库文件和它所在的文件夹是否允许写入，"
+                                   "所在的磁盘是否只读（%1）。")
+                        .arg(where);
 }
 
-QString timeoutText(const Database &db)
+QString timeoutText(const QString &where)
 {
     return QStringLiteral("%1 取消了本次操作（执行超过了服务器的时限，或被管理员取消），操作没有完成：请稍后再试；"
                           "一再出现时请让管理员检查服务器的语句时限（statement_timeout）。")
-        .arg(db.location());
+        .arg(where);
 }
 
 // The user's text for a failed statement: our own words where the reason is known (the
 // database's then go to the log), else the database's message without its technical frame.
-QString errorText(const QSqlError &error, const Database &db, bool lockWait)
+// `where`: the file's path, or the server's description.
+QString errorText(const QSqlError &error, bool server, const QString &where, bool lockWait)
 {
     const QString native = error.nativeErrorCode();
     const auto known = [&](const QString &text) {
@@ -167,25 +168,25 @@ QString errorText(const QSqlError &error, const Database &db, bool lockWait)
     };
     if (isBusy(error))
         return Database::busyText();
-    if (db.isServer()) {
+    if (server) {
         if (native == QLatin1String("53100"))
-            return known(diskFullText(db));
+            return known(diskFullText(server, where));
         if (native == QLatin1String("25006"))
-            return known(readOnlyText(db));
+            return known(readOnlyText(server, where));
         if (native == QLatin1String("57014")) {
             // A time-out that ended a wait for a row another program holds (the server names the
             // row it waited for), or for the writers' lock, is a busy database.
             static const QRegularExpression rowWait(QStringLiteral("\\bwhile \\w+ (index )?tuple\\b"));
             if (lockWait || rowWait.match(error.databaseText()).hasMatch())
                 return known(Database::busyText());
-            return known(timeoutText(db));
+            return known(timeoutText(where));
         }
     } else {
         // SQLITE_FULL (a full disk, or a file at its page limit), SQLITE_READONLY.
         if (native == QLatin1String("13"))
-            return known(diskFullText(db));
+            return known(diskFullText(server, where));
         if (native == QLatin1String("8"))
-            return known(readOnlyText(db));
+            return known(readOnlyText(server, where));
     }
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     // The server's text comes as "ERROR:  message\nDETAIL:  ...\n(SQLSTATE)".
@@ -580,7 +581,7 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
     // SQLite opens a file it may not write (its rights, a read-only disk) for reading without a
     // word; the programs write, so that is said now rather than at the first save.
     if (sqlite3 *h = sqliteHandle(db); !readOnly && h && sqlite3_db_readonly(h, "main") == 1)
-        return fail(readOnlyText(*this));
+        return fail(readOnlyText(false, m_path));
     try {
         if (newerThanThisBuild(*this))
             return fail(newerVersionText(path));
@@ -588,7 +589,7 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
         scalar(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
         // A busy, full or read-only file is ours all the same.
-        if (e.text() == busyText() || e.text() == diskFullText(*this) || e.text() == readOnlyText(*this))
+        if (e.text() == busyText() || e.text() == diskFullText(false, m_path) || e.text() == readOnlyText(false, m_path))
             return fail(e.text());
         return fail(QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text()));
     }
@@ -823,6 +824,13 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
         fail(query.lastError());
 }
 
+void Database::failSqlite(int code, const QString &message, const QString &path)
+{
+    // The primary result code, as the driver reports it.
+    throw DbError(errorText(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code & 0xFF)),
+                            false, path, false));
+}
+
 void Database::fail(const QSqlError &error) const
 {
     if (connectionLost(error)) {
@@ -834,7 +842,7 @@ void Database::fail(const QSqlError &error) const
             m_aborted = text;
         throw DbError(text, true);
     }
-    const QString text = errorText(error, *this, m_takingLock);
+    const QString text = errorText(error, isServer(), location(), m_takingLock);
     if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
         m_aborted = text;
     throw DbError(text);

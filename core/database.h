@@ -217,6 +217,12 @@ public:
 
     // Text of a busy database, for the user.
     static QString busyText();
+    // Throws the DbError of a failed statement, with the text exec() gives it: our own words for
+    // a busy, full, read-only or timed-out database and a lost connection, the database's
+    // otherwise. For readers that step a statement themselves.
+    [[noreturn]] void fail(const QSqlError &error) const;
+    // The same for a failed SQLite call (`code`, sqlite3_errmsg's `message`) on the file `path`.
+    [[noreturn]] static void failSqlite(int code, const QString &message, const QString &path);
     // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
     static QVariant boundValue(const QVariant &value);
 
@@ -236,7 +242,6 @@ private:
     void settleLostCommit(const DbError &lost);
     bool openFile(const QString &path, QString *error, bool readOnly);
     QString inlineValues(const QString &sql, const QVariantList &params) const;
-    [[noreturn]] void fail(const QSqlError &error) const;
     // On the server: sends what waits and then `own` (when given) as one message. `sql` is the
     // caller's statement as written, for the decisions that depend on what it is.
     QSqlQuery send(const QString &sql, const QString *own) const;

@@ -1,5 +1,6 @@
 #include "core/serverclient.h"
 
+#include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -82,6 +83,13 @@ bool run(const QString &program, const QStringList &arguments, const ServerAddre
     const QString messages = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
         return fail(QStringLiteral("%1 意外中止。%2").arg(program, messages).trimmed());
+    // libpq's words for a server it cannot reach, as the programs' own connection says them.
+    if (process.exitCode() != 0 && server) {
+        if (const QString reason = Database::connectFailureText(messages); reason != messages) {
+            qWarning().noquote() << program << "could not reach the server:" << messages;
+            return fail(QStringLiteral("无法连接%1：%2\n").arg(server->describe(), reason) + Database::ServerSettingsHint);
+        }
+    }
     if (process.exitCode() != 0)
         return fail(messages.isEmpty() ? QStringLiteral("%1 失败（退出码 %2）。").arg(program).arg(process.exitCode())
                                        : messages);
