@@ -74,23 +74,28 @@ private slots:
     // A sale approved at the till while the network loses the COMMIT or its reply: the till asks
     // the server on a new connection and says what happened. Approved: success, once, and the
     // stock moved once. Not approved: nothing stored (no stray bill of a first save), and the
-    // next approval goes through.
+    // next approval goes through. A server that cannot be asked: not known, never "failed".
     void lostCommit_data()
     {
         QTest::addColumn<LinkProxy::Fault>("fault");
         QTest::addColumn<int>("passing"); // 0: the first save's commit; 1: the approval's
         QTest::addColumn<bool>("approved");
-        QTest::newRow("approval's reply lost") << LinkProxy::Fault::CommitReplyLost << 1 << true;
-        QTest::newRow("approval's commit lost") << LinkProxy::Fault::CommitLost << 1 << false;
-        QTest::newRow("approval's commit lost, server still waiting") << LinkProxy::Fault::CommitLostServerWaits << 1 << false;
-        QTest::newRow("first save's reply lost") << LinkProxy::Fault::CommitReplyLost << 0 << true;
-        QTest::newRow("first save's commit lost") << LinkProxy::Fault::CommitLost << 0 << false;
+        QTest::addColumn<bool>("known");
+        QTest::newRow("approval's reply lost") << LinkProxy::Fault::CommitReplyLost << 1 << true << true;
+        QTest::newRow("approval's commit lost") << LinkProxy::Fault::CommitLost << 1 << false << true;
+        QTest::newRow("approval's commit lost, server still waiting")
+            << LinkProxy::Fault::CommitLostServerWaits << 1 << false << true;
+        QTest::newRow("approval's commit lost, server out of reach")
+            << LinkProxy::Fault::CommitLostServerGone << 1 << false << false;
+        QTest::newRow("first save's reply lost") << LinkProxy::Fault::CommitReplyLost << 0 << true << true;
+        QTest::newRow("first save's commit lost") << LinkProxy::Fault::CommitLost << 0 << false << true;
     }
     void lostCommit()
     {
         QFETCH(LinkProxy::Fault, fault);
         QFETCH(int, passing);
         QFETCH(bool, approved);
+        QFETCH(bool, known);
         LinkProxy proxy(serverSocket());
         QVERIFY(proxy.isListening());
         TestHome home;
@@ -122,8 +127,15 @@ private slots:
             QVERIFY(sale.isApproved());
             return;
         }
-        const QString failure = passing == 0 ? QStringLiteral("保存失败！") : QStringLiteral("审核通过失败！");
-        QCOMPARE(shown, failure + Database::commitNotDoneText());
+        if (known) {
+            const QString failure = passing == 0 ? QStringLiteral("保存失败！") : QStringLiteral("审核通过失败！");
+            QCOMPARE(shown, failure + Database::commitNotDoneText());
+        } else {
+            QVERIFY2(shown.startsWith(QStringLiteral("无法连接%1：").arg(dm.db().server().describe()))
+                         && shown.contains(QStringLiteral("无法确认本次操作是否已经完成")) && !shown.contains(QStringLiteral("失败")),
+                     qPrintable(shown));
+            proxy.setReachable(true);
+        }
         QCOMPARE(stockOf(admin), 50.0);
         if (passing == 0)
             QVERIFY2(!admin.exists(QStringLiteral("select 1 from XSD_ZB where ID=?"), {number}), "a stray bill was stored");
@@ -131,7 +143,8 @@ private slots:
             QCOMPARE(storedFlag, QStringLiteral("F"));
         // The old session is gone: nobody holds the writers' lock, and the cashier's next try
         // approves the sale once.
-        QVERIFY(!admin.exists(QStringLiteral("select 1 from pg_locks where locktype = 'advisory'")));
+        QVERIFY(QTest::qWaitFor([&] { return !admin.exists(QStringLiteral("select 1 from pg_locks where locktype = 'advisory'")); },
+                                3000));
         responder.clear();
         QVERIFY2(sale.setApproved(true), qPrintable(responder.texts().join(QLatin1Char('|'))));
         QCOMPARE(stockOf(admin), 49.0);

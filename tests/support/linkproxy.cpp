@@ -124,7 +124,9 @@ void LinkProxy::run()
         }
         if (watched[0].revents & POLLIN) {
             const int program = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (program >= 0) {
+            if (program >= 0 && m_unreachable) {
+                ::close(program);
+            } else if (program >= 0) {
                 const int server = connectUnix(m_serverSocket);
                 if (server < 0)
                     ::close(program);
@@ -153,6 +155,9 @@ void LinkProxy::run()
                         sendAll(l.server, buffer, n);
                         l.swallowReply = true;
                         break;
+                    case Fault::CommitLostServerGone:
+                        m_unreachable = true;
+                        [[fallthrough]];
                     case Fault::CommitLost:
                         closeFd(l.program);
                         closeFd(l.server);

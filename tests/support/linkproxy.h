@@ -23,6 +23,9 @@ public:
         // The COMMIT is dropped and the program's link closed; the server's link stays open and
         // silent, so the server still waits inside the transaction.
         CommitLostServerWaits,
+        // The COMMIT is dropped, both links close, and the server cannot be reached again (each
+        // new link is closed at once) until setReachable(true).
+        CommitLostServerGone,
     };
 
     // `serverSocket`: the path of the server's Unix socket.
@@ -41,6 +44,7 @@ public:
         m_struck = false;
         m_fault = fault;
     }
+    void setReachable(bool reachable) { m_unreachable = !reachable; }
     // Whether the armed fault has happened.
     bool struck() const { return m_struck; }
 
@@ -63,5 +67,6 @@ private:
     std::atomic<int> m_passing{0};
     std::atomic<bool> m_struck{false};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_unreachable{false};
     std::thread m_thread;
 };
