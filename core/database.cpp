@@ -136,8 +136,8 @@ LinkTimes linkTimes()
 QString diskFullText(bool server, const QString &where)
 {
     return server ? QStringLiteral("%1 的磁盘空间已满，操作没有完成：请让管理员腾出服务器的磁盘空间后再试。").arg(where)
-                  : QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出数据库所在磁盘的空间后再试（%1）。")
-                        .arg(where);
+                  // A file attached for an export may be on another disk: no path that could be the wrong one.
+                  : QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出磁盘空间后再试。");
 }
 
 QString readOnlyText(bool server, const QString &where)

@@ -553,8 +553,7 @@ private slots:
             QVERIFY(filler.write(QByteArray(room, 'x')) == room);
             filler.close();
         }
-        const QString full = QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出数据库所在磁盘的空间后再试（%1）。")
-                                 .arg(QFileInfo(path).absoluteFilePath());
+        const QString full = QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出磁盘空间后再试。");
         try {
             Transaction tx(db);
             for (int i = 0; i < 60; ++i)
