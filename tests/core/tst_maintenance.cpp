@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdio>
@@ -418,6 +419,28 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("secret735")));
         QVERIFY2(text.startsWith(QStringLiteral("host='/tmp/a b' port='5439' dbname='shop\\'s' user='clerk' ")),
                  qPrintable(text));
+    }
+
+    // The client programs give up on a silent network as soon as the programs do, and a server
+    // that is not there is told as the programs tell it, in Chinese.
+    void clientProgramsOnAnUnreachableServer()
+    {
+        const QString text = ServerClient::connectionString(ServerAddress());
+        for (const QString &option : Database::linkOptions())
+            QVERIFY2(text.contains(QLatin1Char(' ') + option), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("tcp_user_timeout=%1").arg(Database::deadLinkMs())), qPrintable(text));
+        if (QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+            QSKIP("pg_dump is not installed");
+        QTemporaryDir nowhere;
+        ServerAddress address;
+        address.host = nowhere.path();
+        address.port = 5999;
+        address.dbname = QStringLiteral("talvoro");
+        QString error;
+        QVERIFY(!ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &address, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("无法连接%1：服务器没有在这个地址和端口上接受连接（服务器没有启动，或不允许从网络连接）\n")
+                                .arg(address.describe())
+                            + Database::ServerSettingsHint);
     }
 
     // A shop's file replaces the server's data; the file itself stays as it was.
