@@ -11,6 +11,7 @@
 #include "core/gridmodel.h"
 #include "core/rowreader.h"
 #include "core/settings.h"
+#include "core/ui/datebox.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
 #include "ui/reports/reportform.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QFile>
 

@@ -17,10 +17,12 @@ namespace {
 
 const QString Format = QStringLiteral("yyyy-MM-dd");
 
-QDate dateOf(const QString &text)
+// The date a text shows in `format`, only when the text is that date written out exactly: a
+// half-typed or overflowing text ("2026-2-3", "2026-02-30") is no date.
+QDate dateOf(const QString &text, const QString &format)
 {
-    static const QRegularExpression whole(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    return whole.match(text).hasMatch() ? QDate::fromString(text, Format) : QDate();
+    const QDate d = QDate::fromString(text, format);
+    return d.isValid() && d.toString(format) == text ? d : QDate();
 }
 
 } // namespace
@@ -49,18 +51,25 @@ void DateBox::showDate(const QVariant &stored)
 
 bool DateBox::holdsDate() const
 {
-    const QDate d = dateOf(text());
+    const QDate d = dateOf(text(), displayFormat());
     return d.isValid() && d >= minimumDate() && d <= maximumDate();
 }
 
 QValidator::State DateBox::validate(QString &input, int &) const
 {
-    const QDate d = dateOf(input);
+    const QString format = displayFormat();
+    const QDate d = dateOf(input, format);
     if (d.isValid() && d >= minimumDate() && d <= maximumDate())
         return QValidator::Acceptable;
-    // Digits and dashes being typed stay as typed; anything else is not taken.
-    static const QRegularExpression typing(QStringLiteral("^[0-9-]{0,10}$"));
-    return typing.match(input).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    // Digits and the format's own separators being typed stay as typed; anything else, or more
+    // than the longest date, is not taken.
+    QString separators = format;
+    separators.remove(QRegularExpression(QStringLiteral("[yMd']")));
+    const int longest = int(QDate(2000, 12, 28).toString(format).size());
+    for (const QChar c : std::as_const(input))
+        if ((c < u'0' || c > u'9') && !separators.contains(c))
+            return QValidator::Invalid;
+    return input.size() <= longest ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 void DateBox::fixup(QString &) const
@@ -70,7 +79,7 @@ void DateBox::fixup(QString &) const
 
 QDateTime DateBox::dateTimeFromText(const QString &text) const
 {
-    const QDate d = dateOf(text);
+    const QDate d = dateOf(text, displayFormat());
     return d.isValid() ? d.startOfDay() : dateTime();
 }
 

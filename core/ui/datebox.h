@@ -2,8 +2,9 @@
 
 #include <QDateEdit>
 
-// A date box (the 日期 of every document header, the joining date of a new member). A date is
-// typed as "yyyy-MM-dd" text and taken only when it exists: a text that is no date
+// A date box (the 日期 of every document header, the joining date of a new member, the date range
+// of the report windows). A date is typed as text in the display format ("yyyy-MM-dd" unless set
+// otherwise) and taken only when it exists: a text that is no date
 // ("2026-02-30", "2026-13-01", half typed) stays as it was typed, never turned into another date,
 // and leaving the box with it says "请输入正确的日期！" and brings the focus back. While it shows
 // no date it reports an invalid date (dateChanged with QDate()), which a document's save refuses,

@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "pos/tbbposxsd.h"
 #include "pos/tposxsd.h"
 #include "rules/reports/reportmodel.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>

@@ -8,13 +8,13 @@
 #include "core/report/printformats.h"
 #include "core/report/reportdata.h"
 #include "core/report/reporttemplate.h"
+#include "core/ui/datebox.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/reports/cashreports.h"
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportprinting.h"
-#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,8 +36,8 @@ double dayNumber(const QDate &day)
 CashDayBookForm::CashDayBookForm(TDM_CS &dm, QWidget *parent)
     : QWidget(parent)
     , m_dm(dm)
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new DateBox(this))
+    , m_end(new DateBox(this))
 {
     setObjectName(QStringLiteral("bbrb"));
     setWindowTitle(QStringLiteral("现金日报表"));
@@ -119,6 +119,8 @@ QString CashDayBookForm::templatePath()
 
 bool CashDayBookForm::runReport()
 {
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return false;
     CashReports::CashSums s;
     try {
         s = CashReports::cashSums(m_dm.db(), m_start->date(), m_end->date());
@@ -162,6 +164,9 @@ void CashDayBookForm::designReport()
 
 void CashDayBookForm::printReport()
 {
+    // The print carries the pickers' dates.
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return;
     ReportData data = reportData();
     QString error;
     try {

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QAction;
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class TDM_CS;
 struct ReportData;
@@ -19,8 +19,8 @@ public:
     explicit CashDayBookForm(TDM_CS &dm, QWidget *parent = nullptr);
 
     QAction *action(const QString &text) const { return m_actions.value(text); }
-    QDateEdit *startDateBox() const { return m_start; }
-    QDateEdit *endDateBox() const { return m_end; }
+    DateBox *startDateBox() const { return m_start; }
+    DateBox *endDateBox() const { return m_end; }
     // The boxes by report variable: "RKJE", "THJE", "XSJE", "XTJE", "SKJE", "FKJE", "QTSJE",
     // "QTFJE", "CZ" and "TZJE" (本日现金收入).
     QLineEdit *box(const QString &variable) const { return m_boxes.value(variable); }
@@ -46,7 +46,7 @@ private:
     TDM_CS &m_dm;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QLineEdit *> m_boxes;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    DateBox *m_start;
+    DateBox *m_end;
     bool m_shown = false;
 };

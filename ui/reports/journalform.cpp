@@ -7,15 +7,15 @@
 #include "core/messages.h"
 #include "core/report/reportdata.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
-#include "ui/printformats/tgg_dj.h"
 #include "core/ui/toolbuttons.h"
+#include "ui/printformats/tgg_dj.h"
 #include "ui/reports/reportprint.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,8 +88,8 @@ private:
 JournalForm::JournalForm(TDM_CS &dm, QWidget *parent)
     : QWidget(parent)
     , m_dm(dm)
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new DateBox(this))
+    , m_end(new DateBox(this))
     , m_byNumber(new QRadioButton(QStringLiteral("按单号排序"), this))
     , m_byKind(new QRadioButton(QStringLiteral("按单据类型排序"), this))
     , m_hideZero(new QCheckBox(QStringLiteral("不显示金额为零的项目"), this))
@@ -114,8 +114,8 @@ JournalForm::JournalForm(TDM_CS &dm, QWidget *parent)
     auto *criteria = new QHBoxLayout;
     criteria->addWidget(new QLabel(QStringLiteral("日期范围："), this));
     ReportWindow::setUpDates(m_start, m_end);
-    for (QDateEdit *box : {m_start, m_end})
-        connect(box, &QDateEdit::dateChanged, this, &JournalForm::takeDates);
+    for (DateBox *box : {m_start, m_end})
+        connect(box, &DateBox::dateChanged, this, &JournalForm::takeDates);
     criteria->addWidget(m_start);
     criteria->addWidget(new QLabel(QStringLiteral("至"), this));
     criteria->addWidget(m_end);
@@ -179,12 +179,17 @@ QLineEdit *JournalForm::addBox(const QString &variable)
 
 void JournalForm::takeDates()
 {
+    // A picker showing no date keeps the last date it showed out of the captions.
+    if (!m_start->holdsDate() || !m_end->holdsDate())
+        return;
     m_startText = ReportWindow::shortDate(m_start->date());
     m_endText = ReportWindow::shortDate(m_end->date());
 }
 
 bool JournalForm::runReport()
 {
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return false;
     takeDates();
     CashReports::Journal journal;
     try {
@@ -253,6 +258,9 @@ ReportData JournalForm::reportData() const
 
 void JournalForm::printReport()
 {
+    // The print's captions follow the pickers.
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return;
     ReportPrint::printOrTable(m_dm.db(), QStringLiteral("bb_lsz"), reportData(), m_grid, this);
 }
 

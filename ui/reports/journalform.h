@@ -9,7 +9,7 @@ class DataGrid;
 class JournalModel;
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class DateBox;
 class QLineEdit;
 class QRadioButton;
 class TDM_CS;
@@ -28,8 +28,8 @@ public:
     ~JournalForm() override;
 
     QAction *action(const QString &text) const { return m_actions.value(text); }
-    QDateEdit *startDateBox() const { return m_start; }
-    QDateEdit *endDateBox() const { return m_end; }
+    DateBox *startDateBox() const { return m_start; }
+    DateBox *endDateBox() const { return m_end; }
     QRadioButton *byNumberButton() const { return m_byNumber; }
     QRadioButton *byKindButton() const { return m_byKind; }
     QCheckBox *hideZeroBox() const { return m_hideZero; }
@@ -63,8 +63,8 @@ private:
     TDM_CS &m_dm;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QLineEdit *> m_boxes;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    DateBox *m_start;
+    DateBox *m_end;
     QRadioButton *m_byNumber;
     QRadioButton *m_byKind;
     QCheckBox *m_hideZero;

@@ -5,13 +5,13 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
-#include "rules/reports/cashreports.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/datebox.h"
 #include "core/ui/toolbuttons.h"
+#include "rules/reports/cashreports.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,8 +38,8 @@ struct Row
 ProfitCashForm::ProfitCashForm(TDM_CS &dm, QWidget *parent)
     : QWidget(parent)
     , m_dm(dm)
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new DateBox(this))
+    , m_end(new DateBox(this))
     , m_detail(new QCheckBox(QStringLiteral("详细"), this))
     , m_expenseGroup(new QGroupBox(QStringLiteral(" 支出情况 "), this))
     , m_incomeGroup(new QGroupBox(QStringLiteral(" 收入情况 "), this))
@@ -156,6 +156,8 @@ QLineEdit *ProfitCashForm::addBox(const QString &name)
 
 bool ProfitCashForm::runReport()
 {
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return false;
     CashReports::ProfitCash p;
     try {
         p = CashReports::profitCash(m_dm.db(), m_start->date(), m_end->date());

@@ -5,7 +5,7 @@
 
 class QAction;
 class QCheckBox;
-class QDateEdit;
+class DateBox;
 class QGroupBox;
 class QLineEdit;
 class TDM_CS;
@@ -20,8 +20,8 @@ public:
     explicit ProfitCashForm(TDM_CS &dm, QWidget *parent = nullptr);
 
     QAction *action(const QString &text) const { return m_actions.value(text); }
-    QDateEdit *startDateBox() const { return m_start; }
-    QDateEdit *endDateBox() const { return m_end; }
+    DateBox *startDateBox() const { return m_start; }
+    DateBox *endDateBox() const { return m_end; }
     QCheckBox *detailBox() const { return m_detail; }
     QGroupBox *expenseGroup() const { return m_expenseGroup; }
     QGroupBox *incomeGroup() const { return m_incomeGroup; }
@@ -45,8 +45,8 @@ private:
     TDM_CS &m_dm;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QLineEdit *> m_boxes;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    DateBox *m_start;
+    DateBox *m_end;
     QCheckBox *m_detail;
     QGroupBox *m_expenseGroup;
     QGroupBox *m_incomeGroup;

@@ -6,18 +6,18 @@
 #include "core/messages.h"
 #include "core/rights.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
 #include "core/ui/menuwindows.h"
+#include "core/ui/toolbuttons.h"
 #include "rules/reports/reportmodel.h"
 #include "ui/documents/documentform.h"
 #include "ui/printformats/tgg_dj.h"
-#include "core/ui/toolbuttons.h"
 #include "ui/reports/reportprint.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +33,8 @@ ReportForm::ReportForm(TDM_CS &dm, ReportDefinition definition, QWidget *parent)
     , m_definition(std::move(definition))
     , m_toolBar(new QToolBar(this))
     , m_criteriaPanel(new QWidget(this))
-    , m_start(new QDateEdit(m_criteriaPanel))
-    , m_end(new QDateEdit(m_criteriaPanel))
+    , m_start(new DateBox(m_criteriaPanel))
+    , m_end(new DateBox(m_criteriaPanel))
     , m_filter(new QLineEdit(this))
     , m_rows(new ReportModel(this))
     , m_grid(new DataGrid(this))
@@ -152,6 +152,8 @@ bool ReportForm::runReport()
         m_start->setDate(Clock::today());
         m_end->setDate(Clock::today());
     }
+    if (!ReportWindow::checkDates(m_start, m_end))
+        return false;
     const QDate from = m_start->date();
     const QDate to = m_end->date();
     m_startText = ReportWindow::shortDate(from);

@@ -11,7 +11,7 @@
 class DataGrid;
 class QAction;
 class QComboBox;
-class QDateEdit;
+class DateBox;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -36,8 +36,8 @@ public:
     // Tool bar buttons by their text ("汇总[&H]").
     QAction *action(const QString &text) const { return m_actions.value(text); }
     QToolBar *toolBar() const { return m_toolBar; }
-    QDateEdit *startDateBox() const { return m_start; }
-    QDateEdit *endDateBox() const { return m_end; }
+    DateBox *startDateBox() const { return m_start; }
+    DateBox *endDateBox() const { return m_end; }
     QComboBox *criterionBox(int i) const { return m_criteria.value(i); }
     // The dates and the combos in one row.
     QWidget *criteriaPanel() const { return m_criteriaPanel; }
@@ -80,8 +80,8 @@ private:
     QToolBar *m_toolBar;
     QHash<QString, QAction *> m_actions;
     QWidget *m_criteriaPanel;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    DateBox *m_start;
+    DateBox *m_end;
     QList<QComboBox *> m_criteria;
     QComboBox *m_fieldChoice = nullptr;
     QLineEdit *m_filter;

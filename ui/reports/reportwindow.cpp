@@ -1,24 +1,29 @@
 #include "ui/reports/reportwindow.h"
 
 #include "core/clock.h"
+#include "core/ui/datebox.h"
 #include "core/ui/toolbuttons.h"
 
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace ReportWindow {
 
-void setUpDates(QDateEdit *start, QDateEdit *end)
+void setUpDates(DateBox *start, DateBox *end)
 {
     start->setObjectName(QStringLiteral("DateTimePicker1"));
     end->setObjectName(QStringLiteral("DateTimePicker2"));
-    for (QDateEdit *box : {start, end}) {
+    for (DateBox *box : {start, end}) {
         box->setCalendarPopup(true);
         box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         box->setDate(Clock::today());
     }
+}
+
+bool checkDates(DateBox *start, DateBox *end)
+{
+    return start->checkDate() && end->checkDate();
 }
 
 QString shortDate(const QDate &day)

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QDate;
-class QDateEdit;
+class DateBox;
 class QEvent;
 class QMdiSubWindow;
 class QSize;
@@ -13,7 +13,11 @@ class QWidget;
 namespace ReportWindow {
 
 // The "from" and "to" pickers: calendar, "yyyy-MM-dd", today; named DateTimePicker1 and 2.
-void setUpDates(QDateEdit *start, QDateEdit *end);
+void setUpDates(DateBox *start, DateBox *end);
+
+// Before anything runs on the range: true when both pickers show a date that exists; otherwise
+// "请输入正确的日期！" and the focus in the first that does not, so nothing runs on another range.
+bool checkDates(DateBox *start, DateBox *end);
 
 // A date in the short format the templates and captions use ("2024/5/1").
 QString shortDate(const QDate &day);

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/rowreader.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
 #include "core/ui/mditabs.h"
 #include "rules/reports/summarymodel.h"
@@ -17,7 +18,6 @@
 #include <QColor>
 #include <QMdiArea>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "ui/reports/summarywindow.h"
 
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -16,8 +16,8 @@ SummaryWindow::SummaryWindow(TDM_CS &dm, const QString &caption, QWidget *parent
     : QWidget(parent)
     , m_dm(dm)
     , m_toolBar(new QToolBar(this))
-    , m_start(new QDateEdit(this))
-    , m_end(new QDateEdit(this))
+    , m_start(new DateBox(this))
+    , m_end(new DateBox(this))
     , m_grid(new DataGrid(this))
     , m_layout(new QVBoxLayout(this))
 {

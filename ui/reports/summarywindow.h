@@ -7,7 +7,7 @@
 
 class DataGrid;
 class QAction;
-class QDateEdit;
+class DateBox;
 class QHBoxLayout;
 class QToolBar;
 class QVBoxLayout;
@@ -26,8 +26,8 @@ public:
 
     QAction *action(const QString &text) const { return m_actions.value(text); }
     QToolBar *toolBar() const { return m_toolBar; }
-    QDateEdit *startDateBox() const { return m_start; }
-    QDateEdit *endDateBox() const { return m_end; }
+    DateBox *startDateBox() const { return m_start; }
+    DateBox *endDateBox() const { return m_end; }
     DataGrid *grid() const { return m_grid; }
     bool closeWindow();
 
@@ -53,8 +53,8 @@ protected:
 private:
     QToolBar *m_toolBar;
     QHash<QString, QAction *> m_actions;
-    QDateEdit *m_start;
-    QDateEdit *m_end;
+    DateBox *m_start;
+    DateBox *m_end;
     DataGrid *m_grid;
     QVBoxLayout *m_layout;
     bool m_minimizeBox = false;

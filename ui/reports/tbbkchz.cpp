@@ -6,14 +6,15 @@
 #include "core/messages.h"
 #include "core/rowreader.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
 #include "rules/reports/summarymodel.h"
 #include "ui/report/reportprinting.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -52,7 +53,7 @@ TBBKCHZ::TBBKCHZ(TDM_CS &dm, QWidget *parent)
     categoryRow->addStretch();
     mainLayout()->addLayout(categoryRow);
     QHBoxLayout *dates = criteriaRow(QStringLiteral("日期范围："));
-    for (QDateEdit *box : {startDateBox(), endDateBox()}) {
+    for (DateBox *box : {startDateBox(), endDateBox()}) {
         box->setCalendarPopup(false);
         box->setDisplayFormat(QStringLiteral("yyyy'年'M'月'd'日'"));
     }
@@ -100,6 +101,8 @@ void TBBKCHZ::loadCategories()
 
 bool TBBKCHZ::runReport()
 {
+    if (!ReportWindow::checkDates(startDateBox(), endDateBox()))
+        return false;
     const QDate from = startDateBox()->date();
     const QDate to = endDateBox()->date();
     m_startText = shortDate(from);

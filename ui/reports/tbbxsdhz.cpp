@@ -5,14 +5,15 @@
 #include "core/messages.h"
 #include "core/report/printformats.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
 #include "core/ui/menuwindows.h"
 #include "rules/reports/summarymodel.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportoutput.h"
 #include "ui/report/reportprinting.h"
+#include "ui/reports/reportwindow.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -138,6 +139,8 @@ Tbbxsdhz::Tbbxsdhz(TDM_CS &dm, QWidget *parent)
 
 bool Tbbxsdhz::runReport()
 {
+    if (!ReportWindow::checkDates(startDateBox(), endDateBox()))
+        return false;
     SalesPerformance::Summary summary =
         SalesPerformance::summarise(m_dm.db(), startDateBox()->date(), endDateBox()->date());
     m_rows = std::move(summary.rows);
@@ -155,6 +158,8 @@ void Tbbxsdhz::showDetail()
 {
     const int row = grid()->currentSourceRow();
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).handler.isEmpty())
+        return;
+    if (!ReportWindow::checkDates(startDateBox(), endDateBox()))
         return;
     // The pickers' dates at the time of the click.
     TBBTCMX *dialog = TBBTCMX::CreateForHandler(m_dm, this, m_rows.at(row).handler, startDateBox()->date(),

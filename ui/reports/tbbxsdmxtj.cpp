@@ -4,12 +4,13 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/gridservices.h"
 #include "rules/reports/summarymodel.h"
 #include "ui/report/reportprinting.h"
+#include "ui/reports/reportwindow.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QRadioButton>
 
@@ -70,6 +71,8 @@ QRadioButton *Tbbxsdmxtj::rankingChoice(By by) const
 
 bool Tbbxsdmxtj::runReport()
 {
+    if (!ReportWindow::checkDates(startDateBox(), endDateBox()))
+        return false;
     const QDate from = startDateBox()->date();
     const QDate to = endDateBox()->date();
     m_startText = shortDate(from);

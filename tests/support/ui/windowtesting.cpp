@@ -29,4 +29,13 @@ void activate(QWidget *w, const char *notActive)
         qWarning("%s", notActive);
 }
 
+void typeOver(QWidget *box, const QString &text)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    // Key by key with its text, so that a date's own characters (年, 月, 日) are typed too.
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 } // namespace WindowTesting

@@ -1,9 +1,11 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowsweep.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportoutput.h"
 #include "ui/reports/cashdaybookform.h"
@@ -12,7 +14,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -135,6 +136,82 @@ private slots:
         QCOMPARE(responder.messages().size(), 1);
         QCOMPARE(form.box(QStringLiteral("xsd.cash"))->text(), QStringLiteral("98.00"));
         QCOMPARE(form.box(QStringLiteral("sum.cash"))->text(), QStringLiteral("330.50"));
+    }
+
+    // A date that does not exist is kept as typed: nothing is summed or printed on another range,
+    // the focus is back in the box; a real date runs.
+    void refusesADateThatDoesNotExist_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("endBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        const QString sum = QStringLiteral("汇总[&H]");
+        const QString print = QStringLiteral("打印[&P]");
+        QTest::newRow("profit, 30 February") << "profit" << sum << false << "2026-02-30" << false;
+        QTest::newRow("profit, a real date") << "profit" << sum << false << "2024-05-01" << true;
+        QTest::newRow("day book, month 13") << "daybook" << sum << true << "2026-13-01" << false;
+        QTest::newRow("day book print, 30 February") << "daybook" << print << false << "2026-02-30" << false;
+        QTest::newRow("day book, a real date") << "daybook" << sum << true << "2024-05-03" << true;
+        QTest::newRow("journal, all zeros") << "journal" << sum << false << "0000-00-00" << false;
+        QTest::newRow("journal print, 30 February") << "journal" << print << true << "2026-02-30" << false;
+        QTest::newRow("journal, a real date") << "journal" << sum << false << "2024-05-01" << true;
+    }
+    void refusesADateThatDoesNotExist()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        QFETCH(bool, endBox);
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        copyTemplate(QStringLiteral("现金报表打印格式.frf"));
+        copyTemplate(QStringLiteral("流水账打印格式1.frf"));
+        int printed = 0;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &) {
+            ++printed;
+            return true;
+        });
+        ScriptedResponder responder;
+        std::unique_ptr<QWidget> form;
+        DateBox *start = nullptr;
+        DateBox *end = nullptr;
+        QLineEdit *figure = nullptr;
+        QAction *action = nullptr;
+        if (window == QLatin1String("profit")) {
+            auto *f = new ProfitCashForm(m_home->dm());
+            form.reset(f);
+            start = f->startDateBox(), end = f->endDateBox(), figure = f->box(QStringLiteral("sum.cash"));
+            action = f->action(button);
+        } else if (window == QLatin1String("daybook")) {
+            auto *f = new CashDayBookForm(m_home->dm());
+            form.reset(f);
+            start = f->startDateBox(), end = f->endDateBox(), figure = f->box(QStringLiteral("TZJE"));
+            action = f->action(button);
+        } else {
+            auto *f = new JournalForm(m_home->dm());
+            form.reset(f);
+            start = f->startDateBox(), end = f->endDateBox(), figure = f->box(QStringLiteral("SR"));
+            action = f->action(button);
+        }
+        QVERIFY(action);
+        form->show();
+        WindowTesting::activate(form.get());
+        DateBox *box = endBox ? end : start;
+        WindowTesting::typeOver(box, typed);
+        QCOMPARE(box->text(), typed);
+        action->trigger();
+        if (exists) {
+            QVERIFY(responder.messages().isEmpty());
+            QVERIFY(!figure->text().isEmpty());
+            QCOMPARE(box->date(), QDate::fromString(typed, QStringLiteral("yyyy-MM-dd")));
+            return;
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(figure->text(), QString());
+        QCOMPARE(printed, 0);
     }
 
     void dayBookRunsAndPrints()

@@ -1,11 +1,13 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "core/ui/filedialogs.h"
 #include "rules/reports/documentqueries.h"
 #include "rules/reports/reportmodel.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "tests/support/xlsxbook.h"
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportoutput.h"
@@ -16,7 +18,6 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
@@ -162,6 +163,48 @@ private slots:
         form.runReport();
         QCOMPARE(shownIds(form), (QStringList{"S3", "S1"}));
         QCOMPARE(form.grid()->footerText(0), QStringLiteral("合计:(3条)"));
+    }
+
+    // A criteria date that does not exist is kept as typed and runs nothing: no report on another
+    // range, the last run's rows stay, the focus is back in the box.
+    void runRefusesADateThatDoesNotExist_data()
+    {
+        QTest::addColumn<bool>("endBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("30 February") << false << "2026-02-30" << QStringList();
+        QTest::newRow("month 13, end") << true << "2026-13-01" << QStringList();
+        QTest::newRow("all zeros") << false << "0000-00-00" << QStringList();
+        QTest::newRow("half typed, end") << true << "2024-05-0" << QStringList();
+        QTest::newRow("a real date") << false << "2024-05-01" << QStringList{"S3", "S1", "S2"};
+    }
+    void runRefusesADateThatDoesNotExist()
+    {
+        QFETCH(bool, endBox);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, ids);
+        insertIncome();
+        ScriptedResponder responder;
+        ReportForm form(dm(), definition(QStringLiteral("bbsrd")));
+        form.show();
+        WindowTesting::activate(&form);
+        QVERIFY(form.runReport());
+        DateBox *box = endBox ? form.endDateBox() : form.startDateBox();
+        WindowTesting::typeOver(box, typed);
+        QCOMPARE(box->text(), typed);
+        form.action(QStringLiteral("汇总[&H]"))->trigger();
+        if (!ids.isEmpty()) {
+            QVERIFY(responder.messages().isEmpty());
+            QCOMPARE(shownIds(form), ids);
+            QCOMPARE(form.startDateText(), QStringLiteral("2024/5/1"));
+            return;
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(shownIds(form), (QStringList{"S1", "S2"}));
+        QCOMPARE(form.startDateText(), QStringLiteral("2024/5/2"));
+        QVERIFY(!form.runReport());
     }
 
     // A failed run says why and shows no rows, instead of the last run's rows and count.

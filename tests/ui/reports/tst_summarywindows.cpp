@@ -1,8 +1,10 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/datebox.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowtesting.h"
 #include "ui/report/reportoutput.h"
 #include "ui/reports/tbbkchz.h"
 #include "ui/reports/tbbxsdhz.h"
@@ -12,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <memory>
 
 namespace {
 
@@ -225,6 +228,56 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.last().pages.first().texts().contains(QStringLiteral("张三")));
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("打印成功")});
+    }
+
+    // A start date that does not exist is kept as typed and runs nothing; a real one runs. The
+    // stock summary's dates are typed in its own long format.
+    void runRefusesADateThatDoesNotExist_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        const QString ranking = QStringLiteral("ranking");
+        const QString performance = QStringLiteral("performance");
+        const QString stock = QStringLiteral("stock");
+        QTest::newRow("ranking, 30 February") << ranking << "2026-02-30" << false;
+        QTest::newRow("ranking, a real date") << ranking << "2024-05-01" << true;
+        QTest::newRow("performance, month 13") << performance << "2026-13-01" << false;
+        QTest::newRow("performance, a real date") << performance << "2024-05-01" << true;
+        QTest::newRow("stock, 30 February") << stock << "2026年2月30日" << false;
+        QTest::newRow("stock, half typed") << stock << "2024年5月" << false;
+        QTest::newRow("stock, a real date") << stock << "2024年5月1日" << true;
+    }
+    void runRefusesADateThatDoesNotExist()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        ScriptedResponder responder;
+        std::unique_ptr<SummaryWindow> w;
+        if (window == QLatin1String("ranking"))
+            w = std::make_unique<Tbbxsdmxtj>(dm());
+        else if (window == QLatin1String("performance"))
+            w = std::make_unique<Tbbxsdhz>(dm());
+        else
+            w = std::make_unique<TBBKCHZ>(dm());
+        w->show();
+        WindowTesting::activate(w.get());
+        DateBox *box = w->startDateBox();
+        WindowTesting::typeOver(box, typed);
+        QCOMPARE(box->text(), typed);
+        w->action(QStringLiteral("汇总[&H]"))->trigger();
+        const int rows = w->grid()->view()->model()->rowCount();
+        if (exists) {
+            QVERIFY(responder.messages().isEmpty());
+            QVERIFY(rows > 0);
+            QCOMPARE(box->date(), First);
+            return;
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QCOMPARE(box->text(), typed);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(rows, 0);
     }
 
     void stockSummaryWindow()
