@@ -291,7 +291,7 @@ private slots:
         TDM_CS &dm = home.dm();
         if (user != QLatin1String("853"))
             dm.db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
-                                           "values (?, '收银员', ?, '', ?, '', 'null', 'null', 'QX-')"),
+                                           "values (?, '收银员', ?, '', ?, 'null', '', 'null', 'QX-')"),
                             {user, user, menu1});
         home.loginAs(user);
         QVERIFY(IniFile::write(Settings::file(), QStringLiteral("xsd"), QStringLiteral("TCQX1"), QStringLiteral("LPT1")));
