@@ -179,19 +179,25 @@ bool TPOSxsd::readyForCheckout()
 
 void TPOSxsd::saveDocument()
 {
-    if (!billComplete())
+    if (!billComplete()) {
+        focusRefusedBox();
         return;
-    if (document().save()) {
+    }
+    const bool saved = document().save();
+    if (saved) {
         Messages::information(QStringLiteral("保存成功！"), Caption);
         document().loadCustomerInfo();
     }
     showRecord();
+    if (!saved)
+        focusRefusedBox();
 }
 
 void TPOSxsd::suspendBill()
 {
     if (!billComplete() || !document().save()) {
         showRecord();
+        focusRefusedBox();
         return;
     }
     Messages::plain(QStringLiteral("挂单成功！"), Caption);

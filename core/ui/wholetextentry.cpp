@@ -76,4 +76,14 @@ void install(QLineEdit *box)
     new Selector(box);
 }
 
+void takeFocus(QLineEdit *box)
+{
+    if (!box || !box->isVisible() || !box->isEnabled())
+        return;
+    // In a window the message box has not handed back yet this only names the focus widget;
+    // coming back to it keeps the selection.
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
+
 } // namespace WholeTextEntry

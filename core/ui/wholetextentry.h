@@ -10,5 +10,10 @@ class QLineEdit;
 namespace WholeTextEntry {
 
 void install(QLineEdit *box);
+// After a refusal that concerns the box (any box, installed or not): the focus there with its
+// whole text selected, so what is typed next replaces the refused text instead of joining it.
+// The selection outlasts the window coming back from the message box. Nothing for a box that
+// is hidden or disabled.
+void takeFocus(QLineEdit *box);
 
 } // namespace WholeTextEntry

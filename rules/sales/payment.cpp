@@ -216,8 +216,9 @@ SalePayment::Outcome SalePayment::confirm()
         return {Decimal::RangeError::text()};
     m_change = change;
     emit changed();
+    // Short: the box of the way chosen to pay; paid in parts, any of them (the one typed in).
     if (Decimal::compare(change, 0) < 0)
-        return {ShortPaymentText};
+        return {ShortPaymentText, m_choice == Choice::Combined ? -1 : int(boxOf(m_choice))};
     if (Decimal::compare(amounts[StoredValue], target->paymentCustomerBalance()) > 0)
         return {StoredValueShortText, StoredValue};
 

@@ -23,11 +23,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <tuple>
 
 using WindowTesting::activate;
 using WindowTesting::whenShown;
@@ -68,6 +71,20 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Typed as a cashier types: each character to whatever has the keyboard at that moment (CJK
+// text too, which keyClicks cannot send).
+void typeAtFocus(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                            Qt::NoModifier);
+}
+
+void enterAtFocus()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 
 // Typed over what the box holds.
@@ -115,6 +132,15 @@ private:
 
     TDM_CS &dm() { return m_home->dm(); }
     const Database &db() { return m_home->dm().db(); }
+
+    // Members the chooser tells apart by phone, card and name; the first one is listed first.
+    void addMembers()
+    {
+        for (const auto &[code, name, card, phone] :
+             {std::tuple{"0001", "赵一", "6200000001", "13900000001"}, std::tuple{"0002", "钱二", "6200000002", "13900000002"}})
+            db().execute(QStringLiteral("insert into BM_KH (BM, MC, KH, DH, JP, JG, ZK) values (?, ?, ?, ?, '', '原价', 1)"),
+                         {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(card), QString::fromUtf8(phone)});
+    }
 
     std::unique_ptr<TPOSxsd> shownScreen()
     {
@@ -560,13 +586,16 @@ private slots:
     {
         QTest::addColumn<bool>("withName");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no lines") << true << QStringLiteral("请先选择商品！");
-        QTest::newRow("no name") << false << QStringLiteral("请输入客户编码和姓名!");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("no lines") << true << QStringLiteral("请先选择商品！") << int(Focus::Entry);
+        QTest::newRow("no name") << false << QStringLiteral("请输入客户编码和姓名!") << int(Focus::Name);
     }
+    // Refused with the box it concerns ready for typing.
     void checkoutNeedsCustomerAndLines()
     {
         QFETCH(bool, withName);
         QFETCH(QString, message);
+        QFETCH(int, focus);
         ScriptedResponder responder;
         auto screen = shownScreen();
         if (!withName) {
@@ -576,6 +605,221 @@ private slots:
         QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
         QCOMPARE(responder.texts(), QStringList{message});
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
+        QCOMPARE(QApplication::focusWidget(),
+                 focus == int(Focus::Entry) ? static_cast<QWidget *>(screen->quickEntryBox()) : screen->customerNameBox());
+    }
+
+    void chooserTakesTypingAsFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("onList"); // the list has the keyboard when the typing starts
+        QTest::addColumn<QString>("customer");
+        QTest::newRow("phone") << "13900000002" << false << "0002";
+        QTest::newRow("card") << "6200000002" << false << "0002";
+        QTest::newRow("name") << "钱二" << false << "0002";
+        QTest::newRow("phone typed on the list") << "13900000002" << true << "0002";
+        QTest::newRow("nobody") << "13999999999" << false << "999";
+    }
+    // F2, the member's phone, card or name typed and Enter: the list narrows to the member and
+    // Enter picks it, never the first member of the whole list. Enter on an empty list picks
+    // nothing. The sale is then scanned and paid from the keyboard.
+    void chooserTakesTypingAsFilter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, onList);
+        QFETCH(QString, customer);
+        addMembers();
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get());
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        QWidget *typedInto = nullptr;
+        QStringList listed;
+        bool stayedOpen = false;
+        whenShown(posxzkh, [&] {
+            if (onList)
+                posxzkh->view()->setFocus();
+            else
+                typedInto = QApplication::focusWidget();
+            typeAtFocus(typed);
+            for (int r = 0; r < posxzkh->view()->model()->rowCount(); ++r)
+                listed << posxzkh->view()->model()->index(r, 0).data().toString();
+            enterAtFocus();
+            stayedOpen = posxzkh->isVisible();
+            if (stayedOpen)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F2);
+        if (!onList)
+            QCOMPARE(typedInto, static_cast<QWidget *>(posxzkh->filterBox()));
+        QCOMPARE(listed, customer == QLatin1String("999") ? QStringList{} : QStringList{customer});
+        QCOMPARE(stayedOpen, listed.isEmpty());
+        QCOMPARE(screen->customerCodeBox()->text(), customer);
+        QVERIFY(posxzkh->filterBox()->text().isEmpty());
+
+        // The next scan, then "/" and F5 in the payment dialog.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(screen.get()));
+        QTest::keyClick(screen.get(), Qt::Key_F3);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        typeAtFocus(QStringLiteral("6900002"));
+        enterAtFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash);
+        QVERIFY(XSDJZ->isVisible());
+        activate(XSDJZ);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        const QSqlRecord head =
+            db().rows(QStringLiteral("select SH, KHBM, ZJE, SS, ZL from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(head.value(0).toString(), QStringLiteral("T"));
+        QCOMPARE(head.value(1).toString(), customer);
+        QCOMPARE((QList<double>{head.value(2).toDouble(), head.value(3).toDouble(), head.value(4).toDouble()}),
+                 (QList<double>{4, 4, 0}));
+        // Only the member served earns points.
+        QCOMPARE(db().scalar(QStringLiteral("select coalesce(ZJF, 0) from BM_KH where BM='0001'")).toDouble(), 0.0);
+        QCOMPARE(db().scalar(QStringLiteral("select coalesce(ZJF, 0) from BM_KH where BM='0002'")).toDouble(),
+                 customer == QLatin1String("0002") ? 4.0 : 0.0);
+    }
+
+    void customerTypedThenScans_data()
+    {
+        QTest::addColumn<bool>("nameBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("member's card") << false << "6200000002" << "0002" << "钱二";
+        QTest::newRow("walk-in's name") << true << "张先生" << "999" << "张先生";
+    }
+    // A member's card typed into 客户 and Enter, or the walk-in buyer's name and Enter: the
+    // keyboard is in the goods entry box, so the next scans are lines of the sale (not digits
+    // choosing a price level).
+    void customerTypedThenScans()
+    {
+        QFETCH(bool, nameBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        addMembers();
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        QLineEdit *box = nameBox ? screen->customerNameBox() : screen->customerCodeBox();
+        box->setFocus(Qt::TabFocusReason);
+        box->selectAll();
+        typeAtFocus(typed);
+        enterAtFocus();
+        QTRY_COMPARE(screen->customerNameBox()->text(), name);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        for (int i = 0; i < 2; ++i) {
+            typeAtFocus(QStringLiteral("6900002"));
+            enterAtFocus();
+        }
+        QCOMPARE(screen->document().lines().count(), 2);
+        QCOMPARE(screen->priceLevelBox()->currentText(), QStringLiteral("0"));
+        QCOMPARE(responder.texts(), QStringList{});
+        screen->suspendButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("挂单成功！")});
+        const QSqlRecord head = db().rows(QStringLiteral("select KHBM, KHMC, ZJE from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(head.value(0).toString(), code);
+        QCOMPARE(head.value(1).toString(), name);
+        QCOMPARE(head.value(2).toDouble(), 8.0);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX where ID=?"), {number}).toInt(), 2);
+    }
+
+    // End, Delete: the line goes and the keyboard is back in the goods entry box, so the next
+    // scan is a new line, not a code typed into the line below.
+    void scanAfterDeletingALine()
+    {
+        ScriptedResponder responder;
+        TXSDJZ::create(dm(), m_owner.get());
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->grid()->view()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // into 数量's neighbourhood
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QCOMPARE(screen->document().lines().count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        typeAtFocus(QStringLiteral("6900002"));
+        enterAtFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(responder.texts(), QStringList{});
+        QCOMPARE(screen->document().lines().count(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash);
+        activate(XSDJZ);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        QStringList goods;
+        for (const QSqlRecord &r : db().rows(QStringLiteral("select SPBM, SL from XSD_MX where ID=? order by SPBM"), {number}))
+            goods << r.value(0).toString() + QLatin1Char('x') + QString::number(r.value(1).toDouble());
+        QCOMPARE(goods, (QStringList{"0001x1", "0002x1"}));
+        QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB where ID=?"), {number}).toDouble(), 16.34);
+    }
+
+    // A scan typed into a line's goods code in the grid is refused and its line goes; the
+    // keyboard is then back in the goods entry box, so the next scan is a line and no other
+    // line is lost to it.
+    void scanIntoAGoodsCellGivesTheEntryBoxBack()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("6900002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTableView *view = screen->grid()->view();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+        view->setCurrentIndex(view->model()->index(0, screen->grid()->column(screen->grid()->columnIndex(QStringLiteral("SPBM"))).sourceColumn));
+        typeAtFocus(QStringLiteral("6900003")); // goods without stock
+        enterAtFocus();
+        QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
+        QCOMPARE(screen->document().lines().count(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        typeAtFocus(QStringLiteral("6900002"));
+        enterAtFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(responder.texts().size(), 1);
+        QCOMPARE(screen->document().lines().count(), 2);
+        QStringList goods;
+        for (int r = 0; r < screen->document().lines().count(); ++r)
+            goods << screen->document().lines().value(r, QStringLiteral("SPBM")).toString();
+        goods.sort();
+        QCOMPARE(goods, (QStringList{"0001", "0002"}));
+    }
+
+    // "付款金额不能小于应付金额！": the cash typed is selected, so the amount typed next replaces
+    // it and the sale stores what the cashier saw. Real message boxes, answered with Enter.
+    void shortCashIsReplacedByTheNextAmount()
+    {
+        ScriptedResponder quiet; // the approval's message, before the boxes below take over
+        TXSDJZ::create(dm(), m_owner.get());
+        auto screen = shownScreen();
+        const QString number = screen->numberBox()->text();
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        type(screen->quickEntryBox(), QStringLiteral("3"));
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_Slash);
+        activate(XSDJZ);
+        QLineEdit *cash = XSDJZ->amountBox(SalePayment::Cash);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cash));
+        QTRY_COMPARE(cash->selectedText(), QStringLiteral("37.02"));
+        typeAtFocus(QStringLiteral("30"));
+        QCOMPARE(cash->text(), QStringLiteral("30"));
+        {
+            AnsweredBoxes boxes;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+            QCOMPARE(boxes.texts, QStringList{SalePayment::ShortPaymentText});
+        }
+        activate(XSDJZ);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cash));
+        QCOMPARE(cash->selectedText(), QStringLiteral("30"));
+        typeAtFocus(QStringLiteral("50"));
+        QCOMPARE(cash->text(), QStringLiteral("50"));
+        QCOMPARE(XSDJZ->changeBox()->text(), QStringLiteral("12.98"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QCOMPARE(quiet.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        const QSqlRecord head = db().rows(QStringLiteral("select SH, SS, ZL from XSD_ZB where ID=?"), {number}).value(0);
+        QCOMPARE(head.value(0).toString(), QStringLiteral("T"));
+        QCOMPARE((QList<double>{head.value(1).toDouble(), head.value(2).toDouble()}), (QList<double>{50, 12.98}));
     }
 };
 

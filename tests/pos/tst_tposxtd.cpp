@@ -25,6 +25,7 @@
 #include <functional>
 
 #include <memory>
+#include <tuple>
 
 using WindowTesting::whenShown;
 
@@ -334,6 +335,29 @@ private slots:
         QCOMPARE(refund->selectedText(), QString());
     }
 
+    // A refund typed with a stray key is no amount: refused, the refund stored from what was
+    // typed before it shown again and selected, so the refund typed next replaces it.
+    void refusedRefundIsSelected()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QLineEdit *refund = screen->refundBox();
+        refund->setFocus(Qt::TabFocusReason);
+        const QString due = screen->amountDueBox()->text();
+        QTRY_COMPARE(refund->selectedText(), due);
+        QTest::keyClicks(refund, QStringLiteral("3x"));
+        QTest::keyClick(refund, Qt::Key_Return);
+        QCOMPARE(responder.texts().size(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(refund));
+        QCOMPARE(refund->text(), QStringLiteral("3.00"));
+        QTRY_COMPARE(refund->selectedText(), QStringLiteral("3.00"));
+        QTest::keyClicks(refund, QStringLiteral("5"));
+        QCOMPARE(refund->text(), QStringLiteral("5"));
+        QCOMPARE(screen->document().header(QStringLiteral("SF")).toDouble(), 5.0);
+    }
+
     // Printing a return without a customer says so and prints nothing, not even a save.
     void printWithoutCustomer()
     {
@@ -346,6 +370,50 @@ private slots:
         screen->printDocument();
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入客户编码和姓名!")});
         QVERIFY(!db().exists(QStringLiteral("select 1 from XTD_ZB where ID=?"), {First}));
+        // The walk-in's name is what is missing: its box takes the typing.
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->customerNameBox()));
+    }
+
+    void chooserTakesTypingAsFilter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("phone") << "13900000002";
+        QTest::newRow("card") << "6200000002";
+        QTest::newRow("name") << "钱二";
+    }
+    // F2 and the member's phone, card or name typed as the cashier types it: Enter picks that
+    // member, never the first of the whole list, and the approved return is the member's.
+    void chooserTakesTypingAsFilter()
+    {
+        QFETCH(QString, typed);
+        for (const auto &[code, name, card, phone] :
+             {std::tuple{"0001", "赵一", "6200000001", "13900000001"}, std::tuple{"0002", "钱二", "6200000002", "13900000002"}})
+            db().execute(QStringLiteral("insert into BM_KH (BM, MC, KH, DH, JP, JG, ZK, LJXF, ZJF, DXJF, SYJF, ZHYE, ZHQK) "
+                                        "values (?, ?, ?, ?, '', '原价', 1, 0, 0, 0, 0, 0, 0)"),
+                         {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(card), QString::fromUtf8(phone)});
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        QWidget *typedInto = nullptr;
+        whenShown(posxzkh, [&] {
+            typedInto = QApplication::focusWidget();
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::KeyAction::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(screen->quickEntryBox(), Qt::Key_F2);
+        QCOMPARE(typedInto, static_cast<QWidget *>(posxzkh->filterBox()));
+        QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("0002"));
+        QCOMPARE(screen->customerNameBox()->text(), QStringLiteral("钱二"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        screen->approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过成功！")});
+        QCOMPARE(db().scalar(QStringLiteral("select KHBM from XTD_ZB where ID=?"), {First}).toString(), QStringLiteral("0002"));
+        QCOMPARE(db().scalar(QStringLiteral("select LJXF from BM_KH where BM='0001'")).toDouble(), 0.0);
+        QVERIFY(db().scalar(QStringLiteral("select LJXF from BM_KH where BM='0002'")).toDouble() < 0);
     }
 
     // A stored return typed into the number box of a fresh screen takes goods without a points

@@ -6,11 +6,13 @@
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 
 ChooserDialog::ChooserDialog(EnterKey enter, QWidget *parent)
@@ -124,7 +126,19 @@ QLineEdit *ChooserDialog::addFilterBar(QBoxLayout *layout)
     box->setObjectName(QStringLiteral("filterBox"));
     bar->addWidget(box, 1);
     layout->addLayout(bar);
+    m_filter = box;
     return box;
+}
+
+void ChooserDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_filter || event->spontaneous())
+        return;
+    // A search text the caller put there is typed on, not replaced.
+    m_filter->setFocus();
+    m_filter->deselect();
+    m_filter->end(false);
 }
 
 bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
@@ -141,6 +155,20 @@ bool ChooserDialog::eventFilter(QObject *watched, QEvent *event)
                 pickCurrent();
             else
                 focusNextChild();
+            return true;
+        }
+        // Typed on the list: the list's own search would only jump to a row by its first
+        // column, so the text goes into the filter box, which narrows the list.
+        const QString text = key->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (typing && m_filter && m_filter->isEnabled() && w && m_grid->isAncestorOf(w)) {
+            m_filter->setFocus(Qt::OtherFocusReason);
+            m_filter->deselect();
+            m_filter->end(false);
+            QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), text, key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(m_filter, &typed);
             return true;
         }
     }

@@ -14,7 +14,8 @@ class QTableView;
 
 // What the shared choosers have in common: a read-only list whose current row is picked by a
 // double-click or the "+" key anywhere in the dialog (and by Enter where the chooser says so),
-// and Esc to close without a pick.
+// and Esc to close without a pick. A chooser with a filter box opens with the keyboard there,
+// and what is typed on the list goes there too: typing narrows the list, never jumps in it.
 class ChooserDialog : public QDialog
 {
     Q_OBJECT
@@ -45,6 +46,7 @@ protected:
     // The bar "过滤：" with its filter box.
     QLineEdit *addFilterBar(QBoxLayout *layout);
 
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -53,4 +55,5 @@ private:
 
     EnterKey m_enter;
     DataGrid *m_grid;
+    QLineEdit *m_filter = nullptr;
 };

@@ -100,7 +100,6 @@ void GoodsTreeChooserDialog::showEvent(QShowEvent *event)
     m_tree->setCurrentItem(root);
     reloadList(root->data(0, KeyRole).toString());
     ChooserDialog::showEvent(event);
-    m_filter->setFocus();
 }
 
 void GoodsTreeChooserDialog::save()

@@ -18,6 +18,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -149,6 +150,20 @@ void CustomerDocumentForm::showCustomerBoxes()
 
 bool CustomerDocumentForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == m_code || watched == m_name)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *box = static_cast<QLineEdit *>(watched);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !box->text().isEmpty()
+            && quickEntryBox()->isEnabled()) {
+            // A code or card typed and Enter, or the walk-in's name: the next scan goes to the
+            // goods, never into the price level, where its digits would choose a level. The
+            // code is looked up on leaving its box; the walk-in's name box or an unknown code
+            // take the focus back from there.
+            quickEntryBox()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && watched == m_code) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         // Leaving the box for another control of the window, not for a dialog or a menu.
@@ -160,6 +175,20 @@ bool CustomerDocumentForm::eventFilter(QObject *watched, QEvent *event)
             }, Qt::QueuedConnection);
     }
     return GoodsDocumentForm::eventFilter(watched, event);
+}
+
+void CustomerDocumentForm::focusRefusedBox()
+{
+    if (!m_document->isOpen() || m_document->isApproved())
+        return;
+    QLineEdit *box = nullptr;
+    if (m_document->header(QStringLiteral("KHBM")).toString().isEmpty())
+        box = m_code;
+    else if (m_document->header(QStringLiteral("KHMC")).toString().isEmpty())
+        box = m_name->isEnabled() && !m_name->isReadOnly() ? m_name : m_code;
+    else if (m_document->lines().isEmpty())
+        box = quickEntryBox();
+    WholeTextEntry::takeFocus(box);
 }
 
 void CustomerDocumentForm::applyPriceRight()

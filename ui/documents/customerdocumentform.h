@@ -59,6 +59,8 @@ protected:
     void applyPriceRight();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The customer's code or name, or the entry box when there are no lines.
+    void focusRefusedBox() override;
 
     // Setting the same text again would move the cursor of a box being typed in.
     static void showText(QLineEdit *box, const QString &text);

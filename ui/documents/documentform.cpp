@@ -156,6 +156,8 @@ void DocumentForm::saveDocument()
 {
     if (m_record->save())
         Messages::plain(QStringLiteral("保存成功！"), QStringLiteral("提示"));
+    else
+        focusRefusedBox();
 }
 
 void DocumentForm::deleteDocument()
@@ -176,8 +178,10 @@ void DocumentForm::designDocument()
 
 void DocumentForm::printDocument()
 {
-    if (!m_record->save() && printStopsOnFailedSave())
+    if (!m_record->save() && printStopsOnFailedSave()) {
+        focusRefusedBox();
         return;
+    }
     printRecord(false);
 }
 

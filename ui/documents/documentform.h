@@ -69,6 +69,9 @@ protected:
     void printRecord(bool previewAlways);
     // Whether a print stops when the save before it fails.
     virtual bool printStopsOnFailedSave() const { return false; }
+    // After a refused save or approval: the box the refusal concerns takes the focus with its
+    // text selected (the window knows which of its boxes an incomplete document lacks).
+    virtual void focusRefusedBox() {}
     // Whether Enter inside `w` is the widget's own (grids, the quick entry box).
     virtual bool handlesEnter(QWidget *w) const;
     // Whether Ctrl+Numpad0 opens the stock detail table from this window.

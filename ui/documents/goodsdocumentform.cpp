@@ -77,6 +77,18 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     connect(m_cancel, &QPushButton::clicked, this, &GoodsDocumentForm::cancelApproval);
     connect(record, &DocumentRecord::approvalStateChanged, this, &GoodsDocumentForm::showApprovalState);
     connect(record, &DocumentRecord::totalsChanged, this, [this] { showHeader(); });
+    // A line that goes while the keyboard is in the grid (a code typed into a cell and refused):
+    // the next scan goes to the entry box, not into the cells of the line below.
+    connect(&record->lines(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        QWidget *focused = window()->focusWidget();
+        if (!focused || !m_grid->isAncestorOf(focused))
+            return;
+        // Once the cell editor that committed the refused code has closed.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_entry->isEnabled())
+                m_entry->setFocus(Qt::OtherFocusReason);
+        }, Qt::QueuedConnection);
+    });
     showApprovalState(false);
 }
 
@@ -125,6 +137,8 @@ bool GoodsDocumentForm::approve()
     showRecord();
     if (done)
         afterApprovalSteps(true);
+    else
+        focusRefusedBox();
     return done;
 }
 
@@ -275,6 +289,9 @@ void GoodsDocumentForm::deleteCurrentLine()
     record().lines().removeLine(row);
     if (!record().lines().isEmpty())
         setCurrentLine(std::min(row, record().lines().count() - 1));
+    // The next scan goes to the entry box, never into a cell of the line below.
+    if (m_entry->isEnabled())
+        m_entry->setFocus(Qt::OtherFocusReason);
 }
 
 GridNavigator *GoodsDocumentForm::useGridNavigator(NavigatorLock lock)

@@ -54,7 +54,8 @@ public:
     void newDocument() override;
     // The navigator's insert: an empty line at the end.
     void appendLine();
-    // The navigator's delete and the Delete key: the current line goes, without a question.
+    // The navigator's delete and the Delete key: the current line goes, without a question, and
+    // the keyboard goes back to the entry box.
     void deleteCurrentLine();
 
     int currentLine() const;

@@ -86,9 +86,12 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
         QString error;
         if (t.trimmed().isEmpty() || TextUtil::ParseTypedNumber(t, TextUtil::NumberBox::Amount, &value, &error))
             return;
-        // A refund that is not an amount changes nothing: the box shows the stored one again.
+        // A refund that is not an amount changes nothing: the box shows the stored one again,
+        // selected for the refund typed next.
         showText(m_refund, moneyText(m_return->header(QStringLiteral("SF"))));
         Messages::information(error, Caption);
+        // Once the focus change that finished the editing is over.
+        QMetaObject::invokeMethod(this, [this] { WholeTextEntry::takeFocus(m_refund); }, Qt::QueuedConnection);
     });
     bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { m_return->setHeader(QStringLiteral("BZ"), t); });
     connect(grid(), &DataGrid::ellipsisClicked, this, [this](int row, const QString &) {
@@ -175,10 +178,12 @@ void ReturnWindow::printDocument()
     if (m_return->header(QStringLiteral("KHMC")).toString().isEmpty()
         || m_return->header(QStringLiteral("KHBM")).toString().isEmpty()) {
         Messages::information(QStringLiteral("请输入客户编码和姓名!"), Caption);
+        focusRefusedBox();
         return;
     }
     if (m_return->lines().isEmpty()) {
         Messages::information(QStringLiteral("请先选择商品！"), Caption);
+        focusRefusedBox();
         return;
     }
     // A paper for a return that is not stored would show what the books do not.

@@ -225,7 +225,8 @@ void SaleWindow::newDocument()
 
 void SaleWindow::printDocument()
 {
-    SaleWindowSteps::print(*this, *m_sale, Caption, [this] { printRecord(false); });
+    if (!SaleWindowSteps::print(*this, *m_sale, Caption, [this] { printRecord(false); }))
+        focusRefusedBox();
 }
 
 bool SaleWindow::printReceipt()
@@ -242,8 +243,12 @@ void SaleWindow::afterApprovalSteps(bool)
 
 bool SaleWindow::checkout()
 {
-    if (!checkoutAvailable() || !readyForCheckout() || !m_sale->save())
+    if (!checkoutAvailable())
         return false;
+    if (!readyForCheckout() || !m_sale->save()) {
+        focusRefusedBox();
+        return false;
+    }
     m_sale->loadCustomerInfo();
     showRecord();
     if (!XSDJZ)

@@ -9,22 +9,23 @@
 
 namespace SaleWindowSteps {
 
-void print(GoodsDocumentForm &form, SalesDocument &sale, const QString &caption,
+bool print(GoodsDocumentForm &form, SalesDocument &sale, const QString &caption,
            const std::function<void()> &printTemplate)
 {
     if (Settings::isOn(Settings::ForbidPrintUnapproved) && !sale.isApproved()) {
         Messages::information(QStringLiteral("本单据未审核，不能打印！"), caption);
-        return;
+        return true;
     }
     if (!sale.save())
-        return;
+        return false;
     sale.loadCustomerInfo();
     if (!Settings::isOn(Settings::RawReceipt)) {
         printTemplate();
-        return;
+        return true;
     }
     if (printReceipt(form, sale, caption))
         Messages::plain(QStringLiteral("打印成功"), caption);
+    return true;
 }
 
 bool printReceipt(GoodsDocumentForm &form, const SalesDocument &sale, const QString &caption)

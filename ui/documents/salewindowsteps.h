@@ -14,7 +14,8 @@ namespace SaleWindowSteps {
 
 // "打印": refused while [xsd] dyqx locks unapproved sales; the sale is saved first, then printed
 // as a raw receipt when [xsd] gdxp is on, otherwise by `printTemplate` (the window's print code).
-void print(GoodsDocumentForm &form, SalesDocument &sale, const QString &caption,
+// False when the save refused the sale (the window shows the box concerned).
+bool print(GoodsDocumentForm &form, SalesDocument &sale, const QString &caption,
            const std::function<void()> &printTemplate);
 
 // PrintXP: the sale as a raw receipt on the receipt printer, the title from the window's current

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/wholetextentry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -143,7 +144,15 @@ void LoginDialog::login()
     case LoginService::Outcome::TooManyFailures:
         reject();
         break;
-    default:
+    // The refused text selected: the name or password typed next replaces it.
+    case LoginService::Outcome::EmptyName:
+    case LoginService::Outcome::UnknownName:
+        WholeTextEntry::takeFocus(m_user);
+        break;
+    case LoginService::Outcome::WrongPassword:
+        WholeTextEntry::takeFocus(m_password);
+        break;
+    case LoginService::Outcome::DatabaseError:
         break;
     }
 }

@@ -267,10 +267,13 @@ bool TTJKH::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Enter moves to the next control; on a button it presses it.
+        // Enter moves to the next control; on "确 定", "退 出" or "清 空" it presses it. The
+        // introducer's "..." is walked past: its chooser picks on the next Enter, and a member
+        // nobody chose would get the points (Space still opens it).
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (auto *b = qobject_cast<QPushButton *>(watched))
+            auto *b = qobject_cast<QPushButton *>(watched);
+            if (b && b != m_introducerButton)
                 b->click();
             else
                 focusNextChild();

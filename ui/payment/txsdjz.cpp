@@ -235,13 +235,17 @@ void TXSDJZ::ShowGX(int kind, double amount)
 
 void TXSDJZ::confirm()
 {
+    // A refusal without a box of its own concerns the box being typed in, else the cash.
+    QLineEdit *typedIn = m_boxes[SalePayment::Cash];
+    for (QLineEdit *box : m_boxes) {
+        if (box == focusWidget() && box->isEnabled())
+            typedIn = box;
+    }
     const SalePayment::Outcome outcome = m_payment.confirm();
     if (!outcome.refusal.isEmpty()) {
         Messages::information(outcome.refusal, Caption);
-        if (outcome.box >= 0 && m_boxes[outcome.box]->isEnabled()) {
-            m_boxes[outcome.box]->setFocus();
-            m_boxes[outcome.box]->selectAll();
-        }
+        // The refused figure selected: the corrected amount typed replaces it.
+        WholeTextEntry::takeFocus(outcome.box >= 0 ? m_boxes[outcome.box] : typedIn);
         return;
     }
     // Whatever the approval's outcome: it has shown its own messages.

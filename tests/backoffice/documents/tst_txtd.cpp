@@ -8,6 +8,7 @@
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
+#include "ui/choosers/txzkh.h"
 #include "ui/documents/gridnavigator.h"
 
 #include <QApplication>
@@ -109,6 +110,33 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0001' and SCPH='0'")).toDouble(), 1.0);
         QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0002' and SCPH='0'")).toDouble(), 0.0);
         QVERIFY(form->navigator()->isEnabled());
+    }
+
+    // F2 and a member's phone typed as it comes: the customer chooser narrows to that member and
+    // Enter picks it, never the first member of the whole list; the saved return is theirs.
+    void chooserTakesTypingAsFilter()
+    {
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, DH, JG, ZK) values "
+                                    "('0001', '赵一', '13900000001', '原价', 1), ('0002', '钱二', '13900000002', '原价', 1)"));
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        QWidget *typedInto = nullptr;
+        WindowTesting::whenShown(xzkh, [&] {
+            typedInto = QApplication::focusWidget();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("13900000002"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(form->quickEntryBox(), Qt::Key_F2);
+        QCOMPARE(typedInto, static_cast<QWidget *>(xzkh->filterBox()));
+        QCOMPARE(form->customerCodeBox()->text(), QStringLiteral("0002"));
+        QCOMPARE(form->customerNameBox()->text(), QStringLiteral("钱二"));
+        WindowTesting::activate(form.get());
+        form->quickEntryBox()->setFocus();
+        type(form->quickEntryBox(), QStringLiteral("SP0001"));
+        form->saveDocument();
+        QCOMPARE(responder.lastText(), QStringLiteral("保存成功！"));
+        QCOMPARE(db().scalar(QStringLiteral("select KHBM from XTD_ZB where ID=?"), {First}).toString(), QStringLiteral("0002"));
     }
 
     // The drawer is the administrator's; Home takes the entry box, End the grid.

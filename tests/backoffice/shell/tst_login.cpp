@@ -106,6 +106,38 @@ private slots:
         }
     }
 
+    void refusedBoxIsSelected_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("passwordRefused");
+        QTest::newRow("wrong password") << "sa" << "736" << true;
+        QTest::newRow("unknown name") << "nobody" << "735" << false;
+    }
+    // After the refusal the refused box has the keyboard with its text selected: what is typed
+    // next replaces it, and the login goes through.
+    void refusedBoxIsSelected()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, passwordRefused);
+        TestHome home;
+        ScriptedResponder responder;
+        TDM_CS dm;
+        Tdl dialog(dm);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        attempt(dialog, user, password);
+        QLineEdit *refused = passwordRefused ? dialog.passwordBox() : dialog.userBox();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(refused));
+        QCOMPARE(refused->selectedText(), refused->text());
+        QTest::keyClicks(refused, passwordRefused ? QStringLiteral("735") : QStringLiteral("sa"));
+        QTest::mouseClick(dialog.loginButton(), Qt::LeftButton);
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void thirdWrongPasswordEndsTheLogin()
     {
         TestHome home;

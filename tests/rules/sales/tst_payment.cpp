@@ -196,6 +196,33 @@ private slots:
         QCOMPARE(stored, written);
     }
 
+    void shortPaymentNamesTheChosenBox_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("box");
+        QTest::newRow("cash") << QStringList{"cash=30"} << int(SalePayment::Cash);
+        QTest::newRow("card") << QStringList{"choose:card", "card=30"} << int(SalePayment::Card);
+        QTest::newRow("voucher") << QStringList{"choose:voucher", "voucher=30"} << int(SalePayment::Voucher);
+        // Paid in parts, no one part is short: the dialog keeps the box being typed in.
+        QTest::newRow("in parts") << QStringList{"choose:combined", "cash=30"} << -1;
+    }
+    // A short payment concerns the box of the way chosen to pay.
+    void shortPaymentNamesTheChosenBox()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, box);
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        SaleWindow window(*doc, PaymentTargets::BackOfficeTag);
+        SalePayment payment;
+        show(payment, QStringLiteral("35.50"));
+        run(payment, steps);
+        const SalePayment::Outcome outcome = payment.confirm();
+        QCOMPARE(outcome.refusal, SalePayment::ShortPaymentText);
+        QCOMPARE(outcome.box, box);
+    }
+
     // The box a refused part concerns, for the dialog to put the focus back on.
     void refusedPartNamesItsBox()
     {

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
 using namespace ChooserFixture;
 
 namespace {
@@ -178,6 +180,62 @@ private slots:
         doubleClickRow(chooser.view(), 1);
         QCOMPARE(payment.log, (QStringList{"code=G02", "name=乙供货商 reload=T"}));
         QVERIFY(!chooser.isVisible());
+    }
+
+    void typingGoesToTheFilter_data()
+    {
+        QTest::addColumn<QString>("chooser");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("customer") << "customer" << "王" << QStringList{"0012"};
+        QTest::newRow("supplier") << "supplier" << "G02" << QStringList{"G02"};
+        QTest::newRow("goods") << "goods" << "1002" << QStringList{"1002"};
+        QTest::newRow("stock") << "stock" << "200" << QStringList{"2001"};
+    }
+    // Every chooser with a filter opens with the keyboard in it, and what is typed while the list
+    // has the keyboard goes there too: the list narrows, it never only jumps to a row.
+    void typingGoesToTheFilter()
+    {
+        QFETCH(QString, chooser);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        TestHome home;
+        const Database &db = home.dm().db();
+        addShop(db);
+        addCustomer(db, QStringLiteral("0001"), QStringLiteral("张三"), QStringLiteral("ZS"));
+        addCustomer(db, QStringLiteral("0012"), QStringLiteral("王五"), QStringLiteral("WW"));
+        addSupplier(db, QStringLiteral("G01"), QStringLiteral("甲供货商"));
+        addSupplier(db, QStringLiteral("G02"), QStringLiteral("乙供货商"));
+        std::unique_ptr<ChooserDialog> dialog;
+        QLineEdit *filter = nullptr;
+        if (chooser == QLatin1String("customer")) {
+            auto *d = new Txzkh(home.dm());
+            filter = d->filterBox();
+            dialog.reset(d);
+        } else if (chooser == QLatin1String("supplier")) {
+            auto *d = new Txzghs(home.dm());
+            filter = d->filterBox();
+            dialog.reset(d);
+        } else if (chooser == QLatin1String("goods")) {
+            auto *d = new TXZSP(home.dm());
+            filter = d->filterBox();
+            dialog.reset(d);
+        } else {
+            auto *d = new TXZSP_XS(home.dm());
+            filter = d->filterBox();
+            dialog.reset(d);
+        }
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
+        dialog->view()->setFocus();
+        typeText(dialog->view(), typed.left(1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(filter));
+        typeText(QApplication::focusWidget(), typed.mid(1));
+        QCOMPARE(filter->text(), typed);
+        QCOMPARE(listed(dialog->view()), rows);
+        dialog->reject();
     }
 
     void saveButtonCommitsNothingAndSaysSo()

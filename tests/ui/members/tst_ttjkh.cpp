@@ -191,6 +191,60 @@ private slots:
         QCOMPARE(introducer.value("SYJF").toDouble(), 130.0);
     }
 
+    // Walked with Enter from the name to "确 定", the dialog never opens the introducer's
+    // chooser, whose next Enter would pick a member nobody chose; Space on "..." still opens it.
+    void enterWalkPicksNoIntroducer()
+    {
+        TestHome home;
+        const Database &db = home.dm().db();
+        addMembers(db);
+        ScriptedResponder responder;
+        Tposxzkh chooser(home.dm());
+        int opened = 0;
+        TTJKH dialog(home.dm(), [&] {
+            ++opened;
+            chooser.choose(QStringLiteral("TTJKH"));
+        });
+        RecordingTarget saleScreen;
+        auto counter = ChooserTargets::addedMembers().add(QStringLiteral("TXSDPOS"), &saleScreen);
+        QStringList walked;
+        QTimer::singleShot(0, &dialog, [&] {
+            QApplication::setActiveWindow(&dialog);
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QPushButton *introducer = button(dialog, "introducerButton");
+            introducer->setFocus(Qt::TabFocusReason);
+            QTimer::singleShot(0, &chooser, [&] { QTest::keyClick(&chooser, Qt::Key_Escape); });
+            QTest::keyClick(introducer, Qt::Key_Space);
+            QCOMPARE(opened, 1);
+            QApplication::setActiveWindow(&dialog);
+            box(dialog, "MC")->setFocus(Qt::TabFocusReason);
+            QVERIFY(QApplication::focusWidget());
+            typeText(QApplication::focusWidget(), QStringLiteral("赵六"));
+            for (int i = 0; i < 40 && dialog.isVisible(); ++i) {
+                walked << QApplication::focusWidget()->objectName();
+                // A chooser shown by mistake would take this Enter as its pick.
+                QTimer::singleShot(0, &chooser, [&] {
+                    if (chooser.isVisible())
+                        QTest::keyClick(&chooser, Qt::Key_Return);
+                });
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+        });
+        // A walk that stops short ends the dialog instead of waiting on it.
+        QTimer::singleShot(5000, &dialog, [&] { dialog.reject(); });
+        QCOMPARE(dialog.addFor(QStringLiteral("TXSDPOS")), int(QDialog::Accepted));
+        QVERIFY2(walked.contains(QStringLiteral("introducerButton")), qPrintable(walked.join(u' ')));
+        QCOMPARE(walked.last(), QStringLiteral("okButton"));
+        QCOMPARE(opened, 1);
+        QCOMPARE(saleScreen.log, QStringList{"member=0004"});
+        const QSqlRecord added = member(db, QStringLiteral("0004"));
+        QCOMPARE(added.value("MC").toString(), QStringLiteral("赵六"));
+        QCOMPARE(added.value("JSRBM").toString(), QString());
+        QCOMPARE(added.value("JSR").toString(), QString());
+        QCOMPARE(db.scalar(QStringLiteral("select coalesce(sum(coalesce(JSRJF, 0)), 0) from BM_KH")).toDouble(), 0.0);
+        QCOMPARE(member(db, QStringLiteral("0001")).value("ZJF").toDouble(), 100.0);
+    }
+
     void okRefusesWithNothingWritten_data()
     {
         QTest::addColumn<QString>("field");

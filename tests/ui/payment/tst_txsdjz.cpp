@@ -192,6 +192,8 @@ private slots:
         QTest::keyClick(d->amountBox(SalePayment::Card), Qt::Key_F5);
         QCOMPARE(responder.texts(), QStringList{SalePayment::ShortPaymentText});
         QCOMPARE(d->changeBox()->text(), QStringLiteral("-10.00"));
+        // Paid in parts: the part being typed is ready to be typed again.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(d->amountBox(SalePayment::Card)));
         QVERIFY(d->isVisible());
         QVERIFY(window.written.isEmpty());
 
@@ -204,6 +206,47 @@ private slots:
         QVERIFY(!d->isVisible());
         QVERIFY(window.written.isEmpty());
         QCOMPARE(window.approvals, 0);
+    }
+
+    void shortPaymentSelectsTheAmount_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("box");
+        QTest::newRow("cash") << int(SalePayment::Choice::Cash) << int(SalePayment::Cash);
+        QTest::newRow("card") << int(SalePayment::Choice::Card) << int(SalePayment::Card);
+        QTest::newRow("voucher") << int(SalePayment::Choice::Voucher) << int(SalePayment::Voucher);
+        QTest::newRow("in parts, cash typed last") << int(SalePayment::Choice::Combined) << int(SalePayment::Cash);
+    }
+    // "付款金额不能小于应付金额！": the short amount is selected in its box, so the amount typed
+    // next replaces it instead of being added to its digits ("30" then "50" is 50, not 3050).
+    void shortPaymentSelectsTheAmount()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, box);
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->choiceButton(SalePayment::Choice(choice))->click();
+        if (SalePayment::Choice(choice) == SalePayment::Choice::Combined)
+            type(d->amountBox(SalePayment::Card), QStringLiteral("1"));
+        QLineEdit *amount = d->amountBox(SalePayment::Box(box));
+        type(amount, QStringLiteral("30"));
+        QTest::keyClick(amount, Qt::Key_F5);
+        QCOMPARE(responder.texts(), QStringList{SalePayment::ShortPaymentText});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(amount));
+        QCOMPARE(amount->selectedText(), QStringLiteral("30"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+        QCOMPARE(amount->text(), QStringLiteral("50"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        QCOMPARE(window.written.size(), 1);
+        QCOMPARE(window.approvals, 1);
+        const PaymentFigures &paid = window.written.first();
+        const double parts[] = {paid.cash, paid.storedValue, paid.card, paid.voucher, paid.debt};
+        QCOMPARE(parts[box], 50.0);
+        QCOMPARE(paid.change, SalePayment::Choice(choice) == SalePayment::Choice::Combined ? 15.5 : 14.5);
     }
 
     void partsAgainstTheDue_data()
@@ -305,7 +348,8 @@ private slots:
         QVERIFY2(other.com_init(2, 2400), qPrintable(other.errorString()));
     }
 
-    // A display port that does not open: the message, and the payment goes on.
+    // A display port that does not open: the message, and the payment goes on, with the amount
+    // due in the cash box selected so that the cash typed replaces it.
     void displayPortThatDoesNotOpen()
     {
         ScriptedResponder responder;
@@ -314,8 +358,16 @@ private slots:
         TXSDJZ *d = dialog();
         d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("串口打开失败，请检查是否有别的程序占用！")});
-        QTest::keyClick(d->amountBox(SalePayment::Cash), Qt::Key_F5);
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QLineEdit *cash = d->amountBox(SalePayment::Cash);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cash));
+        QTRY_COMPARE(cash->selectedText(), QStringLiteral("35.50"));
+        QTest::keyClicks(cash, QStringLiteral("40"));
+        QCOMPARE(d->changeBox()->text(), QStringLiteral("4.50"));
+        QTest::keyClick(cash, Qt::Key_F5);
         QCOMPARE(window.approvals, 1);
+        QCOMPARE(window.written.value(0).cash, 40.0);
         QCOMPARE(responder.messages().size(), 1);
     }
 };
