@@ -229,9 +229,10 @@ void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &s
             const RowReader::Cell &cell = c[m_keys + k];
             if (cell.kind == Kind::Null)
                 continue;
+            const double value = cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8));
             double sum = Entry::value(entry, k);
             double carry = Entry::value(entry, m_sums + k);
-            addExactly(sum, carry, cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8)));
+            addExactly(sum, carry, value);
             Entry::setValue(entry, k, sum);
             Entry::setValue(entry, m_sums + k, carry);
             filled |= 1u << k;
