@@ -459,6 +459,16 @@ QString DataGridModel::displayText(const QVariant &value, ColumnKind kind, const
     }
 }
 
+QString DataGridModel::shownInCell(const QString &text)
+{
+    if (text.size() <= MaxShownCharacters)
+        return text;
+    qsizetype end = MaxShownCharacters;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    return text.left(end) + QStringLiteral("…");
+}
+
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {
     const GridColumn *c = index.isValid() ? columnOfSection(index.column()) : nullptr;

@@ -67,6 +67,11 @@ public:
 
     // Text of a value as a column shows it.
     static QString displayText(const QVariant &value, ColumnKind kind, const QString &format);
+    // A cell shows at most this many characters of its text: the text layout of a name of
+    // millions of characters takes the program down, and no cell is that wide.
+    static constexpr qsizetype MaxShownCharacters = 1000;
+    // `text` as a cell shows it: cut to MaxShownCharacters with "…" after.
+    static QString shownInCell(const QString &text);
     static QString formatNumber(double value, const QString &format);
 
     // Fields shown (fieldVisible) in grid order, rows in view order.

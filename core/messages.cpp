@@ -17,8 +17,14 @@ State &state()
     return s;
 }
 
-Messages::Answer deliver(const Messages::Message &message)
+Messages::Answer deliver(Messages::Message message)
 {
+    if (message.text.size() > Messages::MaxTextCharacters) {
+        qsizetype end = Messages::MaxTextCharacters;
+        if (message.text.at(end - 1).isHighSurrogate())
+            --end;
+        message.text = message.text.left(end) + QStringLiteral("…");
+    }
     if (state().responder)
         return state().responder->show(message);
     qWarning().noquote() << message.caption << ':' << message.text;

@@ -35,6 +35,9 @@ Responder *responder();
 Answer defaultAnswer(Buttons buttons);
 
 inline const QString DefaultCaption = QStringLiteral("提示");
+// A box shows at most this many characters of its text, the rest cut with "…": a reply or a
+// file's text of millions of characters would freeze the program laying the box out.
+inline constexpr qsizetype MaxTextCharacters = 2000;
 
 void information(const QString &text, const QString &caption = DefaultCaption);
 void warning(const QString &text, const QString &caption = DefaultCaption);

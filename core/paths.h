@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where the program folder is and how the original's path literals map onto it.
@@ -16,6 +17,16 @@ void setProgramFolder(const QString &folder);
 QString resolve(const QString &literal);
 // The same for a path that is absolute already (or relative to the working folder).
 QString normalize(const QString &path);
+
+// Whether `path` (its link followed) is a plain file: not a device, a pipe, a socket or a folder,
+// which may never end or block a read.
+bool isRegularFile(const QString &path);
+// Reads a plain file whole when it holds at most `maxBytes`, never reading more than that;
+// a device or another kind of file, one that cannot be read or a larger one is refused with
+// the reason the user reads.
+bool readBounded(const QString &path, qint64 maxBytes, QByteArray *data, QString *error);
+// Whether `path`, its links followed, lies inside `folder` (or is it).
+bool isInside(const QString &path, const QString &folder);
 
 QString settingsFile();   // Default.ini
 QString mainDatabase();   // data/data.mdb

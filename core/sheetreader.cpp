@@ -1,5 +1,6 @@
 #include "core/sheetreader.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -7,6 +8,7 @@
 #include <freexl.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -17,6 +19,14 @@
 namespace SheetReader {
 
 namespace {
+
+// Limits no spreadsheet program's file comes near; past them the file is refused as broken
+// instead of growing the program's memory without end.
+constexpr qsizetype MaxEntryXmlBytes = 16 << 20;       // workbook.xml and its relationships
+constexpr qsizetype MaxMarkupBytes = 4 << 20;          // one tag, comment, CDATA or reference
+constexpr qsizetype MaxRowTextBytes = 16 << 20;        // the texts of one row
+constexpr qsizetype MaxSharedStringBytes = 512 << 20;  // the shared strings together, 32 bytes more each
+const QString Broken = QStringLiteral("文件已损坏");
 
 struct ZipCloser
 {
@@ -65,6 +75,11 @@ public:
             }
             if (n == 0)
                 return false;
+            m_read += n;
+            if (m_read > MaxEntryXmlBytes) {
+                m_readError = true;
+                return false;
+            }
             m_xml.addData(QByteArray(buffer, n));
         }
     }
@@ -73,8 +88,11 @@ public:
     {
         if (m_readError)
             return QStringLiteral("文件已损坏");
-        if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-            return m_xml.errorString();
+        if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            // The parser's own words are English: the log gets them, the user a reason.
+            qWarning().noquote() << "workbook XML:" << m_xml.errorString();
+            return Broken;
+        }
         return {};
     }
 
@@ -83,6 +101,7 @@ private:
     QXmlStreamReader &m_xml;
     bool m_open = false;
     bool m_readError = false;
+    qsizetype m_read = 0;
 };
 
 bool fail(QString *error, const QString &why)
@@ -310,7 +329,8 @@ private:
         return true;
     }
 
-    // Text up to the next markup, read whole.
+    // Text up to the next markup; a long one in pieces, each ending before a reference or a
+    // line end it would cut, so appendText reads the pieces as it reads the whole.
     Token text()
     {
         qsizetype from = m_pos;
@@ -322,6 +342,21 @@ private:
                 break;
             }
             const qsizetype seen = m_buffer.size() - m_pos;
+            if (seen >= Chunk) {
+                QByteArrayView piece = QByteArrayView(m_buffer).sliced(m_pos);
+                const qsizetype amp = piece.lastIndexOf('&');
+                if (amp >= 0 && piece.indexOf(';', amp) < 0)
+                    piece = piece.first(amp);
+                if (piece.endsWith('\r'))
+                    piece.chop(1);
+                if (!piece.isEmpty()) {
+                    m_text = piece;
+                    m_pos += piece.size();
+                    break;
+                }
+                if (seen > MaxMarkupBytes)
+                    return failWith(Broken);
+            }
             if (!fill()) {
                 if (m_failed)
                     return Token::Error;
@@ -343,7 +378,7 @@ private:
             if (at >= 0)
                 return at - m_pos;
             from = qMax<qsizetype>(0, m_buffer.size() - m_pos - terminator.size() + 1);
-            if (!fill())
+            if (m_buffer.size() - m_pos > MaxMarkupBytes || !fill())
                 return -1;
         }
     }
@@ -397,7 +432,7 @@ private:
         char quote = 0;
         for (;;) {
             if (m_pos + i >= m_buffer.size()) {
-                if (!fill())
+                if (i > MaxMarkupBytes || !fill())
                     return failText();
                 continue;
             }
@@ -469,11 +504,22 @@ private:
     int m_depth = 0;
 };
 
+// `text` cut to at most MaxCellBytes after `start`, at the beginning of a character.
+void cutCell(QByteArray &text, qsizetype start)
+{
+    qsizetype end = start + MaxCellBytes;
+    while (end > start && (uchar(text.at(end)) & 0xC0) == 0x80)
+        --end;
+    text.truncate(end);
+}
+
 // The characters inside the element whose Start the scanner just gave, up to its End, appended
 // to `out`. With `runsOnly` only those of <t> elements count, as in shared and inline strings,
-// and phonetic runs are left out.
-bool elementText(XmlScanner &scan, QByteArray &out, bool runsOnly)
+// and phonetic runs are left out. Past MaxCellBytes the rest is read but not kept, and `cut` set.
+bool elementText(XmlScanner &scan, QByteArray &out, bool runsOnly, bool *cut)
 {
+    const qsizetype start = out.size();
+    *cut = false;
     if (scan.selfClosing())
         return scan.next() == XmlScanner::Token::End;
     int depth = 1;
@@ -497,8 +543,14 @@ bool elementText(XmlScanner &scan, QByteArray &out, bool runsOnly)
                 --phonetic;
             break;
         case XmlScanner::Token::Text:
-            if ((!runsOnly || runs > 0) && phonetic == 0 && !scan.appendText(out))
+            if (*cut || (runsOnly && runs == 0) || phonetic > 0)
+                break;
+            if (!scan.appendText(out))
                 return false;
+            if (out.size() - start > MaxCellBytes) {
+                cutCell(out, start);
+                *cut = true;
+            }
             break;
         case XmlScanner::Token::Done:
         case XmlScanner::Token::Error:
@@ -515,7 +567,8 @@ int columnOfReference(QByteArrayView reference)
         const char u = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
         if (u < 'A' || u > 'Z')
             break;
-        column = column * 26 + (u - 'A' + 1);
+        // Past the last column the value no longer matters: it is refused.
+        column = std::min(column * 26 + (u - 'A' + 1), MaxColumns + 1);
         ++letters;
     }
     return letters == 0 ? -1 : column - 1;
@@ -551,6 +604,10 @@ QString sheetEntry(unzFile zip, const QString &wanted, QString *why)
                 }
             }
         }
+        if (!stream.error().isEmpty()) {
+            *why = stream.error();
+            return {};
+        }
     }
     if (chosenId.isEmpty()) {
         *why = QStringLiteral("工作簿中没有工作表");
@@ -571,17 +628,24 @@ QString sheetEntry(unzFile zip, const QString &wanted, QString *why)
             return QStringLiteral("xl/") + target;
         }
     }
-    *why = QStringLiteral("工作表不存在");
+    *why = stream.error().isEmpty() ? QStringLiteral("工作表不存在") : stream.error();
     return {};
 }
 
-QVector<QByteArray> sharedStrings(unzFile zip, QString *why)
+struct SharedStrings
 {
-    QVector<QByteArray> strings;
+    QVector<QByteArray> texts;
+    QVector<bool> cut;
+};
+
+SharedStrings sharedStrings(unzFile zip, QString *why)
+{
+    SharedStrings strings;
     XmlScanner scan(zip);
     if (!scan.open(QStringLiteral("xl/sharedStrings.xml")))
         return strings; // a workbook of inline strings has none
     QByteArray text;
+    qsizetype total = 0;
     for (;;) {
         const XmlScanner::Token token = scan.next();
         if (token == XmlScanner::Token::Done)
@@ -592,11 +656,19 @@ QVector<QByteArray> sharedStrings(unzFile zip, QString *why)
         }
         if (token == XmlScanner::Token::Start && is(scan.name(), "si")) {
             text.resize(0);
-            if (!elementText(scan, text, true)) {
-                *why = scan.error();
+            bool cut = false;
+            if (!elementText(scan, text, true, &cut)) {
+                *why = scan.error().isEmpty() ? Broken : scan.error();
                 break;
             }
-            strings.append(text);
+            // Each string costs its bytes and its place in the list: many empty ones count too.
+            total += text.size() + 32;
+            if (total > MaxSharedStringBytes) {
+                *why = Broken;
+                break;
+            }
+            strings.texts.append(text);
+            strings.cut.append(cut);
         }
     }
     return strings;
@@ -612,7 +684,7 @@ int columnOfReference(QStringView reference)
         const char16_t u = c.toUpper().unicode();
         if (u < u'A' || u > u'Z')
             break;
-        column = column * 26 + (u - u'A' + 1);
+        column = std::min(column * 26 + (u - u'A' + 1), MaxColumns + 1);
         ++letters;
     }
     return letters == 0 ? -1 : column - 1;
@@ -627,7 +699,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     const QString entry = sheetEntry(zip.get(), sheet, &why);
     if (entry.isEmpty())
         return fail(error, why);
-    const QVector<QByteArray> strings = sharedStrings(zip.get(), &why);
+    const SharedStrings strings = sharedStrings(zip.get(), &why);
     if (!why.isEmpty())
         return fail(error, why);
 
@@ -647,7 +719,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     QVector<Span> spans;
     QByteArray value;
     int rowIndex = -1;
-    auto broken = [&] { return fail(error, scan.error().isEmpty() ? QStringLiteral("文件已损坏") : scan.error()); };
+    auto broken = [&] { return fail(error, scan.error().isEmpty() ? Broken : scan.error()); };
     for (;;) {
         XmlScanner::Token token = scan.next();
         if (token == XmlScanner::Token::Done)
@@ -673,6 +745,8 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
                 continue;
             const int ref = columnOfReference(scan.attribute("r"));
             const int column = ref < 0 ? position : ref;
+            if (column >= MaxColumns)
+                return broken();
             position = column + 1;
             const QByteArrayView t = scan.attribute("t");
             // A text cell may be empty: still a text, not a missing value.
@@ -682,6 +756,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
                               : is(t, "e")                          ? Type::Error
                                                                   : Type::Text;
             bool hasValue = type == Type::String;
+            bool cut = false;
             value.resize(0);
             if (!scan.selfClosing()) {
                 for (;;) {
@@ -695,7 +770,7 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
                     const bool v = is(scan.name(), "v");
                     if (v || is(scan.name(), "is")) {
                         value.resize(0);
-                        if (!elementText(scan, value, !v))
+                        if (!elementText(scan, value, !v, &cut))
                             return broken();
                         hasValue = true;
                     }
@@ -713,14 +788,18 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
                 cell = {};
             } else if (type == Type::Shared) {
                 const int i = plainInt(value.trimmed());
-                cell = {Cell::Kind::Text, i >= 0 && i < strings.size() ? QByteArrayView(strings.at(i)) : QByteArrayView("")};
+                const bool known = i >= 0 && i < strings.texts.size();
+                cell = {Cell::Kind::Text, known ? QByteArrayView(strings.texts.at(i)) : QByteArrayView(""),
+                        known && strings.cut.at(i)};
             } else {
                 spans[column] = {texts.size(), value.size()};
                 texts += value;
+                if (texts.size() > MaxRowTextBytes)
+                    return broken();
                 cell = {type == Type::Number  ? Cell::Kind::Number
                         : type == Type::Error ? Cell::Kind::Error
                                               : Cell::Kind::Text,
-                        {}};
+                        {}, cut};
             }
         }
         for (qsizetype c = 0; c < cells.size(); ++c) {
@@ -780,10 +859,14 @@ bool readXls(const QString &path, const QString &sheet, const Row &row, QString 
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
+            case FREEXL_CELL_TIME: {
                 text = value.value.text_value;
-                cell = {Cell::Kind::Text, text};
+                const bool cut = text.size() > MaxCellBytes;
+                if (cut)
+                    cutCell(text, 0);
+                cell = {Cell::Kind::Text, text, cut};
                 break;
+            }
             default:
                 cell = {};
                 break;

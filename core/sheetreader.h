@@ -22,14 +22,25 @@ struct Cell
     // UTF-8, valid only during the call: numbers as the file holds them ("1", "2.5"); texts,
     // and dates of `.xls` files, as text; errors as the sheet shows them.
     QByteArrayView utf8;
+    // The file's text was longer than MaxCellBytes: `utf8` holds its beginning only.
+    bool cut = false;
     QString text() const { return QString::fromUtf8(utf8); }
 };
+
+// A workbook cell holds at most 32767 characters. A text of more than MaxCellBytes is cut there
+// (Cell::cut), so a small file that inflates to a huge text never becomes a string of that size.
+inline constexpr int MaxCellCharacters = 32767;
+inline constexpr qsizetype MaxCellBytes = 1 << 20;
+// Excel's last column, XFD.
+inline constexpr int MaxColumns = 16384;
 
 // One call per row that holds a cell; `row` counts from 0, `cells` are indexed by column (cells
 // missing in the file are Empty). The callback may throw: reading stops and the file is closed.
 using Row = std::function<void(int row, const QVector<Cell> &cells)>;
 
-// The sheet named `sheet` (without regard to case), else the first sheet. False with the reason.
+// The sheet named `sheet` (without regard to case), else the first sheet. False with the reason;
+// also for a file no spreadsheet program writes: a cell beyond column XFD, a row whose texts
+// pass 16 MB, shared strings past 512 MB, markup (a tag, comment or CDATA) past 4 MB.
 bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
 bool readXls(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
 

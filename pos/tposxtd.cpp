@@ -24,23 +24,24 @@
 
 namespace {
 
-// Cost and margin stay hidden for every user; no price format.
+// Cost and margin stay hidden for every user; no price format. In the large font, narrow enough
+// that 金额 shows without scrolling on a 1024×768 display.
 QVector<GridColumn> counterColumns()
 {
     using G = GridColumn;
     return {G::text(QStringLiteral("ID"), QStringLiteral("ID")).hidden(),
-            G::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 150).footerLabel(QStringLiteral("合 计：")).ellipsis(),
-            G::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 280).readOnlyColumn(),
+            G::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 110).footerLabel(QStringLiteral("合 计：")).ellipsis(),
+            G::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 200).readOnlyColumn(),
             G::text(QStringLiteral("TXM"), QStringLiteral("条形码")).hidden(),
             G::text(QStringLiteral("XH"), QStringLiteral("型号")).hidden(),
-            G::text(QStringLiteral("DW"), QStringLiteral("单位"), 80).readOnlyColumn(),
+            G::text(QStringLiteral("DW"), QStringLiteral("单位"), 60).readOnlyColumn(),
             G::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性")).hidden(),
             G::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至")).hidden(),
-            G::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 120),
-            G::text(QStringLiteral("SL"), QStringLiteral("数量"), 110).sum(),
-            G::text(QStringLiteral("ZK"), QStringLiteral("折扣率（%）"), 180),
-            G::text(QStringLiteral("DJ"), QStringLiteral("单价"), 120),
-            G::text(QStringLiteral("JE"), QStringLiteral("金额"), 140).sum(),
+            G::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 90),
+            G::text(QStringLiteral("SL"), QStringLiteral("数量"), 90).sum(),
+            G::text(QStringLiteral("ZK"), QStringLiteral("折扣率（%）"), 150),
+            G::text(QStringLiteral("DJ"), QStringLiteral("单价"), 90),
+            G::text(QStringLiteral("JE"), QStringLiteral("金额"), 120).sum(),
             G::text(QStringLiteral("JJ"), QStringLiteral("进价")).hidden().sum(),
             G::text(QStringLiteral("ML"), QStringLiteral("扣出毛利")).hidden().readOnlyColumn().sum(),
             G::text(QStringLiteral("BZ"), QStringLiteral("备注"), 160),

@@ -31,6 +31,7 @@ TGGDC::TGGDC(TDM_CS &dm, QWidget *parent)
     m_folder->setMaxLength(255);
     auto *pick = new QToolButton;
     pick->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    pick->setAccessibleName(QStringLiteral("选择文件存放位置"));
     pick->setAutoRaise(true);
     pick->setFocusPolicy(Qt::NoFocus);
     connect(pick, &QToolButton::clicked, this, &TGGDC::chooseFolder);
@@ -117,6 +118,13 @@ void TGGDC::chooseFolder()
 
 void TGGDC::start()
 {
+    // "导入替换" empties each table it finds a file for: asked first, Enter answers "否".
+    if (m_replace->isChecked()
+        && Messages::question(QStringLiteral("导入替换将先清空有导入文件的表，再导入文件中的数据，确定吗？"),
+                              QStringLiteral("提示"), Messages::Buttons::YesNo, Messages::Icon::Question,
+                              Messages::Answer::No)
+               != Messages::Answer::Yes)
+        return;
     const TableTransfer::Format format = m_excel->isChecked() ? TableTransfer::Format::Excel : TableTransfer::Format::Dat;
     const QString folder = m_folder->text();
     int tables = 0;

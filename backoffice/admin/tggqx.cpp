@@ -39,6 +39,7 @@ TGGQX::TGGQX(TDM_CS &dm, QWidget *parent)
         column->addWidget(new QLabel(MainMenu::menuCaptions().at(menu - 1), this));
         auto *list = new QListWidget(this);
         list->setObjectName(QStringLiteral("menuList%1").arg(menu));
+        list->setAccessibleName(MainMenu::menuCaptions().at(menu - 1));
         column->addWidget(list);
         lists->addLayout(column);
         m_lists.append(list);

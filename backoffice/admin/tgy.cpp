@@ -1,6 +1,7 @@
 #include "backoffice/admin/tgy.h"
 
 #include "core/product.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 
@@ -40,7 +41,10 @@ TGY::TGY(MainMenuHost *host, QWidget *parent)
     headerLayout->addStretch();
 
     auto *ok = new QPushButton(QStringLiteral("确定"));
+    // The box's only button: Enter presses it, and Esc closes the box as well.
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TGY::closeWindow);
+    KeyboardRules::closeOnEscape(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(header);

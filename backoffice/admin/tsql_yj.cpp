@@ -93,13 +93,15 @@ void TSQL_YJ::openFile()
     const QString file = FileDialogs::openFile(this, QStringLiteral("打开"), Paths::programFolder(), Filter);
     if (file.isEmpty())
         return;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Messages::warning(f.errorString(), QStringLiteral("提示："));
+    // A script of a few megabytes at most, never a device.
+    QByteArray bytes;
+    QString error;
+    if (!Paths::readBounded(file, 16 << 20, &bytes, &error)) {
+        Messages::warning(error, QStringLiteral("提示："));
         return;
     }
     m_file = file;
-    m_statement->setPlainText(QString::fromUtf8(f.readAll()));
+    m_statement->setPlainText(QString::fromUtf8(bytes));
 }
 
 void TSQL_YJ::saveFile()

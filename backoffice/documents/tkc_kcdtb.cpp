@@ -60,6 +60,7 @@ TKC_KCDTB::TKC_KCDTB(TDM_CS &dm, QWidget *parent)
     addToolButton(QStringLiteral("汇总[&H]"), [this] { HZ(); });
 
     m_tree->setHeaderHidden(true);
+    m_tree->setAccessibleName(QStringLiteral("商品类别"));
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setMinimumWidth(160);
     m_range->addItems(StockDetail::rangeTexts());
@@ -229,6 +230,11 @@ void TKC_KCDTB::showSummary()
 
 void TKC_KCDTB::deleteZeroStock()
 {
+    // Every zero row goes at once: asked first, Enter answers "否".
+    if (Messages::question(QStringLiteral("您确信要删除全部零库存记录吗？"), Caption, Messages::Buttons::YesNo,
+                           Messages::Icon::Question, Messages::Answer::No)
+        != Messages::Answer::Yes)
+        return;
     try {
         StockDetail::deleteZeroStock(m_dm.db());
     } catch (const DbError &e) {

@@ -38,27 +38,28 @@ const QString EntryHint = QStringLiteral("可直接输入编码、条码、简�
 QVector<GridColumn> columnsOf(PurchaseDocument::Kind kind)
 {
     using C = GridColumn;
+    // Narrow enough that 数量 and 金额 show without scrolling in the work area of a 1024×768 screen.
     QVector<GridColumn> c{
         C::text(QStringLiteral("ID"), QStringLiteral("单号")).hidden(),
-        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
-        C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
-        C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 110).readOnlyColumn(),
-        C::text(QStringLiteral("XH"), QStringLiteral("型号"), 70).readOnlyColumn(),
-        C::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
-        C::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性"), 90).readOnlyColumn(),
-        C::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
+        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 80).footerLabel(QStringLiteral("合 计：")).ellipsis(),
+        C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 120).readOnlyColumn(),
+        C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 95).readOnlyColumn(),
+        C::text(QStringLiteral("XH"), QStringLiteral("型号"), 50).readOnlyColumn(),
+        C::text(QStringLiteral("DW"), QStringLiteral("单位"), 40).readOnlyColumn(),
+        C::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性"), 60).readOnlyColumn(),
+        C::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 75),
     };
     if (kind == PurchaseDocument::Kind::Receipt) {
-        c << C::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 70)
-          << C::text(QStringLiteral("ZK"), QStringLiteral("折扣率"), 60)
-          << C::text(QStringLiteral("DJ"), QStringLiteral("单价"), 70)
-          << C::text(QStringLiteral("SL"), QStringLiteral("数量"), 70).sum();
+        c << C::text(QStringLiteral("ZQDJ"), QStringLiteral("原价"), 60)
+          << C::text(QStringLiteral("ZK"), QStringLiteral("折扣率"), 50)
+          << C::text(QStringLiteral("DJ"), QStringLiteral("单价"), 60)
+          << C::text(QStringLiteral("SL"), QStringLiteral("数量"), 60).sum();
     } else {
         // The quantity comes before the price here.
-        c << C::text(QStringLiteral("SL"), QStringLiteral("数量"), 70).sum()
-          << C::text(QStringLiteral("DJ"), QStringLiteral("单价"), 70).format(QStringLiteral("#0.000"));
+        c << C::text(QStringLiteral("SL"), QStringLiteral("数量"), 60).sum()
+          << C::text(QStringLiteral("DJ"), QStringLiteral("单价"), 60).format(QStringLiteral("#0.000"));
     }
-    c << C::text(QStringLiteral("JE"), QStringLiteral("金额"), 80).format(QStringLiteral("#0.00")).sum()
+    c << C::text(QStringLiteral("JE"), QStringLiteral("金额"), 70).format(QStringLiteral("#0.00")).sum()
       << C::text(QStringLiteral("BZ"), QStringLiteral("备注"), 120);
     return c;
 }

@@ -86,7 +86,8 @@ TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWid
 {
     const bool receipt = side == SettlementDocument::Side::Customer;
     setObjectName(receipt ? QStringLiteral("skd") : QStringLiteral("fkd"));
-    resize(1000, 600);
+    // As every goods document: the main window's work area, whatever the screen.
+    fillMdiArea();
     addStandardToolButtons();
 
     // No goods here: the lines are the partner's documents.

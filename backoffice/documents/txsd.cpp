@@ -49,7 +49,6 @@ Txsd::Txsd(TDM_CS &dm, QWidget *parent)
     m_time->setFixedWidth(60);
     m_time->setAccessibleName(QStringLiteral("时间"));
     m_remark->setFixedHeight(m_code->sizeHint().height() * 2);
-    m_remark->setTabChangesFocus(true);
     m_printSettings->setAutoDefault(false);
     // The remark follows the customer boxes on Tab, as laid out.
     setTabOrder(m_level, m_remark);

@@ -5,6 +5,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/menuwindows.h"
 #include "rules/masterdata/companyinfo.h"
@@ -138,6 +139,11 @@ TBM_GSXX::TBM_GSXX(TDM_CS &dm, MainMenuHost *host, QWidget *parent)
     layout->addWidget(defaults);
     layout->addLayout(buttons);
 
+    // Each box is named by its own caption, not by its group's title.
+    CaptionBuddies::attach(this);
+    box(QStringLiteral("MR_GHSMC"))->setAccessibleName(QStringLiteral("默认供货商名称"));
+    box(QStringLiteral("MR_KHMC"))->setAccessibleName(QStringLiteral("默认客户名称"));
+    box(QStringLiteral("XJF"))->setAccessibleName(QStringLiteral("消费多少元积一分"));
     connect(m_save, &QPushButton::clicked, this, &TBM_GSXX::save);
     connect(m_exit, &QPushButton::clicked, this, &TBM_GSXX::closeWindow);
     connect(m_supplierButton, &QPushButton::clicked, this, &TBM_GSXX::chooseSupplier);

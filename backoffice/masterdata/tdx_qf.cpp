@@ -6,6 +6,7 @@
 #include "core/gbk.h"
 #include "core/gridmodel.h"
 #include "core/messages.h"
+#include "core/paths.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/inputboxes.h"
@@ -30,6 +31,8 @@
 namespace {
 
 const QString Caption = QStringLiteral("短信群发");
+// A number list or a message file: text of a few megabytes at most, never a device.
+constexpr qint64 MaxTextFileBytes = 16 << 20;
 
 QVector<GridColumn> memberColumns()
 {
@@ -327,12 +330,13 @@ void TDX_QF::importNumbers()
                                                QStringLiteral("纯号码文件(*.txt)|*.txt"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Messages::error(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString error;
+    if (!Paths::readBounded(path, MaxTextFileBytes, &bytes, &error)) {
+        Messages::error(error);
         return;
     }
-    const QStringList numbers = SmsSending::importedNumbers(Gbk::decodeTextFile(file.readAll()));
+    const QStringList numbers = SmsSending::importedNumbers(Gbk::decodeTextFile(bytes));
     m_recipients->setPlainText(numbers.join(QLatin1Char('\n')));
     Messages::information(QStringLiteral("本次共导入%1个手机号码").arg(numbers.size()));
 }
@@ -342,12 +346,13 @@ void TDX_QF::importMessage()
     const QString path = FileDialogs::openFile(this, QStringLiteral("载入文件"), QString(), QStringLiteral("文件(*.txt)|*.txt"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Messages::error(QStringLiteral("无法读取文件“%1”：%2").arg(path, file.errorString()));
+    QByteArray bytes;
+    QString error;
+    if (!Paths::readBounded(path, MaxTextFileBytes, &bytes, &error)) {
+        Messages::error(error);
         return;
     }
-    m_message->setPlainText(Gbk::decodeTextFile(file.readAll()).trimmed());
+    m_message->setPlainText(Gbk::decodeTextFile(bytes).trimmed());
 }
 
 void TDX_QF::addNumber() { m_recipients->appendPlainText(m_number->text()); }

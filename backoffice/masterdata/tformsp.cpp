@@ -88,7 +88,8 @@ TFormSP::TFormSP(TDM_CS &dm, QWidget *parent)
     // 过滤：[box] 共有 [n] 行商品 整行复制 整行粘贴 navigator 清空商品资料
     m_count->setObjectName(QStringLiteral("countBox"));
     m_count->setEnabled(false);
-    m_count->setFixedWidth(70);
+    // Narrow, so the bar fits the work area of a 1024×768 screen.
+    m_count->setFixedWidth(50);
     m_paste->setEnabled(false);
     filterBar()->removeWidget(navigator());
     int at = filterBar()->count() - 1; // before the stretch
@@ -105,6 +106,7 @@ TFormSP::TFormSP(TDM_CS &dm, QWidget *parent)
     connect(grid(), &DataGrid::rowDoubleClicked, this, &TFormSP::showPicture);
 
     m_tree->setObjectName(QStringLiteral("categoryTree"));
+    m_tree->setAccessibleName(QStringLiteral("商品类别"));
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(180);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -204,6 +206,11 @@ void TFormSP::clearGoods()
         Messages::plain(QStringLiteral("您没有权操作，请联系管理员！"));
         return;
     }
+    // One key must not empty the goods table: Enter answers "否".
+    if (Messages::question(QStringLiteral("您确信要清空全部商品资料吗？"), QStringLiteral("提示"), Messages::Buttons::YesNo,
+                           Messages::Icon::Question, Messages::Answer::No)
+        != Messages::Answer::Yes)
+        return;
     try {
         GoodsTable::clearAll(dataModule().db());
     } catch (const DbError &e) {

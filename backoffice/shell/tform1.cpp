@@ -12,6 +12,7 @@
 #include "core/rights.h"
 #include "core/settings.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "rules/masterdata/companyinfo.h"
 
@@ -92,6 +93,11 @@ Tform1::Tform1(TDM_CS &dm, QWidget *parent)
 
     m_area = new BackgroundMdiArea(this);
     m_area->setObjectName(QStringLiteral("mdiArea"));
+    // A window that comes to the front takes the keyboard with it, so its Alt keys work at once.
+    connect(m_area, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *sub) {
+        if (sub)
+            KeyboardRules::focusInside(sub->widget());
+    });
     // The tab bar keeps the list of registered windows; it is never shown.
     auto *tabBar = new QTabBar(this);
     tabBar->setObjectName(QStringLiteral("MdiTabs"));
@@ -202,6 +208,7 @@ void Tform1::buildTitle()
     folder->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folder->setAutoRaise(true);
     folder->setToolTip(Paths::programFolder());
+    folder->setAccessibleName(QStringLiteral("打开程序文件夹"));
     connect(folder, &QToolButton::clicked, this, [] { Launcher::openDocument(Paths::programFolder()); });
     row->addWidget(m_company);
     row->addStretch();
@@ -379,7 +386,8 @@ void Tform1::reloadCompany()
     }
     QPixmap picture;
     const QString log = company.value(QStringLiteral("LOG")).toString().trimmed();
-    if (!log.isEmpty())
+    // Only a plain file: a pipe named there would hold the start up.
+    if (!log.isEmpty() && Paths::isRegularFile(Paths::resolve(log)))
         picture.load(Paths::resolve(log));
     m_area->setPicture(picture);
     if (!company.isEmpty())
@@ -394,7 +402,7 @@ void Tform1::reloadCompany()
 bool Tform1::setBackgroundPicture(const QString &file)
 {
     QPixmap picture;
-    if (!file.isEmpty() && !picture.load(file))
+    if (!file.isEmpty() && (!Paths::isRegularFile(file) || !picture.load(file)))
         return false;
     m_area->setPicture(picture);
     return true;

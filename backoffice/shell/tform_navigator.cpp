@@ -1,10 +1,13 @@
 #include "backoffice/shell/tform_navigator.h"
 
+#include "core/messages.h"
 #include "core/paths.h"
 #include "core/product.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "core/ui/menuwindows.h"
 
+#include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
@@ -12,6 +15,46 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The page and what it shows (pictures, style sheets) come from the program folder only, each
+// read up to its limit; what may not be read shows as missing.
+class NavigatorBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        // Never an invalid value: the document then reads a local file itself, without a limit.
+        const QUrl address = source().isValid() ? source().resolved(name) : name;
+        if (!address.isLocalFile())
+            return QByteArray("");
+        QByteArray data;
+        const QString why = TFORM_Navigator::refusal(
+            address, type == QTextDocument::ImageResource ? TFORM_Navigator::MaxPictureBytes : TFORM_Navigator::MaxPageBytes,
+            &data);
+        if (!why.isEmpty()) {
+            qWarning().noquote() << "navigator:" << why;
+            return QByteArray("");
+        }
+        return data;
+    }
+};
+
+} // namespace
+
+QString TFORM_Navigator::refusal(const QUrl &address, qint64 maxBytes, QByteArray *data)
+{
+    const QString path = address.toLocalFile();
+    if (!address.isLocalFile() || !Paths::isInside(path, Paths::programFolder()) || !Paths::isRegularFile(path))
+        return QStringLiteral("导航窗只能打开程序文件夹中的页面：%1").arg(path.isEmpty() ? address.toString() : path);
+    QString error;
+    if (!Paths::readBounded(path, maxBytes, data, &error))
+        return error;
+    return {};
+}
 
 TFORM_Navigator::TFORM_Navigator(MainMenuHost &host, QWidget *parent)
     : QWidget(parent)
@@ -21,7 +64,7 @@ TFORM_Navigator::TFORM_Navigator(MainMenuHost &host, QWidget *parent)
     setWindowTitle(Product::BackOfficeTitle + QStringLiteral(" ") + Product::BackOfficeVersion);
     setToolTip(QStringLiteral("导航窗"));
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new NavigatorBrowser(this);
     m_browser->setObjectName(QStringLiteral("navigatorPage"));
     m_browser->setAccessibleName(QStringLiteral("导航窗"));
     m_browser->setOpenLinks(false);
@@ -33,10 +76,18 @@ TFORM_Navigator::TFORM_Navigator(MainMenuHost &host, QWidget *parent)
 
     // A missing page leaves the window empty; the page is the shop's, not the program's.
     const QString page = Paths::resolve(QStringLiteral("WYDHCK\\index.htm"));
-    if (QFileInfo::exists(page))
-        m_browser->setSource(QUrl::fromLocalFile(page));
+    if (QFileInfo::exists(page)) {
+        QByteArray ignored;
+        const QString why = refusal(QUrl::fromLocalFile(page), MaxPageBytes, &ignored);
+        if (why.isEmpty())
+            m_browser->setSource(QUrl::fromLocalFile(page));
+        else
+            m_refusedPage = why; // said when the window shows, not while it is made
+    }
 
     connect(m_browser, &QTextBrowser::anchorClicked, this, &TFORM_Navigator::followLink);
+    // Only the system menu closes the window otherwise.
+    KeyboardRules::closeOnEscape(this);
 }
 
 QString TFORM_Navigator::menuItemOf(const QString &code)
@@ -70,10 +121,16 @@ void TFORM_Navigator::followLink(const QUrl &address)
     if (text.contains(QLatin1String("ShowMenu")))
         return;
     const QUrl target = m_browser->source().resolved(address);
-    if (target.isLocalFile())
-        m_browser->setSource(target);
-    else
+    if (!target.isLocalFile()) {
         QDesktopServices::openUrl(target);
+        return;
+    }
+    QByteArray ignored;
+    if (const QString why = refusal(target, MaxPageBytes, &ignored); !why.isEmpty()) {
+        Messages::warning(why);
+        return;
+    }
+    m_browser->setSource(target);
 }
 
 void TFORM_Navigator::closeWindow()
@@ -91,4 +148,6 @@ void TFORM_Navigator::showEvent(QShowEvent *event)
         return;
     // Only the system menu's close button on the caption.
     PlaceMdiFrameTopLeft(this, Qt::WindowCloseButtonHint, false);
+    if (!m_refusedPage.isEmpty())
+        QTimer::singleShot(0, this, [why = std::exchange(m_refusedPage, QString())] { Messages::warning(why); });
 }

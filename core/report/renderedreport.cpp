@@ -169,11 +169,15 @@ void RenderedReport::paintPage(QPainter &painter, int index) const
             // Text never spills into its neighbours.
             painter.save();
             painter.setClipRect(r.adjusted(-1, -1, 1, 1));
+            // No box of a page holds more; a field of millions of characters would take the
+            // text layout down.
+            constexpr qsizetype MaxDrawn = 4000;
+            const QString text = item.text.size() > MaxDrawn ? item.text.left(MaxDrawn) + QStringLiteral("…") : item.text;
             // The PDF engine keeps a faked bold itself, and its text stays text.
             if (item.font.bold() && painter.paintEngine()->type() != QPaintEngine::Pdf)
-                drawBoldText(painter, r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, item.text);
+                drawBoldText(painter, r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, text);
             else
-                painter.drawText(r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, item.text);
+                painter.drawText(r.adjusted(0.5 * sx, 0, -0.5 * sx, 0), flags, text);
             painter.restore();
             if (item.frame) {
                 painter.setPen(pen(item.lineWidth));

@@ -200,8 +200,11 @@ RenderedReport ReportEngine::render(const ReportTemplate &tmpl, const ReportData
                 case ObjectKind::Picture: {
                     item.kind = RenderItem::Kind::Image;
                     const QString file = resolvePicture(ctx.expand(o.text));
-                    QImageReader reader(file);
-                    item.image = reader.read();
+                    // A pipe or a device named by a field would block or never end.
+                    if (Paths::isRegularFile(file)) {
+                        QImageReader reader(file);
+                        item.image = reader.read();
+                    }
                     if (item.image.isNull() && designMode) {
                         item.kind = RenderItem::Kind::Frame;
                         page.items.append(item);

@@ -1,10 +1,16 @@
 #include "core/report/reporttemplate.h"
 
+#include "core/paths.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <cmath>
+#include <limits>
 
 namespace Report {
 
@@ -134,19 +140,45 @@ QJsonObject objectToJson(const ReportObject &o)
     return j;
 }
 
-bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
+// A number of the file within [low, high]; a missing one keeps `*value`. False with the reason,
+// `what` naming where it is.
+bool number(const QJsonObject &j, const char *key, double low, double high, const QString &what, double *value,
+            QString *error)
+{
+    const QJsonValue v = j.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return true;
+    const double d = v.toDouble(std::numeric_limits<double>::quiet_NaN());
+    if (std::isfinite(d) && d >= low && d <= high) {
+        *value = d;
+        return true;
+    }
+    const QString shown = v.isDouble() ? QString::number(d, 'g', 15) : QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    *error = QStringLiteral("%1“%2”超出范围（%3～%4）").arg(what, shown.left(40)).arg(low).arg(high);
+    return false;
+}
+
+bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error, const QString &where)
 {
     if (!objectKindFromName(j.value(QStringLiteral("type")).toString(), &o->kind)) {
         *error = QStringLiteral("未知的对象类型：%1").arg(j.value(QStringLiteral("type")).toString());
         return false;
     }
-    o->rect = QRectF(j.value(QStringLiteral("x")).toDouble(), j.value(QStringLiteral("y")).toDouble(),
-                     j.value(QStringLiteral("width")).toDouble(), j.value(QStringLiteral("height")).toDouble());
+    const double length = TemplateLimits::LengthMm;
+    double x = 0, y = 0, width = 0, height = 0;
+    if (!number(j, "x", 0, length, where + QStringLiteral("的横坐标 x"), &x, error)
+        || !number(j, "y", 0, length, where + QStringLiteral("的纵坐标 y"), &y, error)
+        || !number(j, "width", 0, length, where + QStringLiteral("的宽度"), &width, error)
+        || !number(j, "height", 0, length, where + QStringLiteral("的高度"), &height, error)
+        || !number(j, "lineWidth", 0, TemplateLimits::LineWidthMm, where + QStringLiteral("的线宽"), &o->lineWidth, error))
+        return false;
+    o->rect = QRectF(x, y, width, height);
     o->text = j.value(QStringLiteral("text")).toString();
     const QJsonObject f = j.value(QStringLiteral("font")).toObject();
     if (!f.isEmpty()) {
         o->font.family = f.value(QStringLiteral("family")).toString(o->font.family);
-        o->font.size = f.value(QStringLiteral("size")).toDouble(o->font.size);
+        if (!number(f, "size", 1, TemplateLimits::FontPoints, where + QStringLiteral("的字号"), &o->font.size, error))
+            return false;
         o->font.bold = f.value(QStringLiteral("bold")).toBool();
         o->font.italic = f.value(QStringLiteral("italic")).toBool();
         o->font.underline = f.value(QStringLiteral("underline")).toBool();
@@ -155,7 +187,6 @@ bool objectFromJson(const QJsonObject &j, ReportObject *o, QString *error)
     o->format = j.value(QStringLiteral("format")).toString();
     o->frame = j.value(QStringLiteral("frame")).toBool();
     o->wordWrap = j.value(QStringLiteral("wrap")).toBool();
-    o->lineWidth = j.value(QStringLiteral("lineWidth")).toDouble(o->lineWidth);
     o->barcodeType = j.value(QStringLiteral("barcode")).toString(o->barcodeType);
     o->showText = j.value(QStringLiteral("showText")).toBool(true);
     return true;
@@ -314,15 +345,18 @@ bool ReportTemplate::fromJson(const QByteArray &json, ReportTemplate *out, QStri
     ReportTemplate t;
     const QJsonObject p = root.value(QStringLiteral("page")).toObject();
     t.page.paper = p.value(QStringLiteral("paper")).toString(t.page.paper);
-    t.page.width = p.value(QStringLiteral("width")).toDouble(t.page.width);
-    t.page.height = p.value(QStringLiteral("height")).toDouble(t.page.height);
+    const double length = TemplateLimits::LengthMm;
+    const double margin = TemplateLimits::MarginMm;
+    const QJsonObject m = p.value(QStringLiteral("margins")).toObject();
+    if (!number(p, "width", 0, length, QStringLiteral("纸张宽度"), &t.page.width, error)
+        || !number(p, "height", 0, length, QStringLiteral("纸张高度"), &t.page.height, error)
+        || !number(m, "left", 0, margin, QStringLiteral("左边距"), &t.page.marginLeft, error)
+        || !number(m, "top", 0, margin, QStringLiteral("上边距"), &t.page.marginTop, error)
+        || !number(m, "right", 0, margin, QStringLiteral("右边距"), &t.page.marginRight, error)
+        || !number(m, "bottom", 0, margin, QStringLiteral("下边距"), &t.page.marginBottom, error))
+        return false;
     PageSetup::paperSize(t.page.paper, &t.page.width, &t.page.height);
     t.page.landscape = p.value(QStringLiteral("orientation")).toString() == QLatin1String("landscape");
-    const QJsonObject m = p.value(QStringLiteral("margins")).toObject();
-    t.page.marginLeft = m.value(QStringLiteral("left")).toDouble(t.page.marginLeft);
-    t.page.marginTop = m.value(QStringLiteral("top")).toDouble(t.page.marginTop);
-    t.page.marginRight = m.value(QStringLiteral("right")).toDouble(t.page.marginRight);
-    t.page.marginBottom = m.value(QStringLiteral("bottom")).toDouble(t.page.marginBottom);
     if (t.page.width <= 0 || t.page.height <= 0) {
         *error = QStringLiteral("纸张大小无效");
         return false;
@@ -335,11 +369,16 @@ bool ReportTemplate::fromJson(const QByteArray &json, ReportTemplate *out, QStri
             *error = QStringLiteral("未知的区域类型：%1").arg(jb.value(QStringLiteral("type")).toString());
             return false;
         }
-        b.height = jb.value(QStringLiteral("height")).toDouble(b.height);
-        b.columns = qMax(1, jb.value(QStringLiteral("columns")).toInt(1));
+        const QString band = QStringLiteral("第 %1 个区域（%2）").arg(t.bands.size() + 1).arg(bandTypeCaption(b.type));
+        double columns = b.columns;
+        if (!number(jb, "height", 0, length, band + QStringLiteral("的高度"), &b.height, error)
+            || !number(jb, "columns", 1, TemplateLimits::Columns, band + QStringLiteral("的列数"), &columns, error))
+            return false;
+        b.columns = int(columns);
         for (const QJsonValue &ov : jb.value(QStringLiteral("objects")).toArray()) {
             ReportObject o;
-            if (!objectFromJson(ov.toObject(), &o, error))
+            if (!objectFromJson(ov.toObject(), &o, error,
+                                band + QStringLiteral("第 %1 个对象").arg(b.objects.size() + 1)))
                 return false;
             b.objects.append(o);
         }
@@ -351,17 +390,18 @@ bool ReportTemplate::fromJson(const QByteArray &json, ReportTemplate *out, QStri
 
 bool ReportTemplate::load(const QString &path, ReportTemplate *out, QString *error)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         *error = QStringLiteral("打印格式文件不存在：%1").arg(path);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("打印格式文件无法打开：%1").arg(path);
+    // A device or a huge file never reaches the parser.
+    QByteArray json;
+    QString reason;
+    if (!Paths::readBounded(path, TemplateLimits::FileBytes, &json, &reason)) {
+        *error = QStringLiteral("打印格式文件无法打开：%1\n%2").arg(path, reason);
         return false;
     }
-    QString reason;
-    if (!fromJson(file.readAll(), out, &reason)) {
+    if (!fromJson(json, out, &reason)) {
         *error = QStringLiteral("打印格式文件无法读取：%1\n%2").arg(path, reason);
         return false;
     }

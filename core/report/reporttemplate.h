@@ -81,6 +81,18 @@ struct PageSetup
     bool operator==(const PageSetup &) const = default;
 };
 
+// What a template may hold: the designer's own ranges. A file beyond them (edited by hand, or
+// damaged) is refused when loaded: a font of a million points takes the preview down.
+struct TemplateLimits
+{
+    static constexpr double LengthMm = 2000;  // page sizes, band heights, object places and sizes
+    static constexpr double MarginMm = 200;
+    static constexpr double LineWidthMm = 10;
+    static constexpr double FontPoints = 200; // from 1
+    static constexpr int Columns = 20;
+    static constexpr qint64 FileBytes = 4 << 20;
+};
+
 class ReportTemplate
 {
 public:
@@ -88,6 +100,7 @@ public:
     QVector<Band> bands;
 
     QByteArray toJson() const;
+    // Refuses a number beyond TemplateLimits, naming the band, the object and the attribute.
     static bool fromJson(const QByteArray &json, ReportTemplate *out, QString *error);
 
     // Loads a template file; false with a reason the user can read.

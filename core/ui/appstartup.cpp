@@ -1,6 +1,7 @@
 #include "core/ui/appstartup.h"
 
 #include "core/messages.h"
+#include "core/ui/keyboardrules.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,6 +43,7 @@ void prepare()
 {
     installQtTranslations();
     QApplication::setWindowIcon(programIcon());
+    KeyboardRules::install();
 }
 
 MessageBoxes::MessageBoxes()

@@ -8,7 +8,8 @@ class QIcon;
 namespace AppStartup {
 
 // Qt's own texts in Chinese (file and print dialogs, the print preview, a text box's context
-// menu) and the program's icon for every window, MDI children included.
+// menu), the program's icon for every window, MDI children included, and the keys every box
+// shares (KeyboardRules).
 void prepare();
 QIcon programIcon();
 

@@ -421,6 +421,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        option->text = DataGridModel::shownInCell(option->text);
         const int gi = m_model->gridColumnOfSection(index.column());
         if (gi >= 0 && m_model->column(gi).shaded)
             option->backgroundBrush = option->palette.brush(QPalette::Button);
@@ -478,6 +479,13 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            setFixedHeight(fontMetrics().height() + 8);
+        QWidget::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -741,6 +749,14 @@ QVector<int> DataGrid::visibleOrder() const
         if (column(i).visible && column(i).sourceColumn >= 0)
             order.append(i);
     return order;
+}
+
+void DataGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The panes and footers have their new font by now; the titles' height follows it.
+    if (event->type() == QEvent::FontChange)
+        relayout();
 }
 
 void DataGrid::relayout()

@@ -152,6 +152,10 @@ signals:
     void ellipsisClicked(int sourceRow, const QString &field);
     void currentRowChanged(int row);
 
+protected:
+    // A grid given a larger font (the counter's) sizes its titles and footer to it.
+    void changeEvent(QEvent *event) override;
+
 private:
     void relayout();
     void syncWidths();

@@ -135,7 +135,7 @@ public:
     {
         if (!isValid() || t != QAccessible::Name)
             return {};
-        return m_index.data(Qt::DisplayRole).toString();
+        return DataGridModel::shownInCell(m_index.data(Qt::DisplayRole).toString());
     }
     QRect rect() const override
     {

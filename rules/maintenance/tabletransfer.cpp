@@ -12,6 +12,7 @@
 #include "core/xlsxexport.h"
 
 #include <QAtomicInt>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,7 @@ struct TableColumn
     QString declaration; // as a .dat file declares it
     bool notNull = false;
     Kind kind = Kind::Text;
+    int maxLength = 0; // characters a text column holds; 0 for other kinds
 };
 
 Kind kindOf(const QString &table, const QString &column, const QString &declared)
@@ -69,6 +71,20 @@ Kind kindOf(const QString &table, const QString &column, const QString &declared
     if (d.contains(QLatin1String("NUM")) || d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("DOUB")))
         return Kind::Number;
     return Kind::Text;
+}
+
+// The characters a text column holds as the schema gives them; 0 when it sets no limit.
+int maxLengthOf(const QString &table, const QString &column, Kind kind)
+{
+    if (kind != Kind::Text)
+        return 0;
+    if (const Schema::Table *t = Schema::table(table)) {
+        for (const Schema::Column &c : t->columns) {
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return c.length;
+        }
+    }
+    return 0;
 }
 
 // Table names come from GG_XTB, a table of the shop's own: still, only a plain name reaches SQL.
@@ -124,6 +140,7 @@ QVector<TableColumn> columnsOf(const Database &db, const QString &table)
             }
             c.notNull = r.value(2).toString() == QLatin1String("NO");
             c.kind = kindOf(table, c.name, r.value(1).toString());
+            c.maxLength = maxLengthOf(table, c.name, c.kind);
             c.declaration = fileDeclaration(c.kind);
             columns.append(c);
         }
@@ -136,6 +153,7 @@ QVector<TableColumn> columnsOf(const Database &db, const QString &table)
             c.declaration = q.value(2).toString();
             c.notNull = q.value(3).toInt() != 0;
             c.kind = kindOf(table, c.name, c.declaration);
+            c.maxLength = maxLengthOf(table, c.name, c.kind);
             columns.append(c);
         }
     }
@@ -582,6 +600,42 @@ void bind(RowWriter &insert, int i, const Value &value)
     }
 }
 
+// Characters of UTF-8 text as the program's strings count them (UTF-16 units).
+qsizetype characters(QByteArrayView utf8)
+{
+    qsizetype n = 0;
+    for (const char ch : utf8) {
+        const auto c = uchar(ch);
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+        n += c >= 0xF0 ? 1 : 0; // a character beyond the first plane takes two
+    }
+    return n;
+}
+
+// The beginning of a long text, enough to show it.
+QString shownStart(QByteArrayView utf8)
+{
+    return QString::fromUtf8(utf8.first(std::min<qsizetype>(utf8.size(), 256)));
+}
+
+// ASCII letters folded as the unique keys compare them (NOCASE on the file, citext on the server).
+void appendFolded(QByteArray &key, QByteArrayView text)
+{
+    for (const char c : text)
+        key += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// What the user reads of a failure: our own texts (Chinese) and a lost connection as they are;
+// the database's own words (English) go to the log and `reason` to the user.
+QString userReason(const DbError &e, const QString &reason)
+{
+    const QString text = e.text();
+    if (e.connectionLost() || (!text.isEmpty() && text.at(0).unicode() > 0x7F))
+        return text;
+    qWarning().noquote() << "table import:" << text;
+    return reason;
+}
+
 // A file that does not fit its table, said as the user sees the file: rows numbered as the
 // sheet numbers them, the header row being row 1.
 struct Refusal
@@ -616,6 +670,14 @@ public:
             }
             m_needed << needed;
         }
+        for (const QString &k : known ? known->uniqueKey : QStringList()) {
+            for (int c = 0; c < m_columns.size(); ++c) {
+                if (m_columns.at(c).name.compare(k, Qt::CaseInsensitive) == 0)
+                    m_key << c;
+            }
+        }
+        if (m_key.size() != (known ? known->uniqueKey.size() : 0))
+            m_key.clear();
     }
 
     const QString &table() const { return m_table; }
@@ -649,8 +711,11 @@ public:
     }
 
     // After the header: it names every column the table needs, and at least one.
-    void checkHeader() const
+    void checkHeader()
     {
+        m_keyPositions.clear();
+        for (const int k : m_key)
+            m_keyPositions << int(m_taken.indexOf(k));
         QStringList missing;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (m_needed.at(c) && !m_taken.contains(c))
@@ -675,6 +740,86 @@ public:
         if (!present && m_needed.at(column))
             refuse(QStringLiteral("第 %1 行 %2 列没有值").arg(row).arg(m_columns.at(column).name));
     }
+    // A text no longer than its column; `cut`: the reader kept only the text's beginning.
+    void checkLength(int row, int column, QByteArrayView utf8, bool cut) const
+    {
+        const TableColumn &c = m_columns.at(column);
+        const qsizetype length = cut ? 0 : characters(utf8);
+        if (!cut && (c.maxLength <= 0 || length <= c.maxLength))
+            return;
+        // A cut text is longer than a workbook cell can be, whatever its characters.
+        const QString size = cut ? QStringLiteral("超过 %1 个字符").arg(SheetReader::MaxCellCharacters)
+                                 : QStringLiteral("有 %1 个字符").arg(length);
+        const QString allowed = c.maxLength > 0 ? QStringLiteral("，该列最多 %1 个字符").arg(c.maxLength) : QString();
+        refuse(QStringLiteral("第 %1 行 %2 列的值“%3”%4%5")
+                   .arg(row)
+                   .arg(c.name, shortened(shownStart(utf8)), size, allowed));
+    }
+
+    // The key of each row, in the order of plan.taken(): a code that is not blank, and no two
+    // rows with the same key. `text(v)` is the row's value at taken position v, null for NULL.
+    template<typename Text>
+    void checkKey(int row, const Text &text)
+    {
+        if (m_key.isEmpty())
+            return;
+        QByteArray key;
+        QStringList shown;
+        for (int i = 0; i < m_keyPositions.size(); ++i) {
+            const std::optional<QByteArrayView> part = text(m_keyPositions.at(i));
+            if (!part)
+                return; // NULLs never meet in a unique key
+            const QString value = QString::fromUtf8(*part);
+            // The code names the row: blanks name nothing. A later part (a batch) may be empty.
+            if (i == 0 && value.trimmed().isEmpty())
+                refuse(QStringLiteral("第 %1 行 %2 列没有值").arg(row).arg(m_columns.at(m_key.at(i)).name));
+            if (i > 0)
+                key += '\x1f';
+            appendFolded(key, *part);
+            shown << QStringLiteral("“%1”").arg(shortened(value));
+        }
+        const auto at = m_seen.constFind(key);
+        if (at != m_seen.cend()) {
+            refuse(QStringLiteral("第 %1 行 %2 列的值%3与第 %4 行重复")
+                       .arg(row)
+                       .arg(keyNames(), shown.join(QString()))
+                       .arg(at.value()));
+        }
+        m_seen.insert(key, row);
+    }
+    // Adding: no row of the file has a key the table already holds.
+    void checkAgainstTable(const Database &db) const
+    {
+        if (m_key.isEmpty() || m_seen.isEmpty())
+            return;
+        QStringList names;
+        for (const int k : m_key)
+            names << m_columns.at(k).sqlName;
+        QByteArray key;
+        RowReader::read(
+            db, QStringLiteral("select %1 from %2").arg(names.join(QLatin1Char(',')), m_table), {},
+            [](const QVector<RowReader::Column> &) {},
+            [&](const RowReader::Cell *cells) {
+                key.resize(0);
+                QStringList shown;
+                for (int i = 0; i < m_key.size(); ++i) {
+                    if (cells[i].kind == RowReader::Cell::Kind::Null)
+                        return;
+                    const QByteArray text = cells[i].kind == RowReader::Cell::Kind::Number ? plainNumber(cells[i].number)
+                                                                                           : cells[i].utf8.toByteArray();
+                    if (i > 0)
+                        key += '\x1f';
+                    appendFolded(key, text);
+                    shown << QStringLiteral("“%1”").arg(shortened(QString::fromUtf8(text)));
+                }
+                const auto found = m_seen.constFind(key);
+                if (found != m_seen.cend()) {
+                    refuse(QStringLiteral("第 %1 行 %2 列的值%3在表中已有")
+                               .arg(found.value())
+                               .arg(keyNames(), shown.join(QString())));
+                }
+            });
+    }
 
     [[noreturn]] void refuse(const QString &what) const
     {
@@ -693,12 +838,22 @@ private:
     {
         return text.size() > 50 ? text.left(50) + QStringLiteral("…") : text;
     }
+    QString keyNames() const
+    {
+        QStringList names;
+        for (const int k : m_key)
+            names << m_columns.at(k).name;
+        return names.join(QStringLiteral("、"));
+    }
 
     QString m_table;
     QString m_file;
     QVector<TableColumn> m_columns;
     QVector<bool> m_needed;
     QVector<int> m_taken;
+    QVector<int> m_key;          // the table's columns of its unique key
+    QVector<int> m_keyPositions; // where they are among m_taken
+    QHash<QByteArray, int> m_seen; // each key of the file, folded, with its row
 };
 
 // Reads the worksheet of `file` row by row. Throws DbError when it cannot be read.
@@ -749,29 +904,41 @@ void sheetPass(ImportPlan &plan, const QString &file, bool oldFormat, const Data
             if (c < 0)
                 continue;
             const SheetReader::Cell &cell = f < cells.size() ? cells.at(f) : missing;
-            if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &values[i++]); fault != Fault::None)
+            if (cell.cut)
+                plan.checkLength(shownRow, c, cell.utf8, true);
+            Value &value = values[i++];
+            if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &value); fault != Fault::None)
                 plan.checkValue(shownRow, c, fault, cell.text());
+            if (value.type == Value::Type::Text)
+                plan.checkLength(shownRow, c, value.text, false);
             any = any || cell.kind != SheetReader::Cell::Kind::Empty;
         }
         if (!any)
             return; // an empty row of the sheet
         for (int v = 0; v < values.size(); ++v)
             plan.checkPresent(shownRow, plan.taken().at(v), values.at(v).type != Value::Type::Null);
-        if (!insert)
+        if (!insert) {
+            plan.checkKey(shownRow, [&](int v) -> std::optional<QByteArrayView> {
+                // Key columns are text columns: a value there is a text.
+                const Value &value = values.at(v);
+                return value.type == Value::Type::Text ? std::optional<QByteArrayView>(value.text) : std::nullopt;
+            });
             return;
+        }
         for (int v = 0; v < values.size(); ++v)
             bind(*insert, v, values.at(v));
         try {
             insert->run();
         } catch (const DbError &e) {
-            throw plan.failed(e.text(), shownRow);
+            throw plan.failed(userReason(e, QStringLiteral("数据库拒绝写入这一行")), shownRow);
         }
     });
     if (!started)
         plan.refuse(QStringLiteral("第 1 行应为字段名"));
 }
 
-// The table of a .dat file: the one of that name, else its only one.
+// The table of a .dat file: the one its name says. Another table, even the file's only one, is
+// another table's rows.
 QString datSource(const ImportPlan &plan, const Database &fileDb)
 {
     QStringList found;
@@ -781,9 +948,9 @@ QString datSource(const ImportPlan &plan, const Database &fileDb)
         if (name.compare(plan.table(), Qt::CaseInsensitive) == 0)
             return name;
     }
-    if (found.size() == 1)
-        return found.first();
-    plan.refuse(QStringLiteral("没有这个表"));
+    if (found.isEmpty())
+        plan.refuse(QStringLiteral("不在文件中：文件中没有任何表"));
+    plan.refuse(QStringLiteral("不在文件中：文件中的表是 %1").arg(found.join(QStringLiteral("、"))));
 }
 
 // The .dat file's columns the table has, named as the file names them, in the order of
@@ -804,26 +971,41 @@ QStringList datColumns(ImportPlan &plan, const Database &fileDb, const QString &
 }
 
 // Every row of the .dat file checked against its column, before the table is touched.
-void checkDat(const ImportPlan &plan, const Database &fileDb, const QString &select)
+void checkDat(ImportPlan &plan, const Database &fileDb, const QString &select)
 {
     int shownRow = 1;
     const QVector<int> &taken = plan.taken();
-    RowReader::read(
-        fileDb, select, {}, [](const QVector<RowReader::Column> &) {},
-        [&](const RowReader::Cell *cells) {
-            ++shownRow;
-            for (int v = 0; v < taken.size(); ++v) {
-                const RowReader::Cell &cell = cells[v];
-                const int c = taken.at(v);
-                const Fault fault = fromDat(plan.columns().at(c).kind, cell);
-                if (fault != Fault::None) {
-                    plan.checkValue(shownRow, c, fault,
-                                    cell.kind == RowReader::Cell::Kind::Number ? QString::number(cell.number, 'g', 15)
-                                                                                : QString::fromUtf8(cell.utf8));
+    QVector<QByteArray> numbers(taken.size());
+    try {
+        RowReader::read(
+            fileDb, select, {}, [](const QVector<RowReader::Column> &) {},
+            [&](const RowReader::Cell *cells) {
+                ++shownRow;
+                for (int v = 0; v < taken.size(); ++v) {
+                    const RowReader::Cell &cell = cells[v];
+                    const int c = taken.at(v);
+                    const Fault fault = fromDat(plan.columns().at(c).kind, cell);
+                    if (cell.kind == RowReader::Cell::Kind::Number)
+                        numbers[v] = plainNumber(cell.number);
+                    const QByteArrayView text = cell.kind == RowReader::Cell::Kind::Number ? QByteArrayView(numbers.at(v))
+                                                                                           : cell.utf8;
+                    if (fault != Fault::None)
+                        plan.checkValue(shownRow, c, fault, shownStart(text));
+                    plan.checkPresent(shownRow, c, cell.kind != RowReader::Cell::Kind::Null);
+                    if (plan.columns().at(c).kind == Kind::Text)
+                        plan.checkLength(shownRow, c, text, false);
                 }
-                plan.checkPresent(shownRow, c, cell.kind != RowReader::Cell::Kind::Null);
-            }
-        });
+                plan.checkKey(shownRow, [&](int v) -> std::optional<QByteArrayView> {
+                    if (cells[v].kind == RowReader::Cell::Kind::Null)
+                        return std::nullopt;
+                    return cells[v].kind == RowReader::Cell::Kind::Number ? QByteArrayView(numbers.at(v)) : cells[v].utf8;
+                });
+            });
+    } catch (const Refusal &) {
+        throw;
+    } catch (const DbError &e) {
+        throw plan.failed(userReason(e, QStringLiteral("无法读取，文件已损坏")), shownRow + 1);
+    }
 }
 
 void importRowsFromDat(const Database &db, const ImportPlan &plan, const DatFile &dat, const QString &source,
@@ -841,7 +1023,7 @@ void importRowsFromDat(const Database &db, const ImportPlan &plan, const DatFile
         db.exec(QStringLiteral("insert into main.%1 (%2) select %3 from xfer.%4 order by rowid")
                     .arg(plan.table(), into.join(QLatin1Char(',')), from.join(QLatin1Char(',')), quoted(source)));
     } catch (const DbError &e) {
-        throw plan.failed(e.text());
+        throw plan.failed(userReason(e, QStringLiteral("数据库拒绝写入这个文件的行，文件可能已损坏")));
     }
 }
 
@@ -940,7 +1122,8 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
 
     ImportPlan plan(db, table, file);
     // Any failure is said with the file and the table; the table is left as it was.
-    auto run = [&](const std::function<void()> &step) {
+    // `reason` is what the user reads when the database's own words are English.
+    auto run = [&](const QString &reason, const std::function<void()> &step) {
         try {
             step();
         } catch (const Refusal &r) {
@@ -948,11 +1131,11 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         } catch (const Failed &) {
             throw;
         } catch (const DbError &e) {
-            throw plan.failed(e.text());
+            throw plan.failed(userReason(e, reason));
         }
     };
     auto replacing = [&](const std::function<void()> &insert) {
-        run([&] {
+        run(QStringLiteral("写入数据库失败，表没有改变"), [&] {
             Transaction transaction(db);
             GoodsIndexPause index(db, table);
             if (mode == Mode::Replace)
@@ -968,18 +1151,22 @@ bool importTable(Database &db, const QString &table, const QString &folder, Form
         QString source;
         QStringList from;
         // The whole file is read and checked before the table is touched.
-        run([&] {
+        run(QStringLiteral("无法读取，文件已损坏或不是数据文件"), [&] {
             dat.emplace(db, file);
             source = datSource(plan, dat->db());
             from = datColumns(plan, dat->db(), source);
             checkDat(plan, dat->db(),
                      QStringLiteral("select %1 from xfer.%2 order by rowid").arg(from.join(QLatin1Char(',')), quoted(source)));
         });
+        if (mode == Mode::Add)
+            run(QStringLiteral("无法读取表中已有的行"), [&] { plan.checkAgainstTable(db); });
         replacing([&] { importRowsFromDat(db, plan, *dat, source, from); });
         return true;
     }
     // Read twice, so a sheet of many rows never sits in memory: checked whole first, then written.
-    run([&] { sheetPass(plan, file, oldFormat, nullptr); });
+    run(QStringLiteral("无法读取"), [&] { sheetPass(plan, file, oldFormat, nullptr); });
+    if (mode == Mode::Add)
+        run(QStringLiteral("无法读取表中已有的行"), [&] { plan.checkAgainstTable(db); });
     replacing([&] { sheetPass(plan, file, oldFormat, &db); });
     return true;
 }

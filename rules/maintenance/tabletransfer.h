@@ -39,11 +39,14 @@ void exportTable(const Database &db, const QString &table, const QString &path, 
 // Reads the table's file from `folder` (for Excel the `.xlsx`, else an old `.xls`) and checks it
 // whole before the table is touched: the header names the table's unique key and NOT NULL
 // columns (a table without a key: at least one of its columns; others are ignored), every row
-// has a value there, and every value fits its column (a number in range, a whole number, a
-// date, never a formula's error). Then adds its rows, after deleting the table's rows for
-// Replace, in one transaction: a failure leaves the table as it was. False when there is no
-// file for the table. Throws DbError naming the file, the table and, for a refused value, the
-// row as the sheet numbers it (header = row 1), the column and the value.
+// has a value there (a code of blanks is none), every value fits its column (a number in range,
+// a whole number, a date, never a formula's error, a text no longer than the column's length,
+// or than a workbook cell where the schema gives none), no two rows share the key and, adding,
+// no row's key is in the table already. A `.dat` file must hold the table of its name. Then
+// adds its rows, after deleting the table's rows for Replace, in one transaction: a failure
+// leaves the table as it was. False when there is no file for the table. Throws DbError naming
+// the file, the table and, for a refused value, the row as the sheet numbers it (header = row
+// 1), the column and the value, always in Chinese: the database's own words go to the log.
 bool importTable(Database &db, const QString &table, const QString &folder, Format format, Mode mode);
 
 // Told the number of the table being worked on (from 1).

@@ -155,23 +155,67 @@ bool SmsGateway::postForm(const QString &method, const Fields &fields, Done done
     request.setTransferTimeout(m_timeoutMs);
 
     m_network->clearConnectionCache(); // the call starts on a fresh connection
+    m_body.clear();
     m_reply = m_network->post(request, formBody(fields));
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        // A compressed body grows when read: its length only tells when it is too long already.
+        if (length.isValid() && length.toLongLong() > MaxReplyBytes)
+            fail(tooLongText());
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &SmsGateway::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &SmsGateway::finished);
     return true;
 }
 
-void SmsGateway::finished()
+QString SmsGateway::tooLongText()
+{
+    return QStringLiteral("短信网关的答复超过 %1 KB，本次操作未完成。").arg(MaxReplyBytes / 1024);
+}
+
+void SmsGateway::readBody()
+{
+    if (!m_reply)
+        return;
+    // Read as it arrives, never more than the limit past what is held.
+    m_body += m_reply->read(MaxReplyBytes + 1 - m_body.size());
+    if (m_body.size() > MaxReplyBytes)
+        fail(tooLongText());
+}
+
+void SmsGateway::fail(const QString &error)
 {
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    m_reply.clear();
+    m_body.clear();
+    Done done = std::exchange(m_done, nullptr);
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    m_network->clearConnectionCache();
+    if (done)
+        done(Result{false, {}, error});
+}
+
+void SmsGateway::finished()
+{
+    if (!m_reply)
+        return;
+    if (m_reply->error() == QNetworkReply::NoError) {
+        readBody(); // what is left; a reply past the limit ends the call here
+        if (!m_reply)
+            return;
+    }
+    QNetworkReply *reply = m_reply;
     m_reply.clear();
     Done done = std::exchange(m_done, nullptr);
 
     Result result;
     if (reply->error() == QNetworkReply::NoError) {
         result.ok = true;
-        result.reply = reply->readAll();
+        result.reply = std::exchange(m_body, {});
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         // abort() drops its call before it gets here, so a cancel is the read time-out.
         result.error = QStringLiteral("短信网关在 %1 秒内没有应答，本次操作未完成。").arg(m_timeoutMs / 1000.0);
@@ -188,6 +232,7 @@ void SmsGateway::abort()
 {
     ++m_call;
     m_done = nullptr;
+    m_body.clear();
     if (QNetworkReply *reply = m_reply) {
         m_reply.clear();
         reply->disconnect(this);

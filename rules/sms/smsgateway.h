@@ -23,6 +23,9 @@ public:
     static constexpr int DefaultPort = 8180;
     // Read time-out: the call fails when no byte arrives for this long.
     static constexpr int DefaultTimeoutMs = 600000;
+    // The gateway's replies are a few words: a longer one (announced or arriving, decompressed)
+    // ends the call as a failure, so a hostile or broken server cannot fill the memory or a box.
+    static constexpr qint64 MaxReplyBytes = 64 * 1024;
     // The shop's account number at the gateway.
     inline static const QString AccountId = QStringLiteral("9571");
 
@@ -61,6 +64,8 @@ public:
     static QByteArray encodeValue(const QByteArray &bytes);
     // Each field as name=value followed by "&", the last one too.
     static QByteArray formBody(const Fields &fields);
+    // What the user reads of a reply past MaxReplyBytes.
+    static QString tooLongText();
 
     // Readers of the replies.
     static bool isSent(const QByteArray &reply);             // SendMessageStr: holds "State:1"
@@ -76,9 +81,13 @@ public:
 
 private:
     void finished();
+    void readBody();
+    // Ends the running call with `error`, its connection dropped.
+    void fail(const QString &error);
 
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
     Done m_done;
     quint64 m_call = 0;
     int m_timeoutMs = DefaultTimeoutMs;

@@ -16,15 +16,17 @@ QVector<GridColumn> columns()
 {
     using C = GridColumn;
     const QString money = QStringLiteral("0.00");
-    return {C::text(QStringLiteral("BM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合计:(0条)")),
-            C::text(QStringLiteral("MC"), QStringLiteral("商品名称"), 150),
-            C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 110),
-            C::text(QStringLiteral("XH"), QStringLiteral("型号"), 70),
-            C::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性"), 90),
-            C::text(QStringLiteral("BZ"), QStringLiteral("备注"), 90),
-            C::text(QStringLiteral("SCPH"), QStringLiteral("生产批号"), 80),
-            C::text(QStringLiteral("CBJJ"), QStringLiteral("成本均价"), 70).format(money),
-            C::text(QStringLiteral("KCSL"), QStringLiteral("库存数量"), 70).sum(),
+    // Narrow enough that 库存数量 shows beside the category tree without scrolling in the work
+    // area of a 1024×768 screen.
+    return {C::text(QStringLiteral("BM"), QStringLiteral("商品编码"), 80).footerLabel(QStringLiteral("合计:(0条)")),
+            C::text(QStringLiteral("MC"), QStringLiteral("商品名称"), 120),
+            C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 95),
+            C::text(QStringLiteral("XH"), QStringLiteral("型号"), 50),
+            C::text(QStringLiteral("SCCJ"), QStringLiteral("其他属性"), 60),
+            C::text(QStringLiteral("BZ"), QStringLiteral("备注"), 60),
+            C::text(QStringLiteral("SCPH"), QStringLiteral("生产批号"), 65),
+            C::text(QStringLiteral("CBJJ"), QStringLiteral("成本均价"), 65).format(money),
+            C::text(QStringLiteral("KCSL"), QStringLiteral("库存数量"), 65).sum(),
             C::text(QStringLiteral("KCJE"), QStringLiteral("库存金额"), 80).format(money).sum(),
             C::text(QStringLiteral("LSJ"), QStringLiteral("零售价"), 70).format(money),
             C::text(QStringLiteral("SJ1"), QStringLiteral("售价一"), 70).format(money),

@@ -1,6 +1,7 @@
 #include "core/sheetreader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +165,57 @@ private slots:
         QCOMPARE(rows, 3000);
     }
 
+    // A text longer than a cell can hold, as a small file that inflates to it: read up to the
+    // reader's bound and marked as cut, and the cells after it read as they are.
+    void textsPastTheCellAreCut_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QByteArray>("filler"); // repeated past the bound
+        QTest::newRow("inline") << false << QByteArray("名");
+        QTest::newRow("shared") << true << QByteArray("名");
+        QTest::newRow("inline, references") << false << QByteArray("a&amp;b\r\n");
+    }
+    void textsPastTheCellAreCut()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QByteArray, filler);
+        const QString expected = QString::fromUtf8(filler).replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QByteArray huge = filler.repeated(SheetReader::MaxCellBytes / expected.toUtf8().size() + 2);
+        const QByteArray second = shared ? QByteArray(R"(<c r="B1" t="s"><v>0</v></c>)")
+                                         : "<c r=\"B1\" t=\"inlineStr\"><is><t>" + huge + "</t></is></c>";
+        const QByteArray sheet = worksheet(R"(<sheetData><row r="1"><c r="A1"><v>7</v></c>)" + second
+                                           + R"(<c r="C1" t="inlineStr"><is><t>后</t></is></c></row>)"
+                                             R"(<row r="2"><c r="A2" t="inlineStr"><is><t>短</t></is></c></row></sheetData>)");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.xlsx"));
+        QVERIFY(writeBook(path, sheet, shared ? "<si><t>" + huge + "</t></si>" : QByteArray()));
+        QVERIFY(QFileInfo(path).size() < SheetReader::MaxCellBytes / 20);
+        QStringList rows;
+        QString error;
+        QVERIFY2(SheetReader::readXlsx(
+                     path, QStringLiteral("sheet1"),
+                     [&](int row, const QVector<SheetReader::Cell> &cells) {
+                         if (row == 0) {
+                             QCOMPARE(cells.size(), 3);
+                             QVERIFY(!cells.at(0).cut);
+                             QVERIFY(cells.at(1).cut);
+                             QVERIFY(cells.at(1).utf8.size() <= SheetReader::MaxCellBytes);
+                             QVERIFY(cells.at(1).utf8.size() > SheetReader::MaxCellBytes - 8);
+                             // Cut where a character begins, and read as the file's text begins.
+                             const QString kept = cells.at(1).text();
+                             QVERIFY(!kept.contains(QChar::ReplacementCharacter));
+                             QVERIFY(kept.startsWith(expected.repeated(100)));
+                             QVERIFY(!cells.at(2).cut);
+                             QCOMPARE(cells.at(2).text(), QStringLiteral("后"));
+                         }
+                         rows << cells.at(0).text();
+                     },
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(rows, (QStringList{QStringLiteral("7"), QStringLiteral("短")}));
+    }
+
     void brokenSheets_data()
     {
         QTest::addColumn<QByteArray>("sheet");
@@ -173,6 +225,13 @@ private slots:
         QTest::newRow("tags crossed") << worksheet(R"(<sheetData><row r="1"><c r="A1"><v>1</c></v></row></sheetData>)");
         QTest::newRow("unknown reference")
             << worksheet(R"(<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&nbsp;</t></is></c></row></sheetData>)");
+        QTest::newRow("column past XFD")
+            << worksheet(R"(<sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData>)");
+        QTest::newRow("column of many letters")
+            << worksheet(R"(<sheetData><row r="1"><c r="ZZZZZZZZZZZZ1"><v>1</v></c></row></sheetData>)");
+        QTest::newRow("tag without end")
+            << worksheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\" x=\"" + QByteArray(5 << 20, 'a'));
+        QTest::newRow("comment without end") << worksheet("<sheetData><!-- " + QByteArray(5 << 20, 'a'));
     }
     // A damaged sheet is refused with a reason, not read in part as if whole.
     void brokenSheets()

@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/ui/appstartup.h"
 #include "core/ui/datagrid.h"
 #include "pos/tbbposxsd.h"
 #include "pos/tpos_form1.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,16 @@ QStringList doesNotFit(QWidget *window, bool fillsDisplay)
                  && w->width() < qMin(w->minimumSizeHint().width(), w->sizeHint().width()))
             problems << QStringLiteral("%1: %2 is squeezed to %3 px").arg(title, named(w)).arg(w->width());
     }
+    // A caption narrower or lower than its text shows half of it.
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->window() != window || label->text().trimmed().isEmpty() || label->wordWrap()
+            || !label->pixmap().isNull())
+            continue;
+        const QSize text = label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
+        if (label->contentsRect().width() < text.width() || label->contentsRect().height() < text.height())
+            problems << QStringLiteral("%1: the caption \"%2\" is cut to %3×%4").arg(title, label->text())
+                            .arg(label->contentsRect().width()).arg(label->contentsRect().height());
+    }
     // Columns beyond a grid's right edge are a scroll away.
     for (DataGrid *grid : window->findChildren<DataGrid *>()) {
         QTableView *view = grid->view();
@@ -110,6 +122,8 @@ class TestPosSweep : public QObject
 {
     Q_OBJECT
 private slots:
+    // The keys every box shares, as the program installs them at start.
+    void initTestCase() { AppStartup::prepare(); }
     void init() { Clock::set(QDateTime(QDate(2026, 3, 14), QTime(9, 41))); }
     void cleanup() { Clock::set(QDateTime()); }
 
@@ -150,6 +164,13 @@ private slots:
             dialog->show();
             QTest::qWait(20);
             problems << WindowSweep::unlabelledBoxes(dialog);
+            // Opened and left untouched, it closes on Esc.
+            QApplication::setActiveWindow(dialog);
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused && dialog->isAncestorOf(focused) ? focused : dialog, Qt::Key_Escape);
+            QTest::qWait(20);
+            if (dialog->isVisible())
+                problems << QStringLiteral("Esc leaves it open: ") + dialog->windowTitle();
             dialog->hide();
         }
         QCOMPARE(swept, 7);
@@ -178,6 +199,10 @@ private slots:
         for (QWidget *screen : std::initializer_list<QWidget *>{sale.get(), returns.get()}) {
             screen->setAttribute(Qt::WA_DeleteOnClose, false);
             problems << doesNotFit(screen, true);
+            // The amounts show without a scroll.
+            for (const QString &hidden : WindowSweep::columnsOutOfSight(screen->findChild<DataGrid *>(), {"SL", "JE"}))
+                problems << screen->windowTitle() + QStringLiteral(": ") + hidden;
+            problems << WindowSweep::tabTraps(screen);
         }
         sale->newDocument();
         returns->newDocument();

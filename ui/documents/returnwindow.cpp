@@ -49,7 +49,6 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
 {
     numberBox()->setMaxLength(16);
     m_maker->setFixedWidth(140);
-    m_remark->setTabChangesFocus(true);
     m_remark->setFixedHeight(m_code->sizeHint().height() * 2);
 
     m_refund->setObjectName(QStringLiteral("SF"));

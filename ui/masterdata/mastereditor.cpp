@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -89,6 +90,8 @@ MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &captio
     });
     m_grid->setModel(m_table, typed);
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { currentRowMoved(); });
+    for (QWidget *pane : {static_cast<QWidget *>(m_grid->view()), static_cast<QWidget *>(m_grid->frozenView())})
+        pane->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 2);
@@ -346,6 +349,30 @@ bool MasterEditor::closeWindow()
     if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
         return sub->close();
     return close();
+}
+
+bool MasterEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return QWidget::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Insert) {
+        insertRow();
+        return true;
+    }
+    if (key->key() == Qt::Key_Down) {
+        const int row = m_grid->currentRow();
+        // Below the rows read so far the view reads on; only the list's real end adds a row.
+        if (row < 0 || row != m_grid->gridModel()->rowCount() - 1 || !m_table->isComplete())
+            return QWidget::eventFilter(watched, event);
+        // An untouched new row is where the next one would go.
+        if (!m_table->isUntouched(m_grid->currentSourceRow()))
+            insertRow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MasterEditor::showEvent(QShowEvent *event)

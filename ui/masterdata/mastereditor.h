@@ -89,6 +89,8 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Insert, and Down on the last row, add a row as the navigator's "+" does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Writes the changes; false with the duplicate-code text shown when the database refused.

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "core/runvalues.h"
 #include "core/ui/filedialogs.h"
+#include "core/ui/keyboardrules.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -74,6 +75,8 @@ TBM_TP::TBM_TP(TDM_CS &dm, QWidget *parent)
     connect(m_choose, &QPushButton::clicked, this, &TBM_TP::choosePicture);
     connect(m_clear, &QPushButton::clicked, this, &TBM_TP::clearPicture);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
+    // A window of its own, not a dialog: Esc closes it as "退 出" does.
+    KeyboardRules::closeOnEscape(this);
 }
 
 TBM_TP::~TBM_TP()

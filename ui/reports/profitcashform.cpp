@@ -6,6 +6,7 @@
 #include "core/decimal.h"
 #include "core/messages.h"
 #include "rules/reports/cashreports.h"
+#include "core/ui/captionbuddies.h"
 #include "core/ui/toolbuttons.h"
 #include "ui/reports/reportwindow.h"
 
@@ -74,9 +75,14 @@ ProfitCashForm::ProfitCashForm(TDM_CS &dm, QWidget *parent)
         for (int r = 0; r < rows.size(); ++r) {
             const Row &row = rows.at(r);
             grid->addWidget(new QLabel(QString::fromUtf8(row.caption), group), r + 1, 0, Qt::AlignRight);
+            QString rowName = QString::fromUtf8(row.caption);
+            rowName.remove(QChar(0xFF1A));
             for (const QString &b : row.boxes) {
                 const int c = int(columns.indexOf(b));
-                grid->addWidget(addBox(QString::fromLatin1(row.prefix) + QLatin1Char('.') + b), r + 1, c + 1);
+                QLineEdit *box = addBox(QString::fromLatin1(row.prefix) + QLatin1Char('.') + b);
+                // Named by its row and column, not by the group's title.
+                box->setAccessibleName(rowName + (c < heads.size() ? heads.at(c) : QStringLiteral("充值、刷卡、代金券")));
+                grid->addWidget(box, r + 1, c + 1);
             }
         }
         return grid;
@@ -126,6 +132,8 @@ ProfitCashForm::ProfitCashForm(TDM_CS &dm, QWidget *parent)
     layout->addWidget(summary);
     layout->addStretch();
 
+    // The sums are named by their captions, not by the group's title.
+    CaptionBuddies::attach(this);
     m_expenseGroup->hide();
     m_incomeGroup->hide();
     connect(m_detail, &QCheckBox::toggled, this, &ProfitCashForm::showDetails);

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui/keyboardrules.h"
 #include "core/ui/mditabs.h"
 #include "rules/settings/systemsettings.h"
 
@@ -64,6 +65,8 @@ TBMDZC::TBMDZC(TDM_CS &dm, QWidget *parent)
     m_amount->setText(dm.ScaleBarcode.amount);
 
     connect(m_save, &QPushButton::clicked, this, &TBMDZC::save);
+    // The window has no exit button of its own.
+    KeyboardRules::closeOnEscape(this);
 }
 
 bool TBMDZC::save()

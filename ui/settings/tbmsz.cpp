@@ -121,6 +121,9 @@ QWidget *TBMSZ::buildCommonPage()
     m_tcqx = new QCheckBox(QStringLiteral("审核后弹出钱箱"), sales);
     m_nofkc = new QCheckBox(QStringLiteral("禁止负库存销售"), sales);
     m_khsk = new QCheckBox(QStringLiteral("开单后刷卡选择客户"), sales);
+    // Tight enough that the page fits the window's fixed size.
+    salesLayout->setContentsMargins(6, 2, 6, 2);
+    salesLayout->setSpacing(2);
     for (QCheckBox *box : {m_zdkd, m_gdxp, m_tcqx, m_nofkc, m_khsk})
         salesLayout->addWidget(box);
     salesLayout->addStretch();
@@ -148,6 +151,7 @@ QWidget *TBMSZ::buildCommonPage()
 
     auto *print = new QGroupBox(QStringLiteral("打印设置"), page);
     auto *printLayout = new QHBoxLayout(print);
+    printLayout->setContentsMargins(6, 2, 6, 2);
     m_yl = new QCheckBox(QStringLiteral("不预览直接打印"), print);
     m_skdy = new QCheckBox(QStringLiteral("收款确认后打印"), print);
     m_dyqx = new QCheckBox(QStringLiteral("未审核单据禁止打印"), print);
@@ -157,7 +161,8 @@ QWidget *TBMSZ::buildCommonPage()
     printLayout->addStretch();
 
     auto *grid = new QGridLayout(page);
-    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setSpacing(4);
     grid->addWidget(sales, 0, 0);
     grid->addWidget(drawer, 0, 1);
     grid->addWidget(print, 1, 0, 1, 2);
@@ -171,6 +176,7 @@ QWidget *TBMSZ::buildOtherPage()
     auto *page = new QWidget(this);
     m_points = new QLineEdit(page);
     m_points->setMaximumWidth(80);
+    m_points->setAccessibleName(QStringLiteral("介绍新客户获得积分"));
     auto *pointsRow = new QHBoxLayout;
     pointsRow->addWidget(m_points);
     pointsRow->addWidget(new QLabel(QStringLiteral("积分"), page));

@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -74,22 +76,32 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("members");
-        QTest::newRow("documents") << "初 始 化 业 务 单 据" << "帐套初始化成功！" << 2;
-        QTest::newRow("everything") << "初始化所有数据（包括业务单据和基础资料）" << "帐套初始化！" << 1;
+        QTest::addColumn<QString>("question");
+        QTest::newRow("documents") << "初 始 化 业 务 单 据" << "帐套初始化成功！" << 2 << "您确信要初始化业务单据吗？";
+        QTest::newRow("everything") << "初始化所有数据（包括业务单据和基础资料）" << "帐套初始化！" << 1
+                                    << "您确信要初始化所有数据（包括业务单据和基础资料）吗？";
     }
     void initialisation()
     {
         QFETCH(QString, caption);
         QFETCH(QString, message);
         QFETCH(int, members);
+        QFETCH(QString, question);
         TCSH w(m_home->dm());
         QCOMPARE(w.windowTitle(), QStringLiteral("帐套初始化"));
         QVERIFY(w.findChild<QLabel *>()->text() == QStringLiteral("初始化前请先备份好，以免数据丢失！"));
         w.show();
         grab(&w, QStringLiteral("tcsh"));
         ScriptedResponder responder;
+        // Asked first; "否" (Enter's answer) keeps everything.
+        responder.enqueue(Messages::Answer::No);
         QTest::mouseClick(button(&w, caption), Qt::LeftButton);
-        QCOMPARE(responder.texts(), QStringList{message});
+        QCOMPARE(responder.texts(), QStringList{question});
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
+        responder.clear();
+        QTest::mouseClick(button(&w, caption), Qt::LeftButton);
+        QCOMPARE(responder.texts(), (QStringList{question, message}));
         QCOMPARE(responder.messages().last().caption, QStringLiteral("提示："));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_KH")).toInt(), members);
@@ -105,7 +117,7 @@ private slots:
         w.show();
         ScriptedResponder responder;
         QTest::mouseClick(w.documentsButton(), Qt::LeftButton);
-        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().size(), 2);
         QVERIFY(responder.lastText().startsWith(QStringLiteral("帐套初始化失败！原因：")));
         QVERIFY(responder.lastText().contains(QStringLiteral("库存被锁定")));
         QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
@@ -136,6 +148,13 @@ private slots:
 
         db().execute(QStringLiteral("delete from XSD_ZB"));
         w.replaceChoice()->setChecked(true);
+        // Replacing empties tables: asked first, and "否" leaves them.
+        responder.clear();
+        responder.enqueue(Messages::Answer::No);
+        QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("导入替换将先清空有导入文件的表，再导入文件中的数据，确定吗？")});
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
         QTest::mouseClick(button(&w, QStringLiteral("开始")), Qt::LeftButton);
         QCOMPARE(responder.lastText(), QStringLiteral("导入成功！"));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
@@ -272,6 +291,36 @@ private slots:
         QCOMPARE(w.scriptList()->item(3)->checkState(), Qt::Unchecked); // alter table CZD_ZB add ZSJF ...
         QCOMPARE(w.scriptList()->item(1)->checkState(), Qt::Checked);   // blank line
         grab(&w, QStringLiteral("tup"));
+    }
+
+    // The About box opens with the focus on "确定", which Enter and Space press; Esc closes it too.
+    void aboutClosesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void aboutClosesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        Tform1 w(m_home->dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SetupQX();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_GY")));
+        QPointer<QWidget> about = w.openWindow(QStringLiteral("CD_GY"));
+        QVERIFY(about);
+        auto *ok = about->findChild<QPushButton *>();
+        QTRY_COMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY(!about);
+        QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+        ScriptedResponder responder;
+        responder.enqueue(Messages::Answer::No);
+        w.close();
     }
 
     // The menu opens the tools; the About box's Ctrl+Numpad0 opens the stock detail.

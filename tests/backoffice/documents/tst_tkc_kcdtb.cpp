@@ -66,10 +66,18 @@ private slots:
         QCOMPARE(footer(form), QStringLiteral("合计:(3条)"));
         form.filterBox()->clear();
 
+        // Asked first: "否" keeps the zero rows.
+        responder.enqueue(Messages::Answer::No);
+        QTest::mouseClick(form.deleteZeroButton(), Qt::LeftButton);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("您确信要删除全部零库存记录吗？")});
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from KC_KCDTB")).toInt(), 4);
+        responder.clear();
         QTest::mouseClick(form.deleteZeroButton(), Qt::LeftButton);
         QCOMPARE(footer(form), QStringLiteral("合计:(2条)"));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from KC_KCDTB")).toInt(), 3);
         // Nothing shows the summary yet: the button does nothing.
+        responder.clear();
         QTest::mouseClick(form.summaryButton(), Qt::LeftButton);
         QVERIFY(responder.texts().isEmpty());
         if (!qEnvironmentVariableIsEmpty("TALVORO_SHOTS"))

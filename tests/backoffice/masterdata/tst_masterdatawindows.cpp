@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -54,6 +55,23 @@ class TestMasterDataWindows : public QObject
 private:
     std::unique_ptr<TestHome> m_home;
     TDM_CS &dm() { return m_home->dm(); }
+
+    std::unique_ptr<MasterEditor> makeEditor(const QString &editor)
+    {
+        if (editor == QLatin1String("splb"))
+            return std::make_unique<TBM_SPLB>(dm());
+        if (editor == QLatin1String("ghs"))
+            return std::make_unique<TBM_GHS>(dm());
+        if (editor == QLatin1String("yg"))
+            return std::make_unique<TBM_YG>(dm());
+        if (editor == QLatin1String("xm"))
+            return std::make_unique<TBMXM>(dm());
+        if (editor == QLatin1String("sp"))
+            return std::make_unique<TFormSP>(dm());
+        if (editor == QLatin1String("kh"))
+            return std::make_unique<TBM_KH>(dm());
+        return std::make_unique<TBM_KHJB>(dm());
+    }
 
 private slots:
     void init()
@@ -148,21 +166,7 @@ private slots:
         QFETCH(QStringList, buttons);
         QFETCH(bool, filter);
         QFETCH(bool, moves);
-        std::unique_ptr<MasterEditor> e;
-        if (editor == QLatin1String("splb"))
-            e = std::make_unique<TBM_SPLB>(dm());
-        else if (editor == QLatin1String("ghs"))
-            e = std::make_unique<TBM_GHS>(dm());
-        else if (editor == QLatin1String("yg"))
-            e = std::make_unique<TBM_YG>(dm());
-        else if (editor == QLatin1String("xm"))
-            e = std::make_unique<TBMXM>(dm());
-        else if (editor == QLatin1String("sp"))
-            e = std::make_unique<TFormSP>(dm());
-        else if (editor == QLatin1String("kh"))
-            e = std::make_unique<TBM_KH>(dm());
-        else
-            e = std::make_unique<TBM_KHJB>(dm());
+        std::unique_ptr<MasterEditor> e = makeEditor(editor);
         QCOMPARE(captions(e->grid()), columns);
         QStringList shown;
         for (QAction *a : e->toolBar()->actions())
@@ -172,6 +176,66 @@ private slots:
         e->show();
         QCOMPARE(e->navigator()->button(GridNavigator::First)->isVisible(), moves);
         QVERIFY(e->navigator()->button(GridNavigator::Insert)->isVisible());
+    }
+
+    // From the keyboard every editor adds a row as the navigator's "+" does: Insert anywhere, and
+    // Down on the last row; Down elsewhere only moves, and Down on an untouched new row adds no
+    // second one.
+    void keyboardAddsRow_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("key");
+        for (const char *e : {"splb", "ghs", "yg", "xm", "khjb", "sp", "kh"}) {
+            QTest::addRow("%s, Insert", e) << QString::fromLatin1(e) << int(Qt::Key_Insert);
+            QTest::addRow("%s, Down", e) << QString::fromLatin1(e) << int(Qt::Key_Down);
+        }
+    }
+    void keyboardAddsRow()
+    {
+        QFETCH(QString, editor);
+        QFETCH(int, key);
+        dm().db().execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('01', '食品'), ('02', '饮料')"));
+        dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, LB) values ('010001', '面包', '01'), "
+                                         "('010002', '饼干', '01')"));
+        dm().db().execute(QStringLiteral("insert into BM_KHJB (BM, MC) values ('01', '普通'), ('02', '银卡')"));
+        dm().db().execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', '房租'), ('02', '水电')"));
+        dm().db().execute(QStringLiteral("insert into BM_YG (BM, MC) values ('101', '张三'), ('102', '李四')"));
+        dm().db().execute(QStringLiteral("insert into BM_KH (BM, MC) values ('0001', '李四'), ('0002', '王五')"));
+        ScriptedResponder responder;
+        std::unique_ptr<MasterEditor> e = makeEditor(editor);
+        e->show();
+        QVERIFY(QTest::qWaitForWindowExposed(e.get()));
+        // Goods are added under a category.
+        if (auto *goods = dynamic_cast<TFormSP *>(e.get()))
+            goods->categoryTree()->setCurrentItem(goods->categoryTree()->topLevelItem(0)->child(0));
+        DataGrid *grid = e->grid();
+        QTableView *view = grid->view();
+        const int rows = grid->gridModel()->rowCount();
+        QVERIFY2(rows > 1, "the fixture gives every editor two rows");
+        int column = 0;
+        while (!grid->isColumnVisible(column) || grid->column(column).sourceColumn < 0)
+            ++column;
+        view->setFocus();
+
+        grid->setCurrentCell(0, column);
+        QTest::keyClick(view, Qt::Key(key));
+        if (key == Qt::Key_Down) {
+            QCOMPARE(grid->gridModel()->rowCount(), rows);
+            QCOMPARE(grid->currentRow(), 1);
+            grid->setCurrentCell(rows - 1, column);
+            QTest::keyClick(view, Qt::Key_Down);
+        }
+        QCOMPARE(grid->gridModel()->rowCount(), rows + 1);
+        QCOMPARE(grid->currentRow(), rows);
+        QVERIFY(e->table().isNew(grid->currentSourceRow()));
+        if (e->table().isUntouched(grid->currentSourceRow())) {
+            QTest::keyClick(view, Qt::Key_Down);
+            QCOMPARE(grid->gridModel()->rowCount(), rows + 1);
+            QCOMPARE(grid->currentRow(), rows);
+        }
+        QVERIFY2(responder.texts().isEmpty(), qPrintable(responder.texts().join(QLatin1Char('|'))));
+        responder.enqueue(Messages::Answer::No);
+        e->close();
     }
 
     // "客户数量：" counts the suppliers when the window opens and after each save.

@@ -237,6 +237,14 @@ private slots:
         QTest::newRow("forbidden words") << QList<Answer>{Answer::text(QStringLiteral("赌博").toUtf8())} << 1
                                          << "您发送的以下内容不合法，请检查并删除：赌博";
         QTest::newRow("gateway fails") << QList<Answer>{Answer{500, "down", {}, 0, false, false}} << 1 << "连接短信网关出错";
+        // A reply past any of the gateway's is refused unread; a long one within the limit
+        // is shown cut, never as a box of tens of thousands of characters.
+        QTest::newRow("reply past the limit")
+            << QList<Answer>{Answer::text(QByteArray(SmsGateway::MaxReplyBytes + 1, 'x'))} << 1
+            << "短信网关的答复超过 64 KB，本次操作未完成。";
+        QTest::newRow("long refusal")
+            << QList<Answer>{Answer::text(""), Answer::text("State:-4" + QByteArray(SmsGateway::MaxReplyBytes - 8, 'x'))}
+            << 2 << "发送失败！短信网关的答复：State:-4xxxxx";
     }
     void sendOutcomes()
     {
@@ -251,7 +259,10 @@ private slots:
         w.signatureBox()->setText(QStringLiteral("好店"));
         click(w, QStringLiteral("发  送"));
         QTRY_COMPARE(boxes.texts().size(), 1);
-        QVERIFY2(boxes.lastText().startsWith(shown), qPrintable(boxes.lastText()));
+        QVERIFY2(boxes.lastText().startsWith(shown), qPrintable(boxes.lastText().left(200)));
+        QVERIFY(boxes.lastText().size() <= Messages::MaxTextCharacters + 1);
+        if (boxes.lastText().size() > Messages::MaxTextCharacters)
+            QVERIFY(boxes.lastText().endsWith(QStringLiteral("x…")));
         QCOMPARE(m_server->requests().size(), requests);
         const GatewayStandIn::Request &check = m_server->requests().first();
         QCOMPARE(check.target, QByteArray("/service.asmx/CheckKeywordsStr"));

@@ -4,6 +4,7 @@
 #include "core/runvalues.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
+#include "core/ui/messagebox.h"
 #include "rules/masterdata/goodstable.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -13,11 +14,14 @@
 #include "core/report/renderedreport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QPushButton>
@@ -230,29 +234,65 @@ private slots:
         QVERIFY(w.pasteButton()->isEnabled());
     }
 
-    // Right 13 is read by the logged-in employee's code: a namesake's rights do not count.
+    // Right 13 is read by the logged-in employee's code: a namesake's rights do not count. A holder
+    // is asked first, and only "是" empties the table.
     void clearGoods_data()
     {
         QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("left");
-        QTest::newRow("holds right 13") << "101" << QStringList{"清空成功！"} << 0;
-        QTest::newRow("namesake holds it") << "102" << QStringList{"您没有权操作，请联系管理员！"} << 3;
+        const QString ask = QStringLiteral("您确信要清空全部商品资料吗？");
+        QTest::newRow("holds right 13, yes") << "101" << int(Messages::Answer::Yes) << QStringList{ask, "清空成功！"} << 0;
+        QTest::newRow("holds right 13, no") << "101" << int(Messages::Answer::No) << QStringList{ask} << 3;
+        QTest::newRow("namesake holds it") << "102" << int(Messages::Answer::Yes)
+                                           << QStringList{"您没有权操作，请联系管理员！"} << 3;
     }
     void clearGoods()
     {
         QFETCH(QString, user);
+        QFETCH(int, answer);
         QFETCH(QStringList, messages);
         QFETCH(int, left);
         db().execute(QStringLiteral("insert into BM_YG (BM, MC, QXQT) values ('101', '张三', 'QX-13,'), ('102', '张三', 'QX-15,')"));
         m_home->loginAs(user);
         ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer(answer));
         TFormSP w(dm());
         w.show();
         w.clearButton()->click();
         QCOMPARE(boxes.texts(), messages);
+        if (messages.size() == 2)
+            QCOMPARE(boxes.messages().first().preselected, Messages::Answer::No);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), left);
         QCOMPARE(w.goods().rowCount(), left);
+    }
+
+    // From the keyboard: Space on the focused button brings up the question, whose Enter keeps
+    // every goods row.
+    void clearGoodsByKeyboardKeepsTheGoods()
+    {
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, QXQT) values ('101', '张三', 'QX-13,')"));
+        m_home->loginAs(QStringLiteral("101"));
+        QtMessageResponder real;
+        Messages::setResponder(&real);
+        TFormSP w(dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString asked;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        w.clearButton()->setFocus();
+        QTest::keyClick(w.clearButton(), Qt::Key_Space);
+        Messages::setResponder(nullptr);
+        QCOMPARE(asked, QStringLiteral("您确信要清空全部商品资料吗？"));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
+        QCOMPARE(w.goods().rowCount(), 3);
     }
 
     // With the library file the barcode column turns red; without it the updater starts.

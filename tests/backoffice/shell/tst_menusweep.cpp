@@ -8,6 +8,8 @@
 #include "core/clock.h"
 #include "core/mainmenu.h"
 #include "core/settings.h"
+#include "core/ui/appstartup.h"
+#include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/menuwindows.h"
 #include "tests/support/scriptedresponder.h"
@@ -27,6 +29,11 @@
 #include <QTimer>
 
 namespace {
+
+// The smallest screen the back office runs on, and what a window manager's title bar and borders
+// take of it around the maximised main window.
+const QSize SmallScreen(1024, 768);
+const QSize Frame(8, 38);
 
 // Items the sweep leaves alone: each ends the program or hands over to another program.
 const QStringList leavesTheProgram{
@@ -82,6 +89,8 @@ class TestMenuSweep : public QObject
 {
     Q_OBJECT
 private slots:
+    // The keys every box shares, as the program installs them at start.
+    void initTestCase() { AppStartup::prepare(); }
     void init() { Clock::set(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7))); }
     void cleanup()
     {
@@ -100,6 +109,22 @@ private slots:
         QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1Char('\n'))));
         login.reject();
         QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // The main window's own boxes and buttons (the banner's folder button) have names too.
+    void mainWindowControlsAreNamed()
+    {
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        Tform1 main(home.dm());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QStringList problems = WindowSweep::unlabelledBoxes(&main) + WindowSweep::unnamedControls(&main);
+        ScriptedResponder boxes;
+        boxes.enqueue(Messages::Answer::No);
+        main.close();
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
     }
 
     // The dialogs the program makes at start-up for the whole run (choosers, payment, add member,
@@ -127,6 +152,13 @@ private slots:
             dialog->show();
             QTest::qWait(20);
             problems << WindowSweep::unlabelledBoxes(dialog);
+            // Opened and left untouched, it closes on Esc.
+            QApplication::setActiveWindow(dialog);
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused && dialog->isAncestorOf(focused) ? focused : dialog, Qt::Key_Escape);
+            QTest::qWait(20);
+            if (dialog->isVisible())
+                problems << QStringLiteral("Esc leaves it open: ") + dialog->windowTitle();
             dialog->hide();
         }
         QVERIFY(swept >= 5);
@@ -136,11 +168,49 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
     }
 
-    // Every item the administrator may click opens its window, which closes again by its own
-    // "退出" (or its frame's close box) without a crash, a window left behind or a message nobody
-    // asked for, whose boxes all have a name a screen reader can say, whose grids a reader gets
-    // as they are shown, and whose tool buttons
-    // answer the Alt letters they show.
+    // On a 1024×768 screen the document grids show their money columns without a scroll.
+    void moneyColumnsInSight_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("销售出库单") << "CD_XSD" << QStringList{"SL", "JE"};
+        QTest::newRow("销售退货单") << "CD_XTD" << QStringList{"SL", "JE"};
+        QTest::newRow("采购入库单") << "CD_RKD" << QStringList{"SL", "JE"};
+        QTest::newRow("采购退货单") << "CD_THD" << QStringList{"SL", "JE"};
+        QTest::newRow("库存明细") << "CD_KCMX" << QStringList{"KCSL"};
+    }
+    void moneyColumnsInSight()
+    {
+        QFETCH(QString, item);
+        QFETCH(QStringList, fields);
+        TestHome home;
+        home.loginAs(QStringLiteral("853"));
+        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        auto main = std::make_unique<Tform1>(home.dm());
+        main->resize(SmallScreen - Frame);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        ScriptedResponder boxes;
+        main->showWindow(item);
+        QWidget *opened = main->openWindow(item);
+        QVERIFY(opened);
+        QTest::qWait(50);
+        const QList<DataGrid *> grids = opened->findChildren<DataGrid *>();
+        QVERIFY(!grids.isEmpty());
+        const QStringList hidden = WindowSweep::columnsOutOfSight(grids.first(), fields);
+        for (int i = 0; i < 3; ++i)
+            boxes.enqueue(Messages::Answer::No);
+        main->close();
+        main.reset();
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    }
+
+    // Every item the administrator may click opens its window on a 1024×768 screen, within the
+    // work area and with the focus inside it, and closes again from the keyboard: by its own
+    // "退出", or by Esc when it is a dialog or has no "退出", without a crash, a window left
+    // behind or a message nobody asked for; its boxes all have a name a screen reader can say,
+    // Tab leaves every multi-line box, its grids a reader gets as they are shown, and its tool
+    // buttons answer the Alt letters they show.
     void everyItemOpensAndCloses_data()
     {
         QTest::addColumn<QString>("item");
@@ -195,9 +265,10 @@ private slots:
         TXFTX::create(dm, main.get());
         TXSDJZ::create(dm, main.get());
         TBM_TP::create(dm, main.get());
-        main->resize(1280, 900);
+        main->resize(SmallScreen - Frame);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QApplication::setActiveWindow(main.get());
         // An item the administrator's rights leave disabled ("导入导出" of the seed) is opened as a
         // user allowed to would, so its window is swept too.
         QAction *action = main->menuAction(item);
@@ -231,24 +302,43 @@ private slots:
         }
         if (opened.isEmpty() && openingTexts.isEmpty() && fileDialog.isEmpty())
             problems << QStringLiteral("no window opened");
-        for (QWidget *w : std::as_const(opened))
-            problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::misreadGrids(w) << WindowSweep::unboundLetters(w);
+        const QSize workArea = main->mdiArea()->viewport()->size();
+        for (QWidget *w : std::as_const(opened)) {
+            if (w->isWindow())
+                QApplication::setActiveWindow(w);
+            else if (QApplication::activeWindow() == main.get()) {
+                QWidget *focused = QApplication::focusWidget();
+                if (!focused || !w->isAncestorOf(focused))
+                    problems << QStringLiteral("no focus inside: ") + describe(w);
+            }
+            problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::unnamedControls(w) << WindowSweep::misreadGrids(w)
+                     << WindowSweep::unboundLetters(w) << WindowSweep::offScreen(w, workArea, SmallScreen) << WindowSweep::tabTraps(w);
+        }
 
         {
             // A closing question is answered "no": nothing was changed that should be kept.
             ScriptedResponder boxes;
             for (int i = 0; i < 5; ++i)
                 boxes.enqueue(Messages::Answer::No);
-            // A window's own "退出" closes it with its frame in the work area.
+            // A dialog closes on Esc, as does a window without "退出"; a window's own "退出" closes
+            // it with its frame in the work area.
             for (const QPointer<QWidget> &w : std::as_const(opened)) {
                 if (!w)
                     continue;
-                if (WindowSweep::pressExitButton(w))
+                if (!qobject_cast<QDialog *>(w) && WindowSweep::pressExitButton(w))
                     continue;
-                if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-                    sub->close();
-                else
-                    w->close();
+                if (w->isWindow())
+                    QApplication::setActiveWindow(w);
+                QWidget *focused = QApplication::focusWidget();
+                QTest::keyClick(focused && w->isAncestorOf(focused) ? focused : w.data(), Qt::Key_Escape);
+                QTest::qWait(20);
+                if (w && w->isVisible()) {
+                    problems << QStringLiteral("Esc leaves it open: ") + describe(w);
+                    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                        sub->close();
+                    else
+                        w->close();
+                }
             }
             QTest::qWait(50);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

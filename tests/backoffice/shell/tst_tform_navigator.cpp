@@ -1,6 +1,7 @@
 #include "backoffice/shell/tform1.h"
 #include "backoffice/shell/tform_navigator.h"
 #include "backoffice/shell/windows.h"
+#include "core/paths.h"
 #include "core/ui/menuwindows.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -12,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -209,6 +211,94 @@ private slots:
         nav->followLink(QUrl(QStringLiteral("help.htm")));
         QCOMPARE(nav->browser()->source(), QUrl::fromLocalFile(other.fileName()));
         QCOMPARE(nav->browser()->toPlainText(), QStringLiteral("help"));
+    }
+
+    // A link to a device, to a file outside the program folder (directly or by a link) or to a
+    // page past the limit is refused with a message; the page shown stays.
+    void refusedLinks_data()
+    {
+        QTest::addColumn<QString>("link");    // "@" stands for the program folder, "~" for a folder outside it
+        QTest::addColumn<QString>("message"); // the same
+        QTest::newRow("device") << "file:///dev/zero" << "导航窗只能打开程序文件夹中的页面：/dev/zero";
+        QTest::newRow("device, relative") << "../../../../../../../../../../../dev/zero"
+                                          << "导航窗只能打开程序文件夹中的页面：/dev/zero";
+        QTest::newRow("file outside") << "file://~/other.htm" << "导航窗只能打开程序文件夹中的页面：~/other.htm";
+        QTest::newRow("link to a device") << "zero.htm" << "导航窗只能打开程序文件夹中的页面：@/WYDHCK/zero.htm";
+        QTest::newRow("link to a file outside") << "outside.htm"
+                                                << "导航窗只能打开程序文件夹中的页面：@/WYDHCK/outside.htm";
+        QTest::newRow("page past the limit") << "big.htm" << "文件过大（超过 2048 KB），不能读取：@/WYDHCK/big.htm";
+    }
+    void refusedLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        Desk desk;
+        QTemporaryDir outside;
+        const QString wydhck = desk.home.file(QStringLiteral("WYDHCK"));
+        QFile other(QDir(outside.path()).filePath(QStringLiteral("other.htm")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<html><body>other</body></html>");
+        other.close();
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QDir(wydhck).filePath(QStringLiteral("zero.htm"))));
+        QVERIFY(QFile::link(other.fileName(), QDir(wydhck).filePath(QStringLiteral("outside.htm"))));
+        QFile big(QDir(wydhck).filePath(QStringLiteral("big.htm")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(TFORM_Navigator::MaxPageBytes + 1)); // sparse
+        big.close();
+        const QString home = QFileInfo(desk.home.path()).canonicalFilePath();
+        auto place = [&](QString text) {
+            return text.replace(QLatin1Char('@'), home).replace(QLatin1Char('~'), outside.path());
+        };
+        TFORM_Navigator *nav = navigatorOf(*desk.main);
+        const QUrl page = nav->browser()->source();
+        const QString shown = nav->browser()->toPlainText();
+        QVERIFY(!shown.isEmpty());
+        ScriptedResponder boxes;
+        nav->followLink(QUrl(place(link)));
+        QCOMPARE(boxes.texts(), QStringList{place(message)});
+        QCOMPARE(nav->browser()->source(), page);
+        QCOMPARE(nav->browser()->toPlainText(), shown);
+    }
+
+    // A page whose pictures are a device or lie outside shows without them, at once; a page
+    // past the limit is refused when the window opens.
+    void pagesReadWithALimit()
+    {
+        TestHome home;
+        installPage(home);
+        QFile page(home.file(QStringLiteral("WYDHCK/index.htm")));
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        page.write("<html><body><p>首页</p><img src=\"file:///dev/zero\"><img src=\"/dev/urandom\">"
+                   "<link rel=\"stylesheet\" href=\"/dev/zero\"></body></html>");
+        page.close();
+        home.loginAs(QStringLiteral("853"));
+        {
+            ScriptedResponder boxes;
+            Tform1 main(home.dm());
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            button(main, QStringLiteral("导航窗口"))->trigger();
+            QVERIFY(navigatorOf(main));
+            QVERIFY(navigatorOf(main)->browser()->toPlainText().startsWith(QStringLiteral("首页")));
+            QTest::qWait(50);
+            QVERIFY(boxes.messages().isEmpty());
+            boxes.enqueue(Messages::Answer::No);
+            main.close();
+        }
+        QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(page.resize(TFORM_Navigator::MaxPageBytes + 1));
+        page.close();
+        ScriptedResponder boxes;
+        Tform1 main(home.dm());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        button(main, QStringLiteral("导航窗口"))->trigger();
+        QVERIFY(navigatorOf(main));
+        QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("文件过大（超过 2048 KB），不能读取：%1")
+                                                    .arg(Paths::resolve(QStringLiteral("WYDHCK\\index.htm")))});
+        QVERIFY(navigatorOf(main)->browser()->document()->isEmpty());
+        boxes.enqueue(Messages::Answer::No);
+        main.close();
     }
 
     // The page we ship: a click on its link opens the item, and its links are the table's codes.

@@ -125,6 +125,25 @@ private slots:
         QVERIFY2(sum.match(text).hasMatch(), qPrintable(text));
     }
 
+    // A field of a hundred thousand characters prints its beginning in its box, as the
+    // preview shows it: the whole text's layout takes the program down.
+    void longFieldPrintsItsBeginning()
+    {
+        ReportData data = slipData(1);
+        data.header.insert(QStringLiteral("KHMC"), QStringLiteral("长") + QString(100000, QLatin1Char('x')));
+        const RenderedReport report = ReportEngine::render(slipTemplate(), data);
+        QVERIFY(report.pages.first().texts().join(QString()).size() > 100000); // the value itself stays whole
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+        QString error;
+        QVERIFY2(report.writePdf(pdf, &error), qPrintable(error));
+        const QString text = PdfTools::text(pdf);
+        QVERIFY(text.contains(QStringLiteral("客户：长xxx")));
+        QVERIFY2(text.count(QLatin1Char('x')) <= 4000, qPrintable(QString::number(text.count(QLatin1Char('x')))));
+        PreviewTesting::answerNextPreview(QString());
+        QVERIFY(ReportOutput::preview(report, nullptr, &error));
+    }
+
     void barcodeDecodes_data()
     {
         QTest::addColumn<QString>("type");
@@ -273,6 +292,88 @@ private slots:
         QString error;
         QVERIFY(!ReportTemplate::fromJson(content, &t, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // Numbers past what the designer makes (a font of a million points crashed the preview) are
+    // refused with the place and the attribute; the template is left as it was.
+    void absurdNumbersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from"); // a part of the slip's JSON
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("font of a million points")
+            << QByteArray(R"("size": 16)") << QByteArray(R"("size": 1e6)")
+            << QStringLiteral("第 1 个区域（报表标题）第 1 个对象的字号“1000000”超出范围（1～200）");
+        QTest::newRow("font of no size") << QByteArray(R"("size": 16)") << QByteArray(R"("size": 0)")
+                                         << QStringLiteral("第 1 个区域（报表标题）第 1 个对象的字号“0”超出范围（1～200）");
+        QTest::newRow("font size as text") << QByteArray(R"("size": 16)") << QByteArray(R"("size": "NaN")")
+                                           << QStringLiteral("第 1 个区域（报表标题）第 1 个对象的字号“\"NaN\"”超出范围（1～200）");
+        QTest::newRow("band of 1e308 mm")
+            << QByteArray(R"("type": "detail", "height": 6)") << QByteArray(R"("type": "detail", "height": 1e308)")
+            << QStringLiteral("第 4 个区域（明细）的高度“1e+308”超出范围（0～2000）");
+        QTest::newRow("negative band")
+            << QByteArray(R"("type": "title", "height": 12)") << QByteArray(R"("type": "title", "height": -12)")
+            << QStringLiteral("第 1 个区域（报表标题）的高度“-12”超出范围（0～2000）");
+        QTest::newRow("labels by the billion")
+            << QByteArray(R"("type": "detail", "height": 6)") << QByteArray(R"("type": "detail", "height": 6, "columns": 1000000000)")
+            << QStringLiteral("第 4 个区域（明细）的列数“1000000000”超出范围（1～20）");
+        QTest::newRow("object far right")
+            << QByteArray(R"("x": 90, "y": 0)") << QByteArray(R"("x": 1e300, "y": 0)")
+            << QStringLiteral("第 2 个区域（主数据（单据表头））第 2 个对象的横坐标 x“1e+300”超出范围（0～2000）");
+        QTest::newRow("object above its band")
+            << QByteArray(R"("x": 90, "y": 0)") << QByteArray(R"("x": 90, "y": -5)")
+            << QStringLiteral("第 2 个区域（主数据（单据表头））第 2 个对象的纵坐标 y“-5”超出范围（0～2000）");
+        QTest::newRow("object of huge width")
+            << QByteArray(R"("width": 190, "height": 8)") << QByteArray(R"("width": 1e9, "height": 8)")
+            << QStringLiteral("第 6 个区域（页脚）第 1 个对象的宽度“1000000000”超出范围（0～2000）");
+        QTest::newRow("line of huge width")
+            << QByteArray(R"("text": "合计金额")") << QByteArray(R"("text": "合计金额", "lineWidth": 1e7)")
+            << QStringLiteral("第 5 个区域（明细合计）第 1 个对象的线宽“10000000”超出范围（0～10）");
+        QTest::newRow("page of 1e308 mm")
+            << QByteArray(R"("paper": "A4",)") << QByteArray(R"("paper": "Custom", "width": 1e308,)")
+            << QStringLiteral("纸张宽度“1e+308”超出范围（0～2000）");
+        QTest::newRow("negative margin")
+            << QByteArray(R"("left": 10)") << QByteArray(R"("left": -1e6)")
+            << QStringLiteral("左边距“-1000000”超出范围（0～200）");
+    }
+    void absurdNumbersAreRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, reason);
+        QByteArray json(slipJson);
+        QVERIFY(json.contains(from));
+        json.replace(json.indexOf(from), from.size(), to);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bad.frf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        file.close();
+        ReportTemplate t = slipTemplate();
+        const ReportTemplate before = t;
+        QString error;
+        QVERIFY(!ReportTemplate::load(path, &t, &error));
+        QCOMPARE(error, QStringLiteral("打印格式文件无法读取：%1\n%2").arg(path, reason));
+        QVERIFY(t == before);
+    }
+
+    // A template path naming a device or a file past any template's size is refused before it
+    // is read: /dev/zero never ends.
+    void templateFilesAreReadWithALimit()
+    {
+        ReportTemplate t;
+        QString error;
+        QVERIFY(!ReportTemplate::load(QStringLiteral("/dev/zero"), &t, &error));
+        QCOMPARE(error, QStringLiteral("打印格式文件无法打开：/dev/zero\n不是普通文件，不能读取：/dev/zero"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.frf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(TemplateLimits::FileBytes + 1)); // sparse: no disk, no memory
+        file.close();
+        QVERIFY(!ReportTemplate::load(path, &t, &error));
+        QCOMPARE(error, QStringLiteral("打印格式文件无法打开：%1\n文件过大（超过 4096 KB），不能读取：%1").arg(path));
     }
 
     // A print started from the preview that cannot be written fails with its reason; closing

@@ -1,4 +1,5 @@
 #include "core/gridlayout.h"
+#include "core/gridmodel.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/gridservices.h"
@@ -98,6 +99,25 @@ private slots:
         QCOMPARE(l.grid.frozenView()->horizontalHeader()->height(), l.grid.view()->horizontalHeader()->height());
     }
 
+    // A grid given a larger font after it was built (the counter's) shows its two-line titles and
+    // its footer whole in that font, in both panes.
+    void largerFontKeepsTitlesAndFooterWhole()
+    {
+        Lines l;
+        l.grid.setFrozenColumns(1);
+        QFont big = l.grid.font();
+        big.setPixelSize(24);
+        big.setBold(true);
+        l.grid.setFont(big);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        const int line = QFontMetrics(big).height();
+        for (QTableView *pane : {l.grid.frozenView(), l.grid.view()})
+            QVERIFY2(pane->horizontalHeader()->height() >= 2 * line,
+                     qPrintable(QString::number(pane->horizontalHeader()->height())));
+        QVERIFY(l.grid.footerWidget()->height() >= line);
+    }
+
     // A screen reader meets the columns as the screen shows them: the shown ones, in screen order,
     // by their captions, the frozen pane's first; a cell reads as displayed and knows its title.
     void readerSeesTheShownColumns()
@@ -163,6 +183,36 @@ private slots:
         l.grid.setCurrentCell(1, l.grid.columnIndex("JE"));
         QVERIFY(amount->state().focused);
         QCOMPARE(main->focusChild(), amount);
+    }
+
+    // A name of a hundred thousand characters (an import of a hostile workbook, a statement of
+    // the SQL console) paints, sizes its column and reads to a screen reader as its first
+    // thousand characters: the whole text's layout takes the program down.
+    void longTextShowsItsBeginning()
+    {
+        Lines l;
+        const QString name = QStringLiteral("龙") + QString(100000, QLatin1Char('x'));
+        l.source.setData(l.source.index(1, 1), name, Qt::EditRole);
+        l.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.grid));
+        const QModelIndex cell = l.cell(1, l.grid.columnIndex("SPMC"));
+        QCOMPARE(cell.data(Qt::EditRole).toString(), name); // the value itself stays whole
+        QStyleOptionViewItem option;
+        option.initFrom(l.grid.view());
+        const QSize hint = l.grid.view()->itemDelegate()->sizeHint(option, cell);
+        QVERIFY2(hint.width() <= l.grid.view()->fontMetrics().horizontalAdvance(DataGridModel::shownInCell(name)) + 50,
+                 qPrintable(QString::number(hint.width())));
+        l.grid.view()->resizeColumnToContents(cell.column());
+        QVERIFY(!l.grid.grab().isNull());
+        QAccessibleInterface *table = QAccessible::queryAccessibleInterface(l.grid.view());
+        const QString read = table->tableInterface()->cellAt(1, 1)->text(QAccessible::Name);
+        QCOMPARE(read, name.left(DataGridModel::MaxShownCharacters) + QStringLiteral("…"));
+
+        QCOMPARE(DataGridModel::shownInCell(name.left(DataGridModel::MaxShownCharacters)),
+                 name.left(DataGridModel::MaxShownCharacters));
+        // Never half of a character beyond the first plane.
+        const QString wide = QString(DataGridModel::MaxShownCharacters - 1, QLatin1Char('a')) + QStringLiteral("😀😀");
+        QCOMPARE(DataGridModel::shownInCell(wide), QString(DataGridModel::MaxShownCharacters - 1, QLatin1Char('a')) + QStringLiteral("…"));
     }
 
     // Rows added move the rows below them on screen and paint only themselves; what the window

@@ -2,6 +2,7 @@
 #include "core/decimal.h"
 #include "core/goodslookup.h"
 #include "core/schema.h"
+#include "core/sheetreader.h"
 #include "core/xlsxexport.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "tests/support/testenv.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,7 +74,7 @@ QHash<QString, QStringList> snapshotAll(const Database &db)
 
 // A workbook as another program writes it: sheet "Sheet1", each row's cells from column A on.
 // A cell "" is left out, "n:<number>" is a number, "e:<error>" a formula whose result is that
-// error, anything else an inline text.
+// error, "t:<text>" an inline text (also an empty one), anything else an inline text.
 bool writeSheet(const QString &path, const QList<QStringList> &rows)
 {
     const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
@@ -90,6 +92,8 @@ bool writeSheet(const QString &path, const QList<QStringList> &rows)
                 data += "<c r=\"" + ref + "\"><v>" + escaped.mid(2) + "</v></c>";
             else if (cell.startsWith(QLatin1String("e:")))
                 data += "<c r=\"" + ref + "\" t=\"e\"><f>1+\"a\"</f><v>" + escaped.mid(2) + "</v></c>";
+            else if (cell.startsWith(QLatin1String("t:")))
+                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escaped.mid(2) + "</t></is></c>";
             else
                 data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + escaped + "</t></is></c>";
         }
@@ -158,6 +162,9 @@ void fillEdgeRows(const Database &db, const Schema::Table &table)
                     : r == 1 ? QVariant(QString(c.length > 0 ? c.length : 300, QChar(0x9F99)))
                     : needed ? QVariant(QStringLiteral("1.50"))
                              : last.at(i % last.size());
+                // Never longer than the column: an import refuses that.
+                if (c.length > 0 && !v.isNull())
+                    v = v.toString().left(c.length);
                 break;
             }
             case Schema::Type::Number:
@@ -392,6 +399,60 @@ private slots:
         QTest::newRow("dat amount out of range")
             << Format::Dat << "XSD_ZB" << noSheet << QStringList{"update XSD_ZB set ZJE=1e15"}
             << "第 2 行 ZJE 列的值“1e+15”超出范围。";
+
+        // Texts longer than their column, keys of blanks or repeated, a file of another table.
+        const QString x50 = QString(50, QLatin1Char('x')) + QStringLiteral("…");
+        QTest::newRow("xlsx text longer than its column")
+            << Format::Excel << "BM_JFSP"
+            << QList<QStringList>{{"BM", "MC"}, {"J01", QString(100, QChar(0x9F99))}, {"J02", QString(101, QLatin1Char('x'))}}
+            << none << QStringLiteral("第 3 行 MC 列的值“%1”有 101 个字符，该列最多 100 个字符。").arg(x50);
+        QTest::newRow("xlsx number longer than its text column")
+            << Format::Excel << "CZD_ZB" << QList<QStringList>{{"ID", "SH"}, {"C1", "n:12"}} << none
+            << "第 2 行 SH 列的值“12”有 2 个字符，该列最多 1 个字符。";
+        // Past what a workbook's cell holds, the reader keeps the beginning only: the file is
+        // refused whatever the rest.
+        QTest::newRow("xlsx text past a cell")
+            << Format::Excel << "BM_JFSP"
+            << QList<QStringList>{{"BM", "MC"}, {"J01", QString(SheetReader::MaxCellBytes + 1, QLatin1Char('x'))}} << none
+            << QStringLiteral("第 2 行 MC 列的值“%1”超过 32767 个字符，该列最多 100 个字符。").arg(x50);
+        QTest::newRow("xlsx text past a cell, column without a length")
+            << Format::Excel << "BM_YG"
+            << QList<QStringList>{{"BM", "QX1"}, {"Y1", QString(SheetReader::MaxCellBytes + 1, QLatin1Char('x'))}} << none
+            << QStringLiteral("第 2 行 QX1 列的值“%1”超过 32767 个字符。").arg(x50);
+        QTest::newRow("xlsx number past a cell")
+            << Format::Excel << "BM_JFSP"
+            << QList<QStringList>{{"BM", "JF"}, {"J01", "n:" + QString(SheetReader::MaxCellBytes + 1, QLatin1Char('0')) + "1"}}
+            << none << QStringLiteral("第 2 行 JF 列的值“%1”超过 32767 个字符。").arg(QString(50, QLatin1Char('0')) + "…");
+        QTest::newRow("xlsx key of blanks")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "MC"}, {"0005", "a"}, {" \u3000 ", "b"}} << none
+            << "第 3 行 BM 列没有值。";
+        QTest::newRow("xlsx key of empty text")
+            << Format::Excel << "GG_DJ" << QList<QStringList>{{"DM", "MC"}, {"t:", "a"}} << none << "第 2 行 DM 列没有值。";
+        QTest::newRow("xlsx key repeated, letters of another case")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "MC"}, {"a05", "a"}, {"0006", "b"}, {"A05", "c"}}
+            << none << "第 4 行 BM 列的值“A05”与第 2 行重复。";
+        QTest::newRow("xlsx two-column key repeated")
+            << Format::Excel << "KC_KCDTB"
+            << QList<QStringList>{{"SPBM", "SCPH"}, {"0001", "P1"}, {"0001", "P2"}, {"0001", "p1"}} << none
+            << "第 4 行 SPBM、SCPH 列的值“0001”“p1”与第 2 行重复。";
+        QTest::newRow("dat text longer than its column")
+            << Format::Dat << "BM_SP" << noSheet
+            << QStringList{"update BM_SP set MC=replace(hex(zeroblob(101)), '00', 'x') where BM='0002'"}
+            << QStringLiteral("第 3 行 MC 列的值“%1”有 101 个字符，该列最多 100 个字符。").arg(x50);
+        QTest::newRow("dat key of blanks")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set BM='  ' where BM='0002'"}
+            << "第 3 行 BM 列没有值。";
+        QTest::newRow("dat key of empty text")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set BM='' where BM='0001'"}
+            << "第 2 行 BM 列没有值。";
+        QTest::newRow("dat key repeated")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set BM='0001' where BM='0002'"}
+            << "第 3 行 BM 列的值“0001”与第 2 行重复。";
+        QTest::newRow("dat of another table")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"alter table BM_SP rename to BM_KH"}
+            << "不在文件中：文件中的表是 BM_KH。";
+        QTest::newRow("dat of no table")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"drop table BM_SP"} << "不在文件中：文件中没有任何表。";
     }
     // A file that does not fit its table is refused whole, adding or replacing, with the place
     // of the fault; the table keeps every row it had.
@@ -409,6 +470,7 @@ private slots:
             QVERIFY(alterDat(path, datChanges));
         } else {
             QVERIFY(writeSheet(path, sheet));
+            QVERIFY(QFileInfo(path).size() < 64 * 1024); // the hostile texts are inflated by the reader
         }
         const QStringList before = snapshot(d, table);
         for (const Mode mode : {Mode::Replace, Mode::Add}) {
@@ -419,6 +481,101 @@ private slots:
                 QCOMPARE(e.text(), QStringLiteral("文件 %1 表 %2 %3").arg(path, table, message));
             }
             QCOMPARE(snapshot(d, table), before);
+            QCOMPARE(d.transactionDepth(), 0);
+        }
+    }
+
+    void addingMeetsKeysOfTheTable_data()
+    {
+        QTest::addColumn<Format>("format");
+        QTest::newRow("dat") << Format::Dat;
+        QTest::newRow("xlsx") << Format::Excel;
+    }
+    // Adding rows whose code the table holds already (in letters of another case too) is refused
+    // in Chinese, naming the row; replacing them is not.
+    void addingMeetsKeysOfTheTable()
+    {
+        QFETCH(Format, format);
+        Database &d = db();
+        d.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('a3', '日用')"));
+        const QString path = QFileInfo(TableTransfer::filePath(folder(), QStringLiteral("BM_SPLB"), format)).absoluteFilePath();
+        TableTransfer::exportTable(d, QStringLiteral("BM_SPLB"), path, format);
+        d.execute(QStringLiteral("delete from BM_SPLB where BM<>'02'"));
+        d.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('A3', '其他')"));
+        const QStringList before = snapshot(d, QStringLiteral("BM_SPLB"));
+        try {
+            TableTransfer::importTable(d, QStringLiteral("BM_SPLB"), folder(), format, Mode::Add);
+            QFAIL("the rows were added");
+        } catch (const DbError &e) {
+            const QString first = QStringLiteral("文件 %1 表 BM_SPLB 第 3 行 BM 列的值“02”在表中已有。").arg(path);
+            const QString second = QStringLiteral("文件 %1 表 BM_SPLB 第 4 行 BM 列的值“A3”在表中已有。").arg(path);
+            QVERIFY2(e.text() == first || e.text() == second, qPrintable(e.text()));
+        }
+        QCOMPARE(snapshot(d, QStringLiteral("BM_SPLB")), before);
+        d.execute(QStringLiteral("delete from BM_SPLB where BM='02'"));
+        try {
+            TableTransfer::importTable(d, QStringLiteral("BM_SPLB"), folder(), format, Mode::Add);
+            QFAIL("the rows were added");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), QStringLiteral("文件 %1 表 BM_SPLB 第 4 行 BM 列的值“A3”在表中已有。").arg(path));
+        }
+        QVERIFY(TableTransfer::importTable(d, QStringLiteral("BM_SPLB"), folder(), format, Mode::Replace));
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from BM_SPLB")).toInt(), 3);
+    }
+
+    void brokenDatFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not a database") << "text";
+        QTest::newRow("pages overwritten") << "pages";
+        QTest::newRow("cut short") << "cut";
+    }
+    // A .dat file that is no database or a damaged one is refused in Chinese, naming the file
+    // (and the row, where the damage was met reading them); the database's English stays in the
+    // log and the table keeps its rows.
+    void brokenDatFile()
+    {
+        QFETCH(QString, damage);
+        Database &d = db();
+        {
+            Transaction adding(d);
+            for (int i = 0; i < 3000; ++i)
+                d.execute(QStringLiteral("insert into BM_SP (BM, MC, BZ) values (?, ?, ?)"),
+                          {QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                           QString(60, QChar(0x8BF4))});
+            adding.commit();
+        }
+        const QString path = QFileInfo(TableTransfer::filePath(folder(), QStringLiteral("BM_SP"), Format::Dat)).absoluteFilePath();
+        TableTransfer::exportTable(d, QStringLiteral("BM_SP"), path, Format::Dat);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(size > 200 * 1024);
+        if (damage == QLatin1String("text")) {
+            QVERIFY(file.resize(0));
+            file.write(QByteArray("BM,MC\n0001,可乐\n").repeated(100));
+        } else if (damage == QLatin1String("pages")) {
+            QVERIFY(file.seek(size / 2));
+            file.write(QByteArray(8192, '\x5a'));
+        } else {
+            QVERIFY(file.resize(size / 2));
+        }
+        file.close();
+        const QStringList before = snapshot(d, QStringLiteral("BM_SP"));
+        for (const Mode mode : {Mode::Replace, Mode::Add}) {
+            try {
+                TableTransfer::importTable(d, QStringLiteral("BM_SP"), folder(), Format::Dat, mode);
+                QFAIL("the file was imported");
+            } catch (const DbError &e) {
+                QVERIFY2(e.text().startsWith(QStringLiteral("文件 %1 表 BM_SP").arg(path)), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(QStringLiteral("文件已损坏")), qPrintable(e.text()));
+                // Nothing but the path in letters of the database's language.
+                QVERIFY2(!QString(e.text()).remove(path).contains(QRegularExpression(QStringLiteral("[A-Za-z]{4}"))),
+                         qPrintable(e.text()));
+                if (damage == QLatin1String("pages"))
+                    QVERIFY2(e.text().contains(QRegularExpression(QStringLiteral("第 \\d+ 行"))), qPrintable(e.text()));
+            }
+            QCOMPARE(snapshot(d, QStringLiteral("BM_SP")), before);
             QCOMPARE(d.transactionDepth(), 0);
         }
     }

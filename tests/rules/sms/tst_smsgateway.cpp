@@ -167,6 +167,49 @@ private slots:
         QCOMPARE(result->reply, text);
     }
 
+    // A reply longer than any of the gateway's is refused as it arrives: announced by its length,
+    // or growing past the limit as it is decompressed; a reply of the limit is read whole.
+    void longRepliesAreRefused_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::addColumn<QByteArray>("reply"); // empty: refused
+        const QByteArray limit(SmsGateway::MaxReplyBytes, 'x');
+        QTest::newRow("announced past the limit") << Answer::text(limit + "y") << QByteArray();
+        QTest::newRow("compressed, past the limit when read")
+            << Answer{200, qCompress(limit.repeated(4)).mid(4), {{"Content-Encoding", "deflate"}}, 0, false, false}
+            << QByteArray();
+        QTest::newRow("compressed, one byte past") << Answer{200, qCompress(limit + "y").mid(4),
+                                                            {{"Content-Encoding", "deflate"}}, 0, false, false}
+                                                   << QByteArray();
+        QTest::newRow("the limit") << Answer::text(limit) << limit;
+        QTest::newRow("the limit, compressed")
+            << Answer{200, qCompress(limit).mid(4), {{"Content-Encoding", "deflate"}}, 0, false, false} << limit;
+    }
+    void longRepliesAreRefused()
+    {
+        QFETCH(Answer, answer);
+        QFETCH(QByteArray, reply);
+        QVERIFY(answer.body.size() < 2 * SmsGateway::MaxReplyBytes);
+        m_server->add(answer);
+        SmsGateway gateway;
+        const auto result = run(gateway, [](SmsGateway &g, SmsGateway::Done d) {
+            return g.getBalance(QStringLiteral("u"), QStringLiteral("p"), d);
+        });
+        QVERIFY(result.has_value());
+        QCOMPARE(result->ok, !reply.isEmpty());
+        QCOMPARE(result->reply, reply);
+        QCOMPARE(result->error, reply.isEmpty() ? SmsGateway::tooLongText() : QString());
+        QCOMPARE(SmsGateway::tooLongText(), QStringLiteral("短信网关的答复超过 64 KB，本次操作未完成。"));
+        QVERIFY(!gateway.busy());
+        // The next call goes on as usual.
+        m_server->add(Answer::text("State:1"));
+        const auto next = run(gateway, [](SmsGateway &g, SmsGateway::Done d) {
+            return g.getBalance(QStringLiteral("u"), QStringLiteral("p"), d);
+        });
+        QVERIFY(next && next->ok);
+        QCOMPARE(next->reply, QByteArray("State:1"));
+    }
+
     void redirectIsFollowed()
     {
         m_server->script({Answer::redirect("/moved/service.asmx/GetBalanceStr"), Answer::text("State:1")});

@@ -11,10 +11,18 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLabel>
+#include <QListView>
+#include <QTreeView>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTextBrowser>
 #include <QTextEdit>
 
 #include <limits>
@@ -75,6 +83,9 @@ bool hasAccessibleName(QWidget *w)
     if (!iface)
         return false;
     for (const auto &[other, relation] : iface->relations(QAccessible::Label)) {
+        // A group box's title names the group, not each box in it.
+        if (qobject_cast<QGroupBox *>(other->object()))
+            continue;
         if (!other->text(QAccessible::Name).trimmed().isEmpty())
             return true;
     }
@@ -115,6 +126,28 @@ QStringList unlabelledBoxes(QWidget *window)
     return offenders;
 }
 
+QStringList unnamedControls(QWidget *window)
+{
+    QStringList offenders;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        const bool list = qobject_cast<QListView *>(w) || qobject_cast<QTreeView *>(w);
+        if ((!list && !qobject_cast<QAbstractButton *>(w)) || !w->isVisible() || !ownedBy(w, window))
+            continue;
+        if (list && !hasAccessibleName(w)) {
+            offenders << QStringLiteral("%1: %2 (%3) near \"%4\"")
+                             .arg(window->windowTitle(), w->objectName(), QString::fromLatin1(w->metaObject()->className()),
+                                  nearestLabel(window, w));
+            continue;
+        }
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        if (!list && (!iface || iface->text(QAccessible::Name).trimmed().isEmpty()))
+            offenders << QStringLiteral("%1: %2 (%3) near \"%4\"")
+                             .arg(window->windowTitle(), w->objectName(), QString::fromLatin1(w->metaObject()->className()),
+                                  nearestLabel(window, w));
+    }
+    return offenders;
+}
+
 QStringList misreadGrids(QWidget *window)
 {
     QStringList offenders;
@@ -139,6 +172,29 @@ QStringList misreadGrids(QWidget *window)
     return offenders;
 }
 
+QStringList columnsOutOfSight(DataGrid *grid, const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &field : fields) {
+        const int column = grid->columnIndex(field);
+        bool seen = false;
+        for (QTableView *pane : {grid->frozenView(), grid->view()}) {
+            if (!pane || !pane->isVisible())
+                continue;
+            const QHeaderView *header = pane->horizontalHeader();
+            for (int s = 0; s < header->count() && !seen; ++s) {
+                if (header->isSectionHidden(s) || grid->gridModel()->gridColumnOfSection(s) != column)
+                    continue;
+                const int left = header->sectionViewportPosition(s);
+                seen = left >= 0 && left + header->sectionSize(s) <= pane->viewport()->width();
+            }
+        }
+        if (!seen)
+            out << QStringLiteral("%1 needs a scroll").arg(grid->columnTitle(column));
+    }
+    return out;
+}
+
 QStringList unboundLetters(QWidget *window)
 {
     static const QRegularExpression letter(QStringLiteral("[\\(\\[]&?([A-Za-z0-9])[\\)\\]]"));
@@ -159,6 +215,82 @@ QStringList unboundLetters(QWidget *window)
         }
     }
     return offenders;
+}
+
+QStringList offScreen(QWidget *window, const QSize &area, const QSize &screen)
+{
+    QStringList out;
+    const QString name = window->windowTitle();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget())) {
+        if (!QRect(QPoint(0, 0), area).contains(sub->geometry()))
+            out << QStringLiteral("%1: frame %2,%3 %4x%5 outside the work area %6x%7")
+                       .arg(name).arg(sub->x()).arg(sub->y()).arg(sub->width()).arg(sub->height())
+                       .arg(area.width()).arg(area.height());
+        const QSize needs = window->minimumSizeHint();
+        if (needs.width() > window->width() || needs.height() > window->height())
+            out << QStringLiteral("%1: lays out %2x%3 in %4x%5").arg(name).arg(needs.width()).arg(needs.height())
+                       .arg(window->width()).arg(window->height());
+    } else if (window->isWindow()) {
+        const QSize size = window->frameGeometry().size();
+        if (size.width() > screen.width() || size.height() > screen.height())
+            out << QStringLiteral("%1: %2x%3 larger than the screen").arg(name).arg(size.width()).arg(size.height());
+    }
+    return out;
+}
+
+QStringList tabTraps(QWidget *window)
+{
+    QStringList out;
+    QList<QWidget *> boxes;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if ((qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) && w->isVisible() && w->isEnabled()
+            && ownedBy(w, window))
+            boxes << w;
+    }
+    for (QWidget *box : std::as_const(boxes)) {
+        auto *plain = qobject_cast<QPlainTextEdit *>(box);
+        auto *rich = qobject_cast<QTextEdit *>(box);
+        if (qobject_cast<QTextBrowser *>(box)) {
+            // Tab walks a page's links, and leaves after the last one when the window has
+            // another control to go to (Tab stays inside a window of the work area).
+            bool elsewhere = false;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                elsewhere = elsewhere
+                            || (w != box && !box->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                                && (w->focusPolicy() & Qt::TabFocus));
+            box->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 200 && QApplication::focusWidget() == box; ++i)
+                QTest::keyClick(box, Qt::Key_Tab);
+            if (elsewhere && QApplication::focusWidget() == box)
+                out << QStringLiteral("%1: %2 keeps Tab").arg(window->windowTitle(), box->objectName());
+            continue;
+        }
+        const bool readOnly = plain ? plain->isReadOnly() : rich->isReadOnly();
+        const QString before = plain ? plain->toPlainText() : rich->toPlainText();
+        if (plain)
+            plain->setReadOnly(false);
+        else
+            rich->setReadOnly(false);
+        box->setFocus(Qt::TabFocusReason);
+        const bool focused = QApplication::focusWidget() == box;
+        QTest::keyClick(box, Qt::Key_Tab);
+        const QString after = plain ? plain->toPlainText() : rich->toPlainText();
+        if (!focused)
+            out << QStringLiteral("%1: %2 takes no focus").arg(window->windowTitle(), box->objectName());
+        else if (after != before || QApplication::focusWidget() == box)
+            out << QStringLiteral("%1: %2 keeps Tab").arg(window->windowTitle(), box->objectName());
+        if (after != before) {
+            if (plain)
+                plain->setPlainText(before);
+            else
+                rich->setPlainText(before);
+        }
+        if (plain)
+            plain->setReadOnly(readOnly);
+        else
+            rich->setReadOnly(readOnly);
+    }
+    return out;
 }
 
 bool pressExitButton(QWidget *window)

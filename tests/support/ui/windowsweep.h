@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QStringList>
 
+class DataGrid;
 class QWidget;
 
 // What a sweep over the program's windows checks in each window it opens.
@@ -16,13 +18,29 @@ namespace WindowSweep {
 // box takes its focus and is checked instead of the combo.
 QStringList unlabelledBoxes(QWidget *window);
 
+// Every visible list, tree or button of `window` that a screen reader finds no name for (a group
+// box's title does not name what it holds), as "window: object (class) near "label"".
+QStringList unnamedControls(QWidget *window);
+
 // Every shown data grid of `window` whose table, as a screen reader gets it, does not hold the
 // grid's shown columns in screen order by their captions, as "window: heard | shown".
 QStringList misreadGrids(QWidget *window);
 
+// The columns of `fields` that `grid` does not show whole at its current scroll, by caption.
+QStringList columnsOutOfSight(DataGrid *grid, const QStringList &fields);
+
 // Every tool bar button of `window` whose text shows a letter ("新增(&A)") that Alt with that letter
 // does not run while the focus is inside the window, as "window: text".
 QStringList unboundLetters(QWidget *window);
+
+// Where `window` does not fit the screen of `screen` (an MDI child: its frame within the
+// main window's work area `area`, with room for what it lays out; a window of its own: within
+// `screen`), as "window: why".
+QStringList offScreen(QWidget *window, const QSize &area, const QSize &screen);
+
+// Every multi-line box of `window` in which Tab types a character or keeps the focus, as
+// "window: object". Each box is made editable for the try and left as it was.
+QStringList tabTraps(QWidget *window);
 
 // Presses the window's "退出" button (a tool bar button or a push button, "退出(E)" and "退 出"
 // alike); false when it has none.

@@ -3,6 +3,7 @@
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/ui/windowsweep.h"
 #include "ui/report/reportdesigner.h"
 #include "ui/report/reportoutput.h"
 #include "ui/reports/cashdaybookform.h"
@@ -101,6 +102,11 @@ private slots:
         form->detailBox()->click();
         QVERIFY(form->expenseGroup()->isVisible() && form->incomeGroup()->isVisible());
         QCOMPARE(frame->size(), QSize(575, 500));
+        // Each figure is read out by its row and column, not by its group's title.
+        const QStringList unnamed = WindowSweep::unlabelledBoxes(form);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+        QCOMPARE(form->box(QStringLiteral("rkd.total"))->accessibleName(), QStringLiteral("采购入库单总金额"));
+        QCOMPARE(form->box(QStringLiteral("xsd.other"))->accessibleName(), QStringLiteral("销售出库单充值、刷卡、代金券"));
         form->detailBox()->click();
         QCOMPARE(frame->size(), QSize(575, 199));
         QCOMPARE(form->box(QStringLiteral("sum.cash"))->text(), QStringLiteral("330.50"));
