@@ -105,6 +105,21 @@ double truncate(double value, int places)
     return fromMicros(micros < 0 ? -magnitude : magnitude);
 }
 
+double toCents(double value)
+{
+    return roundHalfUp(value, MoneyPlaces);
+}
+
+bool isWholeCents(double value)
+{
+    return inRange(value) && equal(value, toCents(value));
+}
+
+bool agreesInSign(double reference, double part)
+{
+    return compare(reference, 0) < 0 ? compare(part, 0) <= 0 : compare(part, 0) >= 0;
+}
+
 bool isZero(double value)
 {
     return inRange(value) && Amount(value).micros() == 0;

@@ -37,6 +37,17 @@ double roundHalfEven(double value, int places);
 // Cut to `places` decimals toward zero.
 double truncate(double value, int places);
 
+// Money as it is typed, paid and kept: whole cents, half up. The one rounding of an amount a
+// person types into a money box; throws RangeError beyond ±Limit.
+constexpr int MoneyPlaces = 2;
+double toCents(double value);
+bool isWholeCents(double value);
+
+// Whether `part` may stand beside `reference`: 0, or of the reference's sign (a reference of 0
+// counts as positive). A payment or settlement against its amount due would move money the
+// other way.
+bool agreesInSign(double reference, double part);
+
 // Comparing and showing never throw: a value beyond the range (a stored one, say) is compared
 // and written as the double it is.
 bool isZero(double value);

@@ -81,6 +81,24 @@ bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString
     return false;
 }
 
+bool ParseTypedMoney(const QString &text, double *value, QString *error)
+{
+    double typed = 0;
+    if (!ParseTypedNumber(text, NumberBox::Amount, &typed, error))
+        return false;
+    *value = Decimal::toCents(typed);
+    return true;
+}
+
+QString KeptMoneyText(const QString &text)
+{
+    double typed = 0;
+    if (!ParseTypedNumber(text, NumberBox::Amount, &typed))
+        return text;
+    const double kept = Decimal::toCents(typed);
+    return Decimal::equal(typed, kept) ? text : Decimal::toText(kept);
+}
+
 namespace {
 
 bool isLeadByte(unsigned char b)

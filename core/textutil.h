@@ -27,9 +27,18 @@ QString HalfWidthNumberText(const QString &text);
 // range; the value is quantised to six decimals. False, with the message for the user in
 // *error ("请输入正确的金额！", "金额超出范围！", or the quantity's or number's own words).
 bool ParseTypedNumber(const QString &text, NumberBox box, double *value, QString *error = nullptr);
+// An amount of money typed (a payment, a recharge, a settlement): ParseTypedNumber's amount,
+// rounded once to whole cents (Decimal::toCents), so the box shows what is kept.
+bool ParseTypedMoney(const QString &text, double *value, QString *error = nullptr);
+// What a money box shows once left: the text as typed, unless it held a fraction of a cent;
+// then the cents it is kept as ("20.005" -> "20.01"). A text that is no amount stays.
+QString KeptMoneyText(const QString &text);
 // The refusal of a text that is no number of that box ("请输入正确的金额！", "请输入正确的数值！"),
 // also for a number the box does not take (a part against the amount due, a count below 0).
 QString TypedNumberRefusal(NumberBox box);
+
+// The refusal of a typed date that does not exist ("2026-02-30"), in a grid cell or a date box.
+inline const QString InvalidDateText = QStringLiteral("请输入正确的日期！");
 
 // Fixed-width field of a raw receipt. "L" left-aligns, anything else right-aligns; width 0 keeps
 // the value. A cut never splits a two-byte character: a blank takes the half that is left.

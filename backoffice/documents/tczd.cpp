@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/textutil.h"
 #include "core/ui/wholetextentry.h"
 #include "ui/choosers/txzkh.h"
 
@@ -44,7 +45,7 @@ QHBoxLayout *withUnit(QWidget *box, QWidget *parent)
 TCZD::TCZD(TDM_CS &dm, QWidget *parent)
     : DocumentForm(new RechargeDocument(dm), parent)
     , m_document(static_cast<RechargeDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_code(new QLineEdit(this))
     , m_codeButton(new QPushButton(QStringLiteral("..."), this))
     , m_name(new QLineEdit(this))
@@ -141,6 +142,9 @@ TCZD::TCZD(TDM_CS &dm, QWidget *parent)
         m_document->setNumberText(QStringLiteral("ZS"), t);
         showTotal();
     });
+    // A fraction of a cent typed shows as the cents kept.
+    for (QLineEdit *box : {m_amount, m_gift})
+        connect(box, &QLineEdit::editingFinished, box, [box] { box->setText(TextUtil::KeptMoneyText(box->text())); });
     connect(m_giftPoints, &QLineEdit::textEdited, this,
             [this](const QString &t) { m_document->setNumberText(QStringLiteral("ZSJF"), t); });
     bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { m_document->assignHeader(QStringLiteral("BZ"), t); });
@@ -156,8 +160,7 @@ void TCZD::showRecord()
 {
     const RechargeDocument &d = *m_document;
     const QSignalBlocker b1(m_date), b2(m_code), b3(m_amount), b4(m_gift), b5(m_giftPoints), b6(m_remark);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     m_code->setText(d.header(QStringLiteral("KH")).toString());
     m_amount->setText(numberText(d.header(QStringLiteral("JE"))));
     m_gift->setText(numberText(d.header(QStringLiteral("ZS"))));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/members/rechargedocument.h"
 #include "ui/documents/documentform.h"
 
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,7 +55,7 @@ private:
     void leaveMemberCode();
 
     RechargeDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

@@ -48,7 +48,7 @@ QString pointsText(const QVariant &value)
 TDXJFD::TDXJFD(TDM_CS &dm, QWidget *parent)
     : GoodsDocumentForm(new RedemptionDocument(dm), columns(), parent)
     , m_document(static_cast<RedemptionDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_code(new QLineEdit(this))
     , m_codeButton(new QPushButton(QStringLiteral("..."), this))
     , m_name(new QLineEdit(this))
@@ -134,8 +134,7 @@ void TDXJFD::showHeader()
 {
     const DocumentRecord &d = record();
     const QSignalBlocker b1(m_date), b2(m_remark), b3(m_code);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     const QString remark = d.header(QStringLiteral("BZ")).toString();
     if (m_remark->toPlainText() != remark)
         m_remark->setPlainText(remark);

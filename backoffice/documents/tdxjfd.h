@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/members/redemptiondocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,7 +46,7 @@ private:
     void leaveMemberCode();
 
     RedemptionDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_codeButton;
     QLineEdit *m_name;

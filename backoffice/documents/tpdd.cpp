@@ -62,7 +62,7 @@ QVector<GridColumn> columns()
 Tpdd::Tpdd(TDM_CS &dm, QWidget *parent)
     : GoodsDocumentForm(new StocktakeDocument(dm), columns(), parent)
     , m_document(static_cast<StocktakeDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_maker(new QLineEdit(this))
     , m_remark(new QPlainTextEdit(this))
     , m_generate(new QPushButton(QStringLiteral("生 成"), this))
@@ -125,8 +125,7 @@ void Tpdd::showHeader()
 {
     const DocumentRecord &d = record();
     const QSignalBlocker b1(m_date), b2(m_remark);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     m_maker->setText(d.header(QStringLiteral("ZDR")).toString());
     const QString remark = d.header(QStringLiteral("BZ")).toString();
     if (m_remark->toPlainText() != remark)

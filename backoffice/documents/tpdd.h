@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/stock/stocktakedocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,7 +40,7 @@ protected:
 
 private:
     StocktakeDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QPushButton *m_generate;

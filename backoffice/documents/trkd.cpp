@@ -80,7 +80,7 @@ TPurchaseForm::TPurchaseForm(TDM_CS &dm, PurchaseDocument::Kind kind, const QStr
                              const QString &goodsTag, QWidget *parent)
     : GoodsDocumentForm(new PurchaseDocument(dm, kind), columnsOf(kind), parent)
     , m_document(static_cast<PurchaseDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_maker(new QLineEdit(this))
     , m_remark(new QPlainTextEdit(this))
     , m_supplierCode(new QLineEdit(this))
@@ -189,8 +189,7 @@ void TPurchaseForm::showHeader()
 {
     const DocumentRecord &d = record();
     const QSignalBlocker b1(m_date), b2(m_remark), b3(m_supplierCode);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     m_maker->setText(d.header(QStringLiteral("ZDR")).toString());
     const QString remark = d.header(QStringLiteral("BZ")).toString();
     if (m_remark->toPlainText() != remark)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/purchases/purchasedocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -53,7 +53,7 @@ private:
     void leaveSupplierCode();
 
     PurchaseDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_supplierCode;

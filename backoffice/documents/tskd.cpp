@@ -76,7 +76,7 @@ QLineEdit *amountBox(QWidget *parent, const QString &name)
 TSettlementForm::TSettlementForm(TDM_CS &dm, SettlementDocument::Side side, QWidget *parent)
     : GoodsDocumentForm(new SettlementDocument(dm, side), columnsOf(side), parent)
     , m_document(static_cast<SettlementDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_maker(new QLineEdit(this))
     , m_remark(new QPlainTextEdit(this))
     , m_code(new QLineEdit(this))
@@ -163,8 +163,7 @@ void TSettlementForm::showHeader()
 {
     const DocumentRecord &d = record();
     const QSignalBlocker b1(m_date), b2(m_remark), b3(m_code);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     m_maker->setText(d.header(QStringLiteral("ZDR")).toString());
     const QString remark = d.header(QStringLiteral("BZ")).toString();
     if (m_remark->toPlainText() != remark)

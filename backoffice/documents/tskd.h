@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/settlements/settlementdocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,7 +43,7 @@ protected:
     virtual QString printProblem() const = 0;
 
     SettlementDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_maker;
     QPlainTextEdit *m_remark;
     QLineEdit *m_code;

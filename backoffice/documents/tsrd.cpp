@@ -30,7 +30,7 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     : DocumentForm(new OtherMoneyDocument(dm, kind), parent)
     , m_dm(dm)
     , m_document(static_cast<OtherMoneyDocument *>(&record()))
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_item(new QLineEdit(this))
     , m_itemButton(new QPushButton(QStringLiteral("..."), this))
     , m_amount(new QLineEdit(this))
@@ -94,6 +94,9 @@ TOtherMoneyForm::TOtherMoneyForm(TDM_CS &dm, OtherMoneyDocument::Kind kind, QWid
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate d) { m_document->assignHeader(QStringLiteral("RQ"), d); });
     connect(m_item, &QLineEdit::textEdited, this, [this](const QString &t) { m_document->assignHeader(QStringLiteral("XM"), t); });
     connect(m_amount, &QLineEdit::textEdited, m_document, &OtherMoneyDocument::setAmountText);
+    // A fraction of a cent typed shows as the cents kept.
+    connect(m_amount, &QLineEdit::editingFinished, this,
+            [this] { m_amount->setText(TextUtil::KeptMoneyText(m_amount->text())); });
     bindRemarkBox(m_remark, RemarkLength, [this](const QString &t) { m_document->assignHeader(QStringLiteral("BZ"), t); });
     connect(m_itemButton, &QPushButton::clicked, this, &TOtherMoneyForm::chooseItem);
 
@@ -126,8 +129,7 @@ void TOtherMoneyForm::showRecord()
 {
     const OtherMoneyDocument &d = *m_document;
     const QSignalBlocker b1(m_date), b2(m_item), b3(m_amount), b4(m_remark);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     m_item->setText(d.header(QStringLiteral("XM")).toString());
     const QVariant je = d.header(QStringLiteral("JE"));
     m_amount->setText(je.isNull() ? QString() : Decimal::toText(Database::toNumber(je)));

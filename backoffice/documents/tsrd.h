@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ui/datebox.h"
 #include "rules/documents/othermoneydocument.h"
 #include "ui/documents/documentform.h"
 
-class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,7 +40,7 @@ private:
 
     TDM_CS &m_dm;
     OtherMoneyDocument *m_document;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_item;
     QPushButton *m_itemButton;
     QLineEdit *m_amount;

@@ -440,7 +440,7 @@ private:
         auto *view = qobject_cast<QAbstractItemView *>(editor->parentWidget() ? editor->parentWidget()->parentWidget()
                                                                               : nullptr);
         m_refusing = true;
-        Messages::information(QStringLiteral("请输入正确的日期！"));
+        Messages::information(TextUtil::InvalidDateText);
         m_refusing = false;
         if (!view)
             return;

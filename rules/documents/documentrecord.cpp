@@ -316,6 +316,8 @@ void DocumentRecord::writeDocument(Database &db, const Stored *known, const QStr
     // A number first saved here must not be one that another document took meanwhile.
     if (numberTaken(stored))
         throw DbError(conflictText());
+    if (const QString problem = dateProblem(); !problem.isEmpty())
+        throw DbError(problem);
     const bool exists = stored.exists;
     // Another program approved, cancelled or deleted it since it was read here.
     if (m_kind.hasApproval
@@ -392,7 +394,9 @@ bool DocumentRecord::save()
         Messages::information(QStringLiteral("单号不能为空，请先新增单据！"), Caption);
         return false;
     }
-    QString problem = validate();
+    QString problem = dateProblem();
+    if (problem.isEmpty())
+        problem = validate();
     if (problem.isEmpty() && m_totalsOutOfRange)
         problem = Decimal::RangeError::text();
     if (!problem.isEmpty()) {
@@ -434,6 +438,16 @@ bool DocumentRecord::save()
     m_headerEdited = false;
     m_lines.markSaved();
     return true;
+}
+
+QString DocumentRecord::dateProblem() const
+{
+    // A date box that shows no date hands over an invalid one: the document is not saved with the
+    // date it held before.
+    const QVariant day = header(QStringLiteral("RQ"));
+    if (hasHeaderField(QStringLiteral("RQ")) && day.typeId() == QMetaType::QDate && !day.toDate().isValid())
+        return TextUtil::InvalidDateText;
+    return {};
 }
 
 void DocumentRecord::applyEffects(Database &, bool)

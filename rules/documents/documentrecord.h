@@ -62,9 +62,9 @@ public:
     // Employee names for the handler box, filled by newDocument().
     const QStringList &handlers() const { return m_handlers; }
 
-    // Checks (a total beyond the amount range included), then writes header and lines in one
-    // transaction. Shows the check's message or "保存失败！" + the reason; the lines stay in
-    // memory either way. On an approved document only the header fields that stay editable are
+    // Checks (a date box showing no date and a total beyond the amount range included), then
+    // writes header and lines in one transaction. Shows the check's message or "保存失败！" + the
+    // reason; the lines stay in memory either way. On an approved document only the header fields that stay editable are
     // written, never the lines or the flag.
     // A number drawn by newDocument() that another till saved meanwhile (two tills on one login)
     // is drawn again inside the save's transaction; the document takes it (numberChanged()). A
@@ -193,6 +193,8 @@ private:
     void writeDocument(Database &db, const Stored *known = nullptr, const QString &flag = {},
                        bool keepSavedLines = false);
     QString storedApprovalFlag(const Database &db, bool *exists) const;
+    // TextUtil::InvalidDateText while RQ holds an invalid date (its box shows none), else empty.
+    QString dateProblem() const;
     // Whether another document holds this one's number, which is not stored as this one yet.
     bool numberTaken(const Stored &stored) const;
     void renumber(const QString &number);

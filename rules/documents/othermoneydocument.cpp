@@ -17,7 +17,7 @@ void OtherMoneyDocument::setAmountText(const QString &text)
     double value = 0;
     if (text.trimmed().isEmpty())
         assignHeader(QStringLiteral("JE"), QVariant());
-    else if (TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Amount, &value, &m_amountProblem))
+    else if (TextUtil::ParseTypedMoney(text, &value, &m_amountProblem))
         assignHeader(QStringLiteral("JE"), value);
     else
         assignHeader(QStringLiteral("JE"), QVariant());

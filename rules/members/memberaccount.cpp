@@ -26,13 +26,35 @@ QString unknownMemberText(const QString &memberCode)
     return QStringLiteral("会员编码“%1”不存在！").arg(memberCode);
 }
 
+namespace {
+
+void checkFloor(const Database &db, const char *column, const QString &memberCode, double lowerBy,
+                const QString &refusal)
+{
+    if (Decimal::compare(lowerBy, 0) <= 0)
+        return;
+    // A code without a member row holds nothing.
+    const double held = Database::toNumber(
+        db.scalar(QStringLiteral("select %1 from BM_KH where BM=?").arg(QLatin1String(column)), {memberCode}));
+    if (Decimal::compare(lowerBy, held) > 0)
+        throw DbError(refusal);
+}
+
+} // namespace
+
 void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue)
 {
-    if (Decimal::compare(storedValue, 0) <= 0)
-        return;
-    const double balance = Database::toNumber(db.scalar(QStringLiteral("select ZHYE from BM_KH where BM=?"), {memberCode}));
-    if (Decimal::compare(storedValue, balance) > 0)
-        throw DbError(StoredValueShortText);
+    CheckBalanceFloor(db, memberCode, storedValue, StoredValueShortText);
+}
+
+void CheckBalanceFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal)
+{
+    checkFloor(db, "ZHYE", memberCode, lowerBy, refusal);
+}
+
+void CheckPointsFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal)
+{
+    checkFloor(db, "SYJF", memberCode, lowerBy, refusal);
 }
 
 Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,

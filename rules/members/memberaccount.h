@@ -48,6 +48,16 @@ inline const QString StoredValueShortText = QStringLiteral("当前客户充值�
 // read it). Nothing to check for amounts at or below 0. Throws DbError with StoredValueShortText.
 void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue);
 
+// A change that lowers the stored-value balance ZHYE by `lowerBy` (nothing to check at or below
+// 0) must leave it at or above 0 as stored now, inside the caller's transaction. Throws DbError
+// with `refusal` (a cancellation's: StoredValueSpentText).
+void CheckBalanceFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal);
+// The same for the remaining points SYJF.
+void CheckPointsFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal);
+// A cancellation that would take back stored value or points the member has spent since.
+inline const QString StoredValueSpentText = QStringLiteral("当前客户充值金额余额不足，该充值已被使用！");
+inline const QString PointsSpentText = QStringLiteral("当前客户剩余积分不足，该充值赠送的积分已被使用！");
+
 // The refusal for a member code that has no row.
 QString unknownMemberText(const QString &memberCode);
 

@@ -108,6 +108,8 @@ QString check(const NewMember &member)
     const QString points = member.introducerPoints.trimmed();
     if (!points.isEmpty() && !readNumber(points, &value))
         return BadPointsText;
+    if (!points.isEmpty() && Decimal::compare(value, 0) < 0)
+        return NegativePointsText;
     return {};
 }
 

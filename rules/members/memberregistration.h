@@ -39,6 +39,8 @@ inline const QString DuplicateCodeText = QStringLiteral("当行会员卡号已�
 inline const QString MissingCodeOrNameText = QStringLiteral("请输入客户编码和姓名!");
 inline const QString BadDiscountText = QStringLiteral("折扣率必须是大于0的数字！");
 inline const QString BadPointsText = QStringLiteral("为介绍人添加的积分必须是数字！");
+// Points are given to the introducer, never taken: a minus would lower another member's points.
+inline const QString NegativePointsText = QStringLiteral("为介绍人添加的积分不能小于0！");
 inline const QString UnknownIntroducerText = QStringLiteral("介绍人编码不存在，请重新选择介绍人！");
 
 // The next member code: the code with the greatest number (the walk-in customer left out) plus

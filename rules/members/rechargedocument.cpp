@@ -47,9 +47,8 @@ bool RechargeDocument::setNumberText(const QString &field, const QString &text)
     bool taken = false;
     if (text.trimmed().isEmpty()) {
         taken = assignHeader(name, QVariant());
-    } else if (TextUtil::ParseTypedNumber(text, name == GiftPoints ? TextUtil::NumberBox::Number
-                                                                     : TextUtil::NumberBox::Amount,
-                                          &value, &problem)) {
+    } else if (name == GiftPoints ? TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Number, &value, &problem)
+                                  : TextUtil::ParseTypedMoney(text, &value, &problem)) {
         taken = assignHeader(name, value);
     } else {
         taken = assignHeader(name, QVariant());
@@ -127,6 +126,19 @@ void RechargeDocument::initNewHeader()
     setHeaderQuietly(QStringLiteral("RQ"), Clock::today());
 }
 
+QString RechargeDocument::approvalRefusal(const Database &db, bool approve) const
+{
+    if (!approve)
+        return {};
+    // Money goes into the balance in cents, whatever wrote the stored recharge.
+    const QSqlRecord r = db.rows(QStringLiteral("select JE, ZS, ZJE from CZD_ZB where ID=?"), {number()}).value(0);
+    for (int i = 0; i < 3; ++i) {
+        if (!Decimal::isWholeCents(Database::toNumber(r.value(i))))
+            return TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
+    }
+    return {};
+}
+
 void RechargeDocument::applyEffects(Database &db, bool approve)
 {
     // What the stored recharge says, not the boxes: the approval saved it just before, and a
@@ -136,7 +148,15 @@ void RechargeDocument::applyEffects(Database &db, bool approve)
         throw DbError(QString());
     const QSqlRecord &r = rows.first();
     const QString member = r.value(0).toString();
+    const double sign = approve ? 1.0 : -1.0;
+    const double total = Database::toNumber(r.value(1));
+    const double points = Database::toNumber(r.value(2));
+    // Neither the balance nor the points go below 0: a negative recharge only pays back what is
+    // there, and a cancellation takes back only what has not been spent.
+    MemberAccount::CheckBalanceFloor(db, member, -sign * total,
+                                     approve ? NegativeRechargeText : MemberAccount::StoredValueSpentText);
+    MemberAccount::CheckPointsFloor(db, member, -sign * Decimal::truncate(points, 0),
+                                    approve ? NegativeGiftPointsText : MemberAccount::PointsSpentText);
     // Credited stored value counts as stored value used with the opposite sign.
-    MemberAccount::UpdateMemberAccount(db, member, approve, 0, 0, -Database::toNumber(r.value(1)),
-                                       Database::toNumber(r.value(2)));
+    MemberAccount::UpdateMemberAccount(db, member, approve, 0, 0, -total, points);
 }

@@ -9,7 +9,9 @@
 // The stored-value recharge (CZD_ZB): a member pays in an amount JE and gets a gift ZS and gift
 // points ZSJF. Approval credits ZJE = JE + ZS to the balance and the gift points through the
 // member posting, inside the approval's transaction; cancelling takes back what the stored
-// approved recharge credited. No lines.
+// approved recharge credited. Neither takes the balance ZHYE or the remaining points SYJF below
+// 0 (a negative recharge pays back only what is there; a cancellation of a recharge already
+// spent is refused), checked inside the transaction. 金额 and 赠送 are whole cents. No lines.
 class RechargeDocument : public DocumentRecord
 {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     // failed with the database's reason.
     RuleOutcome findMember(const QString &code, Member *member) const;
 
+    // The approval of a recharge that would take the balance or the points below 0.
+    static inline const QString NegativeRechargeText = QStringLiteral("当前客户充值金额余额不足，不能扣减！");
+    static inline const QString NegativeGiftPointsText = QStringLiteral("当前客户剩余积分不足，不能扣减！");
+
     // "审核通过": empty amounts become 0, then the approval.
     bool approve();
 
@@ -43,6 +49,8 @@ protected:
     bool loadsAsNew() const override;
     void initNewHeader() override;
     bool loadingMarksModified() const override { return false; }
+    // A stored 金额, 赠送 or 总金额 with a fraction of a cent: "请输入正确的金额！".
+    QString approvalRefusal(const Database &db, bool approve) const override;
     void applyEffects(Database &db, bool approve) override;
 
 private:

@@ -4,6 +4,7 @@
 #include "core/datamodule.h"
 #include "core/decimal.h"
 #include "core/messages.h"
+#include "core/textutil.h"
 #include "rules/members/memberaccount.h"
 #include "rules/documents/ruleoutcome.h"
 
@@ -48,6 +49,24 @@ void RedemptionDocument::lineFieldChanged(int row, const QString &field)
     if (field == Goods) {
         fillLineFromGoods(row);
     } else if (field == Quantity) {
+        // Goods are only given out: a count of 0 or below would hand points back.
+        const QVariant typed = lines().value(row, Quantity);
+        double quantity = 0;
+        bool number = false;
+        if (typed.typeId() == QMetaType::QString) {
+            number = TextUtil::ParseTypedNumber(typed.toString(), TextUtil::NumberBox::Quantity, &quantity);
+        } else if (!typed.isNull()) {
+            quantity = Database::toNumber(typed);
+            number = true;
+        }
+        if (!number || Decimal::compare(quantity, 0) <= 0) {
+            Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Quantity), QStringLiteral("提示"));
+            m_filling = true;
+            lines().setValueQuietly(row, Quantity, m_quantityShown.value(lines().lineId(row), 1.0));
+            m_filling = false;
+            recomputeTotals();
+            return;
+        }
         const QVariant code = lines().value(row, Goods);
         try {
             const double each = Database::toNumber(
@@ -103,6 +122,9 @@ void RedemptionDocument::recomputeTotals()
     } catch (const Decimal::RangeError &) {
         setHeaderQuietly(QStringLiteral("BCJF"), QVariant());
     }
+    m_quantityShown.clear();
+    for (int row = 0; row < lines().count(); ++row)
+        m_quantityShown.insert(lines().lineId(row), Database::toNumber(lines().value(row, Quantity)));
     emit totalsChanged();
 }
 
@@ -110,6 +132,14 @@ QString RedemptionDocument::approvalRefusal(const Database &db, bool approve) co
 {
     if (!approve)
         return {};
+    // Whatever wrote the stored lines: each gives goods out for points, never the other way.
+    const auto stored = db.rows(QStringLiteral("select SL, JF from DJF_MX where ID = ?"), {number()});
+    for (const QSqlRecord &line : stored) {
+        if (Decimal::compare(Database::toNumber(line.value(0)), 0) <= 0)
+            return TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Quantity);
+        if (Decimal::compare(Database::toNumber(line.value(1)), 0) < 0)
+            return TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Number);
+    }
     // The member's points as they stand now, not as a box showed them.
     const auto rows = db.rows(QStringLiteral("select k.SYJF, z.BCJF from DJF_ZB z join BM_KH k on k.BM = z.KHBM "
                                              "where z.ID = ?"),

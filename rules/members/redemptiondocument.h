@@ -2,10 +2,13 @@
 
 #include "rules/documents/documentrecord.h"
 
+#include <QHash>
+
 // The points redemption (DJF_ZB / DJF_MX): a member exchanges remaining points for points goods
 // (BM_JFSP). Approval takes the goods out of the points-goods stock and moves the document's
 // points from the member's remaining to redeemed points, in the approval's transaction; the
-// cancel puts both back. No widgets.
+// cancel puts both back. A line's quantity is above 0 (refused while typing and by the
+// approval) and its points are not below 0. No widgets.
 class RedemptionDocument : public DocumentRecord
 {
     Q_OBJECT
@@ -24,4 +27,6 @@ protected:
 private:
     void fillLineFromGoods(int row);
     bool m_filling = false;
+    // 数量 of each line as the totals last counted it: what a refused edit goes back to.
+    QHash<DocumentLines::LineId, double> m_quantityShown;
 };

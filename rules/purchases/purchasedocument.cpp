@@ -127,7 +127,7 @@ void PurchaseDocument::setPaidText(const QString &text)
     m_paidProblem.clear();
     double value = 0;
     QVariant paid;
-    if (!text.trimmed().isEmpty() && TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Amount, &value, &m_paidProblem))
+    if (!text.trimmed().isEmpty() && TextUtil::ParseTypedMoney(text, &value, &m_paidProblem))
         paid = value;
     if (!setHeader(paidField(), paid))
         return;
@@ -350,8 +350,13 @@ int PurchaseDocument::addEveryGoods()
 
 QString PurchaseDocument::approvalRefusal(const Database &db, bool approve) const
 {
-    if (approve)
-        return {};
+    if (approve) {
+        // What was paid goes with the total: paid against it, the unpaid rest would grow beyond
+        // the goods and the supplier's account with it.
+        const double total = Database::toNumber(storedHeader().value(QStringLiteral("ZJE")));
+        const double paid = Database::toNumber(storedHeader().value(paidField()));
+        return Decimal::agreesInSign(total, paid) ? QString() : TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
+    }
     // A payment settled part of it: its own cancellation must come first.
     const QVariant settled = db.scalar(QStringLiteral("select HK from %1 where ID=?").arg(kind().headerTable), {number()});
     return Decimal::isZero(Database::toNumber(settled)) ? QString() : DocumentTexts::SettledCancelRefused;

@@ -65,7 +65,7 @@ bool SalePayment::readAmount(const QString &text, double *value, QString *error)
         *value = 0;
         return true;
     }
-    return TextUtil::ParseTypedNumber(text, TextUtil::NumberBox::Amount, value, error);
+    return TextUtil::ParseTypedMoney(text, value, error);
 }
 
 bool SalePayment::dueIsNegative() const
@@ -76,15 +76,20 @@ bool SalePayment::dueIsNegative() const
 
 bool SalePayment::partAgrees(double due, double part)
 {
-    return Decimal::compare(due, 0) < 0 ? Decimal::compare(part, 0) <= 0 : Decimal::compare(part, 0) >= 0;
+    return Decimal::agreesInSign(due, part);
 }
 
 void SalePayment::checkParts(const QVariantMap &header)
 {
     const double due = Database::toNumber(header.value(QStringLiteral("ZJE")));
     for (const char *field : {"SS", "SS_CZ", "SS_SK", "SS_DJQ", "QK"}) {
-        if (!partAgrees(due, Database::toNumber(header.value(QLatin1String(field)))))
+        const double part = Database::toNumber(header.value(QLatin1String(field)));
+        if (!partAgrees(due, part))
             throw DbError(PartSignText);
+        // Paid in cents, as the dialog takes it: a fraction would stay in a balance unseen. The
+        // debt of a sale approved without the dialog is its total's, with the total's decimals.
+        if (qstrcmp(field, "QK") != 0 && !Decimal::isWholeCents(part))
+            throw DbError(InvalidAmountText);
     }
 }
 
@@ -142,11 +147,15 @@ void SalePayment::setText(Box box, const QString &text)
 
 void SalePayment::leave(Box box)
 {
-    if (box != StoredValue) {
-        double amount = 0;
-        // A text that is no amount stays for OK to refuse.
-        if (readAmount(m_texts[box], &amount))
+    double amount = 0;
+    // A text that is no amount stays for OK to refuse.
+    if (readAmount(m_texts[box], &amount)) {
+        if (box != StoredValue) {
             setText(box, Decimal::toFixed(amount, 2));
+        } else {
+            // Kept as typed, unless it held a fraction of a cent: then as it is paid.
+            setText(box, TextUtil::KeptMoneyText(m_texts[box]));
+        }
     }
     if (box == Cash)
         emit display(4, m_change);

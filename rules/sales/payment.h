@@ -98,7 +98,8 @@ public:
     // A box's text changed (typed or set): the change follows while the text is neither empty
     // nor "0.00"; the cash received goes to the display.
     void setText(Box box, const QString &text);
-    // Leaving a box formats it "0.00" (the stored-value box stays as typed); leaving the cash
+    // Leaving a box formats it "0.00" (the stored-value box stays as typed, unless it held a
+    // fraction of a cent: then it shows the cents it pays); leaving the cash
     // box shows the change on the display.
     void leave(Box box);
     // The change box, "0.00" formatted.
@@ -129,11 +130,12 @@ public:
     // lower a debt that the sale never earned.
     static bool partAgrees(double due, double part);
     // The approval's check of the payment parts it stores (SS, SS_CZ, SS_SK, SS_DJQ, QK) against
-    // the amount due ZJE, whatever window wrote them. Throws DbError with PartSignText.
+    // the amount due ZJE, whatever window wrote them. Throws DbError with PartSignText, or with
+    // InvalidAmountText for a paid part that is not whole cents.
     static void checkParts(const QVariantMap &header);
 
-    // An amount box's number: empty is 0; otherwise TextUtil::ParseTypedNumber's amount, false
-    // with its refusal.
+    // An amount box's number: empty is 0; otherwise TextUtil::ParseTypedMoney's whole cents,
+    // false with its refusal.
     static bool readAmount(const QString &text, double *value, QString *error = nullptr);
 
 signals:

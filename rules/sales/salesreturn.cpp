@@ -7,6 +7,7 @@
 #include "core/documentkinds.h"
 #include "core/goodslookup.h"
 #include "core/settings.h"
+#include "core/textutil.h"
 #include "rules/members/memberaccount.h"
 #include "rules/documents/ruleoutcome.h"
 
@@ -182,6 +183,10 @@ void SalesReturn::applyEffects(Database &db, bool approve)
         const PostedDocument posted = postedDocument(
             db, approve, {QStringLiteral("KHBM"), QStringLiteral("ZJE"), QStringLiteral("QK"), QStringLiteral("JF")});
         const auto figure = [&](const char *field) { return Database::toNumber(posted.header.value(QLatin1String(field))); };
+        // The refund goes with the amount due: against it, what is owed back would grow beyond the
+        // goods returned and the customer's debt would fall by more.
+        if (approve && !Decimal::agreesInSign(figure("ZJE"), Database::toNumber(header(QStringLiteral("SF")))))
+            throw DbError(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount));
         // Under NOFKC only a cancellation can stop: an approval raises every row it touches.
         const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
         StockPosting posting(db, {approve ? StockPosting::Direction::In : StockPosting::Direction::Out,

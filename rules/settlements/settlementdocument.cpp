@@ -245,20 +245,28 @@ void SettlementDocument::lineFieldChanged(int row, const QString &field)
         const QVariant typed = lines().value(row, SettledNow);
         double value = 0;
         QString problem;
+        const double shown = m_settledShown.value(lines().lineId(row), 0.0);
         if (typed.typeId() == QMetaType::QString
-            && !TextUtil::ParseTypedNumber(typed.toString(), TextUtil::NumberBox::Amount, &value, &problem)) {
+            && !TextUtil::ParseTypedMoney(typed.toString(), &value, &problem)) {
             // A text that is not an amount settles nothing rather than what was typed.
             Messages::information(problem, Caption);
             value = 0;
         } else if (typed.typeId() != QMetaType::QString) {
             value = Database::toNumber(typed);
+            if (!Decimal::inRange(value)) {
+                Messages::information(Decimal::RangeError::text(), Caption);
+                value = 0;
+            } else {
+                // Money is typed in cents: the document moves by what the line shows.
+                value = Decimal::toCents(value);
+            }
         }
-        if (!Decimal::inRange(value)) {
-            Messages::information(Decimal::RangeError::text(), Caption);
-            value = 0;
+        // Settling against the open amount would move money the other way: the line keeps what
+        // it settled.
+        if (!Decimal::agreesInSign(Database::toNumber(lines().value(row, QStringLiteral("QK"))), value)) {
+            Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount), Caption);
+            value = shown;
         }
-        // Money is typed in cents: the document moves by what the line shows.
-        value = Decimal::roundHalfUp(value, 2);
         lines().setValueQuietly(row, SettledNow, value);
         if (hasStoredValue() && m_useStoredValue && !isApproved()) {
             double sum = 0;
@@ -269,7 +277,7 @@ void SettlementDocument::lineFieldChanged(int row, const QString &field)
             }
             if (Decimal::compare(sum, m_balance) > 0) {
                 Messages::information(MemberAccount::StoredValueShortText, Caption);
-                lines().setValueQuietly(row, SettledNow, m_settledShown.value(lines().lineId(row), 0.0));
+                lines().setValueQuietly(row, SettledNow, shown);
             }
         }
     }
@@ -298,6 +306,20 @@ void SettlementDocument::recomputeTotals()
     for (int row = 0; row < lines().count(); ++row)
         m_settledShown.insert(lines().lineId(row), Database::toNumber(lines().value(row, SettledNow)));
     emit totalsChanged();
+}
+
+QString SettlementDocument::approvalRefusal(const Database &db, bool approve) const
+{
+    if (!approve)
+        return {};
+    // Whatever window wrote them, the stored lines settle with their open amount's sign.
+    const auto stored = db.rows(QStringLiteral("select QK, BCSK from %1 where ID=?").arg(kind().lineTable), {number()});
+    for (const QSqlRecord &line : stored) {
+        const double settled = Database::toNumber(line.value(1));
+        if (!Decimal::agreesInSign(Database::toNumber(line.value(0)), settled))
+            return TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
+    }
+    return {};
 }
 
 void SettlementDocument::applyEffects(Database &db, bool approve)
@@ -392,9 +414,12 @@ void SettlementDocument::settlePartner(Database &db, const QString &partner, dou
     // The account moves by exactly what the documents' open amounts moved by.
     const double debt = Decimal::quantize(Database::toNumber(rows.first().value(0)) - sign * settled);
     if (hasStoredValue()) {
-        // The balance the window showed may have been spent since.
+        // The balance the window showed may have been spent since; a cancellation takes back
+        // what a receipt of returns put into it only while it is still there.
         if (sign > 0)
             MemberAccount::CheckStoredValue(db, partner, fromStoredValue);
+        else
+            MemberAccount::CheckBalanceFloor(db, partner, -fromStoredValue, StoredValueTakenBackText);
         const double balance = Decimal::quantize(Database::toNumber(rows.first().value(1)) - sign * fromStoredValue);
         db.execute(QStringLiteral("update BM_KH set ZHQK=?, ZHYE=? where BM=?"), {debt, balance, partner});
     } else {

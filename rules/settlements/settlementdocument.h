@@ -12,7 +12,8 @@
 // documents were lowered by; a receipt paid from stored value (CS) lowers the customer's ZHYE
 // too, never below what it holds at that moment. Cancelling is the exact reverse. Both read the
 // stored receipt inside their transaction and refuse a line whose document is gone, unapproved
-// or another partner's. Typed amounts are cents; an open amount loaded with a fraction of a
+// or another partner's, and a line settled against its open amount's sign (which would raise a
+// debt or invent stored value). Typed amounts are cents; an open amount loaded with a fraction of a
 // cent is settled as it stands, and the header amounts are the lines' exact sum. No widgets.
 class SettlementDocument : public DocumentRecord
 {
@@ -72,6 +73,10 @@ public:
     bool setUseStoredValue(bool use);
     bool usesStoredValue() const { return m_useStoredValue; }
 
+    // The cancellation of a receipt that put returns' money into the stored value, spent since.
+    static inline const QString StoredValueTakenBackText =
+        QStringLiteral("当前客户充值金额余额不足，该收款存入的预存款已被使用！");
+
     // The save's checks, for print.
     QString saveProblem() const { return validate(); }
 
@@ -81,6 +86,8 @@ signals:
 
 protected:
     void initNewHeader() override;
+    // A stored line whose 本次收款 runs against its open amount QK: "请输入正确的金额！".
+    QString approvalRefusal(const Database &db, bool approve) const override;
     void applyEffects(Database &db, bool approve) override;
     void lineFieldChanged(int row, const QString &field) override;
     void recomputeTotals() override;

@@ -37,7 +37,7 @@ CustomerDocumentForm::CustomerDocumentForm(SalesDocument *document, const QVecto
                                            bool drawerForAdministratorOnly, TDM_CS &dm, QWidget *parent)
     : GoodsDocumentForm(document, columns, parent)
     , m_dm(dm)
-    , m_date(new QDateEdit(this))
+    , m_date(new DateBox(this))
     , m_code(new QLineEdit(this))
     , m_customerButton(new QPushButton(QStringLiteral("..."), this))
     , m_name(new QLineEdit(this))
@@ -140,8 +140,7 @@ void CustomerDocumentForm::showCustomerBoxes()
 {
     const SalesDocument &d = *m_document;
     const QSignalBlocker b1(m_date), b2(m_level);
-    const QDate day = Database::toDate(d.header(QStringLiteral("RQ")));
-    m_date->setDate(day.isValid() ? day : Clock::today());
+    m_date->showDate(d.header(QStringLiteral("RQ")));
     showText(m_code, d.header(QStringLiteral("KHBM")).toString());
     showText(m_name, d.header(QStringLiteral("KHMC")).toString());
     m_level->setCurrentIndex(d.priceLevel());

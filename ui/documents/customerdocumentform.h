@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/choosertargets.h"
+#include "core/ui/datebox.h"
 #include "rules/sales/salesdocument.h"
 #include "ui/documents/goodsdocumentform.h"
 
 class QComboBox;
-class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -67,7 +67,7 @@ protected:
     static QLabel *hintLabel(const QString &text, QWidget *parent);
 
     TDM_CS &m_dm;
-    QDateEdit *m_date;
+    DateBox *m_date;
     QLineEdit *m_code;
     QPushButton *m_customerButton;
     QLineEdit *m_name;

@@ -73,7 +73,7 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
         } else {
             double value = 0;
             // Half typed ("-") waits for the rest; leaving the box judges it.
-            if (!TextUtil::ParseTypedNumber(t, TextUtil::NumberBox::Amount, &value))
+            if (!TextUtil::ParseTypedMoney(t, &value))
                 return;
             m_return->setRefund(value);
         }
@@ -83,8 +83,11 @@ ReturnWindow::ReturnWindow(SalesReturn *salesReturn, const QVector<GridColumn> &
         const QString t = m_refund->text();
         double value = 0;
         QString error;
-        if (t.trimmed().isEmpty() || TextUtil::ParseTypedNumber(t, TextUtil::NumberBox::Amount, &value, &error))
+        if (t.trimmed().isEmpty() || TextUtil::ParseTypedMoney(t, &value, &error)) {
+            // A fraction of a cent typed shows as the cents kept.
+            showText(m_refund, TextUtil::KeptMoneyText(t));
             return;
+        }
         // A refund that is not an amount changes nothing: the box shows the stored one again,
         // selected for the refund typed next.
         showText(m_refund, moneyText(m_return->header(QStringLiteral("SF"))));

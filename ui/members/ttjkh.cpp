@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/datebox.h"
 #include "core/ui/wholetextentry.h"
 #include "rules/members/memberregistration.h"
 
@@ -143,7 +144,7 @@ TTJKH::TTJKH(TDM_CS &dm, IntroducerChooser chooseIntroducer, QWidget *parent)
     m_solar->setChecked(true);
     m_address = addBox(QStringLiteral("DZ"));
     m_remark = addBox(QStringLiteral("BZ"));
-    m_joined = new QDateEdit;
+    m_joined = new DateBox;
     m_joined->setObjectName(QStringLiteral("RQ"));
     m_joined->setCalendarPopup(true);
     m_joined->setDisplayFormat(DateFormat);
@@ -317,6 +318,9 @@ bool TTJKH::readMember(NewMember *member)
             return false;
         }
     }
+    // The joining date stored is the one shown.
+    if (!m_joined->checkDate())
+        return false;
     member->code = m_code->text();
     member->name = m_name->text();
     member->card = m_card->text();

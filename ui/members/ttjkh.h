@@ -6,10 +6,10 @@
 
 #include <functional>
 
+class DateBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -80,7 +80,7 @@ private:
     QLineEdit *m_birthday;
     QRadioButton *m_solar;
     QRadioButton *m_lunar;
-    QDateEdit *m_joined;
+    DateBox *m_joined;
     QLineEdit *m_introducerCode;
     QLineEdit *m_introducerName;
     QPushButton *m_introducerButton;

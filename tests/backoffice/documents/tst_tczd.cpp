@@ -101,6 +101,36 @@ private slots:
         QVERIFY(!form.cancelApprovalButton()->isEnabled());
     }
 
+    // 金额 and 赠送 are money in cents: a fraction of a cent typed shows, once left, as the cents
+    // kept, and the balance moves by what the boxes show. A recharge that would take the balance
+    // below 0 is refused and says why.
+    void amountsShowTheCentsKept()
+    {
+        ScriptedResponder responder;
+        TCZD form(m_home->dm());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeAndLeave(form.memberCodeBox(), QStringLiteral("0001"));
+        typeAndLeave(form.amountBox(), QStringLiteral("0.005"));
+        QCOMPARE(form.amountBox()->text(), QStringLiteral("0.01"));
+        typeAndLeave(form.giftBox(), QStringLiteral("0.004"));
+        QCOMPARE(form.giftBox()->text(), QStringLiteral("0"));
+        QCOMPARE(form.totalBox()->text(), QStringLiteral("0.01"));
+        form.approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核成功！")});
+        QCOMPARE(balance(), 5.01);
+
+        responder.clear();
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeAndLeave(form.memberCodeBox(), QStringLiteral("0001"));
+        typeAndLeave(form.amountBox(), QStringLiteral("-5.02"));
+        form.approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核失败！当前客户充值金额余额不足，不能扣减！")});
+        QCOMPARE(balance(), 5.01);
+    }
+
     void unknownMemberIsCleared()
     {
         ScriptedResponder responder;

@@ -159,6 +159,72 @@ private slots:
         QVERIFY(form.paidBox()->isEnabled());
     }
 
+    // A date typed into the header's 日期 that does not exist never becomes another date: leaving
+    // the box says so and keeps the typed text, and the save refuses until a real date is typed.
+    // The saved document holds the date shown.
+    void headerDateIsTheDateShown_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("30 February") << "2026-02-30" << false;
+        QTest::newRow("month 13") << "2026-13-01" << false;
+        QTest::newRow("all zeros") << "0000-00-00" << false;
+        QTest::newRow("without dashes") << "20260230" << false;
+        QTest::newRow("half typed") << "2026-02-2" << false;
+        QTest::newRow("28 February") << "2026-02-28" << true;
+        QTest::newRow("29 February of a leap year") << "2028-02-29" << true;
+    }
+    void headerDateIsTheDateShown()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        ScriptedResponder responder;
+        Trkd form(m_home->dm());
+        QVERIFY(showActive(form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        enter(form.quickEntryBox(), QStringLiteral("NN"));
+        QDateEdit *box = form.dateBox();
+        auto *text = box->findChild<QLineEdit *>();
+        box->setFocus(Qt::TabFocusReason);
+        // Entering the box selects the whole date: what is typed replaces it.
+        QTRY_COMPARE(text->selectedText(), QStringLiteral("2024-03-05"));
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        const QString number = form.numberBox()->text();
+        const auto storedDate = [&] {
+            return Database::toDate(db().scalar(QStringLiteral("select RQ from RKD_ZB where ID=?"), {number}));
+        };
+        if (exists) {
+            QVERIFY(responder.messages().isEmpty());
+            form.action(QStringLiteral("保存[&S]"))->trigger();
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+            QCOMPARE(storedDate(), QDate::fromString(typed, QStringLiteral("yyyy-MM-dd")));
+            return;
+        }
+        QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QCOMPARE(box->text(), typed);
+        QTRY_VERIFY(box->hasFocus());
+        // The tool button's save, with the box still showing no date.
+        responder.clear();
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QVERIFY(db().rows(QStringLiteral("select ID from RKD_ZB where ID=?"), {number}).isEmpty());
+        QCOMPARE(box->text(), typed);
+        // Moving about in it keeps the text; a real date typed over it is what is saved, even the
+        // date the box held before.
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Right);
+        QCOMPARE(box->text(), typed);
+        responder.clear();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("2024-03-05"));
+        QCOMPARE(box->text(), QStringLiteral("2024-03-05"));
+        form.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(storedDate(), QDate(2024, 3, 5));
+    }
+
     // Opened without a document, the window takes nothing but a number or "新增": a supplier
     // typed there would do nothing and be cleared by "新增".
     void emptyWindowTakesNoInputUntilNew_data()

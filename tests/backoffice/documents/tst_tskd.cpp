@@ -164,6 +164,43 @@ private slots:
         QCOMPARE(figures(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C01'")), QStringLiteral("120/100"));
     }
 
+    // The reported case: a customer without stored value owing 100 on one sale. A 本次收款 of -50
+    // is refused as it is typed and the line keeps its 100, so ticking 使用预存款抵扣欠款 is refused
+    // too; the receipt is then approved in money, and no stored value is invented.
+    void receiptAgainstTheDebtIsRefusedWhileTyping()
+    {
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("insert into BM_KH (BM, MC, ZHQK, ZHYE) values ('C02', '赵六', 100, 0)"));
+        db().execute(QStringLiteral("insert into XSD_ZB (ID, RQ, KHBM, ZJE, SS, QK, HK, SH) values "
+                                    "('X2', '2024-03-01 00:00:00', 'C02', 100, 0, 100, 0, 'T')"));
+        Tskd form(m_home->dm());
+        QVERIFY(showActive(form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeInto(form.partnerCodeBox(), QStringLiteral("C02"));
+        form.dateBox()->setFocus();
+        QTRY_COMPARE(form.record().lines().count(), 1);
+        DataGrid *grid = form.grid();
+        const int settled = grid->columnIndex(QStringLiteral("BCSK"));
+        grid->setCurrentCell(0, settled);
+        grid->view()->edit(grid->gridModel()->index(0, grid->column(settled).sourceColumn));
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        editor->setText(QStringLiteral("-50"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的金额！")});
+        QCOMPARE(form.record().lines().value(0, QStringLiteral("BCSK")).toDouble(), 100.0);
+        QCOMPARE(form.paidBox()->text(), QStringLiteral("100.00"));
+        QCOMPARE(grid->footerText(settled), QStringLiteral("100.00"));
+
+        form.storedValueCheck()->click();
+        QVERIFY(!form.storedValueCheck()->isChecked());
+        QCOMPARE(responder.lastText(), QStringLiteral("当前客户充值金额余额不足已支付！"));
+        form.approveButton()->click();
+        QCOMPARE(responder.lastText(), QStringLiteral("审核通过成功！"));
+        QCOMPARE(figures(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C02'")), QStringLiteral("0/0"));
+        QCOMPARE(figures(QStringLiteral("select QK, HK from XSD_ZB where ID='X2'")), QStringLiteral("0/100"));
+    }
+
     void printChecksFirst_data()
     {
         QTest::addColumn<bool>("receipt");

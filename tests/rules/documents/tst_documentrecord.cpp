@@ -2,6 +2,7 @@
 #include "core/database.h"
 #include "core/messages.h"
 #include "rules/documents/documentrecord.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
@@ -256,6 +257,37 @@ private slots:
         doc.lines().setValue(1, QStringLiteral("JE"), -2000000000.0);
         QVERIFY(doc.save());
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select ZJE from XSD_ZB")).toDouble(), 6000000000.0);
+    }
+
+    // A header date box that shows no date hands over an invalid date: neither the save nor an
+    // approval or a cancellation (which write the header too) stores the date it held before.
+    void dateShownAsNoneIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("save") << "save";
+        QTest::newRow("approval") << "approve";
+        QTest::newRow("cancellation") << "cancel";
+    }
+    void dateShownAsNoneIsNotSaved()
+    {
+        QFETCH(QString, step);
+        ScriptedResponder responder;
+        StockDocument doc(m_home->dm());
+        QVERIFY(doc.newDocument());
+        fillCustomer(doc);
+        doc.quickEntry(QStringLiteral("NN"), -1);
+        const Database &db = m_home->dm().db();
+        if (step == QLatin1String("cancel"))
+            QVERIFY(doc.setApproved(true));
+        QVERIFY(doc.setHeader(QStringLiteral("RQ"), QDate()));
+        responder.clear();
+        const QString before = DatabaseText::read(db);
+        QVERIFY(step == QLatin1String("save") ? !doc.save() : !doc.setApproved(step == QLatin1String("approve")));
+        QCOMPARE(responder.texts().value(0).endsWith(QStringLiteral("请输入正确的日期！")), true);
+        QCOMPARE(DatabaseText::read(db), before);
+        QVERIFY(doc.setHeader(QStringLiteral("RQ"), QDate(2024, 3, 4)));
+        QVERIFY(step == QLatin1String("save") ? doc.save() : doc.setApproved(step == QLatin1String("approve")));
+        QCOMPARE(Database::toDate(db.scalar(QStringLiteral("select RQ from XSD_ZB"))), QDate(2024, 3, 4));
     }
 
     void newNumberTakenByLinesMeanwhile()

@@ -200,6 +200,7 @@ private slots:
         QTest::newRow("points two points") << "points" << "1.2.3" << BadPointsText;
         QTest::newRow("points spliced SQL") << "points" << "1, MC='x'" << BadPointsText;
         QTest::newRow("points too large") << "points" << "99999999999" << BadPointsText;
+        QTest::newRow("points below 0") << "points" << "-50" << NegativePointsText;
         QTest::newRow("unknown introducer") << "introducer" << "0404" << UnknownIntroducerText;
         QTest::newRow("introducing itself") << "introducer" << "0002" << UnknownIntroducerText;
     }

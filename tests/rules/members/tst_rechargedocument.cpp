@@ -1,6 +1,8 @@
 #include "core/database.h"
+#include "core/decimal.h"
 #include "core/messages.h"
 #include "rules/members/rechargedocument.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
@@ -202,6 +204,120 @@ private slots:
         // A bad text is never stored as text.
         const QVariant je = db().scalar(QStringLiteral("select JE from CZD_ZB where ID=?"), {Number});
         QVERIFY(je.isNull() || je.toDouble() == 100.0);
+    }
+
+    // Neither the balance nor the remaining points go below 0 through an approval: a negative
+    // recharge pays back only what is there. Refusals say why and change nothing.
+    void approvalKeepsTheAccountAtZeroOrAbove_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("gift");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("message"); // empty: approved
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<double>("remaining");
+        QTest::newRow("pays back part") << "-100" << "" << "" << "" << 0.3 << 70.0;
+        QTest::newRow("pays back all") << "-100.3" << "" << "" << "" << 0.0 << 70.0;
+        QTest::newRow("beyond the balance") << "-100.31" << "" << "" << "审核失败！当前客户充值金额余额不足，不能扣减！"
+                                            << 100.3 << 70.0;
+        QTest::newRow("gift below the balance") << "50" << "-151" << "" << "审核失败！当前客户充值金额余额不足，不能扣减！"
+                                                << 100.3 << 70.0;
+        QTest::newRow("points taken back within") << "" << "" << "-70" << "" << 100.3 << 0.0;
+        QTest::newRow("points beyond the remaining") << "" << "" << "-71" << "审核失败！当前客户剩余积分不足，不能扣减！"
+                                                     << 100.3 << 70.0;
+    }
+    void approvalKeepsTheAccountAtZeroOrAbove()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, gift);
+        QFETCH(QString, points);
+        QFETCH(QString, message);
+        // Every box filled: the approval's own save then writes nothing new.
+        const auto filled = [](const QString &text) { return text.isEmpty() ? QStringLiteral("0") : text; };
+        auto doc = typed(filled(amount), filled(gift), filled(points));
+        QVERIFY(doc->save());
+        m_responder->clear();
+        const QString before = DatabaseText::read(db());
+        QCOMPARE(doc->approve(), message.isEmpty());
+        QCOMPARE(m_responder->lastText(), message.isEmpty() ? QStringLiteral("审核成功！") : message);
+        if (!message.isEmpty())
+            QCOMPARE(DatabaseText::read(db()), before);
+        QTEST(figures(db()).balance, "balance");
+        QTEST(figures(db()).remaining, "remaining");
+    }
+
+    // A recharge whose value or gift points were spent since cannot be cancelled: the balance
+    // holds less than its total. Nothing changes; once the balance holds it again, it cancels.
+    void cancellationAfterSpending_data()
+    {
+        QTest::addColumn<QString>("spent"); // the member row as the till left it
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stored value spent") << "ZHYE = 119.99"
+                                            << "取消审核失败！当前客户充值金额余额不足，该充值已被使用！";
+        QTest::newRow("gift points redeemed") << "DXJF = 71, SYJF = 49"
+                                              << "取消审核失败！当前客户剩余积分不足，该充值赠送的积分已被使用！";
+    }
+    void cancellationAfterSpending()
+    {
+        QFETCH(QString, spent);
+        QFETCH(QString, message);
+        QVERIFY(typed(QStringLiteral("100"), QStringLiteral("20"), QStringLiteral("50"))->approve());
+        QCOMPARE(figures(db()).balance, 220.3);
+        QCOMPARE(figures(db()).remaining, 120.0);
+        db().execute(QStringLiteral("update BM_KH set %1 where BM=?").arg(spent), {Member});
+        auto doc = opened();
+        m_responder->clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!doc->setApproved(false));
+        QCOMPARE(m_responder->texts(), QStringList{message});
+        QCOMPARE(DatabaseText::read(db()), before);
+        QCOMPARE(storedFlag(db()), QStringLiteral("T"));
+        // The exact amount left is enough.
+        db().execute(QStringLiteral("update BM_KH set ZHYE = 120, DXJF = 80, SYJF = 50 where BM=?"), {Member});
+        QVERIFY(opened()->setApproved(false));
+        QCOMPARE(figures(db()).balance, 0.0);
+        QCOMPARE(figures(db()).remaining, 0.0);
+    }
+
+    // Money is typed in cents: 金额 and 赠送 are kept rounded once (half up), the total and the
+    // balance follow; a stored figure with a fraction of a cent is refused by the approval.
+    void amountsAreWholeCents_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("gift");
+        QTest::addColumn<double>("je");
+        QTest::addColumn<double>("zs");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("half a cent up") << "0.005" << "" << 0.01 << 0.0 << 100.31;
+        QTest::newRow("below half a cent") << "20.004" << "0.006" << 20.0 << 0.01 << 120.31;
+        QTest::newRow("negative") << "-0.005" << "" << -0.01 << 0.0 << 100.29;
+    }
+    void amountsAreWholeCents()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, gift);
+        QFETCH(double, je);
+        QFETCH(double, zs);
+        auto doc = typed(amount, gift, QString());
+        QCOMPARE(doc->header(QStringLiteral("JE")).toDouble(), je);
+        QVERIFY(doc->approve());
+        const QSqlRecord r = db().rows(QStringLiteral("select JE, ZS, ZJE from CZD_ZB where ID=?"), {Number}).value(0);
+        QCOMPARE(r.value(0).toDouble(), je);
+        QCOMPARE(r.value(1).toDouble(), zs);
+        QCOMPARE(r.value(2).toDouble(), Decimal::quantize(je + zs));
+        QTEST(figures(db()).balance, "balance");
+    }
+    void storedFractionOfACentIsRefused()
+    {
+        auto doc = typed(QStringLiteral("10"), QString(), QString());
+        QVERIFY(doc->save());
+        db().execute(QStringLiteral("update CZD_ZB set JE = 10.005, ZJE = 10.005 where ID=?"), {Number});
+        auto stale = opened();
+        m_responder->clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!stale->setApproved(true));
+        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("请输入正确的金额！")});
+        QCOMPARE(DatabaseText::read(db()), before);
     }
 
     void staleWindowsChangeNothing()

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "rules/members/redemptiondocument.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
@@ -100,6 +101,63 @@ private slots:
         QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
         QCOMPARE(doc->lines().count(), 2);
         QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 30.3);
+    }
+
+    // A line's quantity is above 0: a typed 0, minus or empty quantity is refused and the line
+    // keeps its quantity and points.
+    void typedQuantityAboveZero_data()
+    {
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("请输入正确的数量！");
+        QTest::newRow("minus one") << QVariant(-1.0) << 2.0 << refused;
+        QTest::newRow("zero") << QVariant(0.0) << 2.0 << refused;
+        QTest::newRow("emptied") << QVariant() << 2.0 << refused;
+        QTest::newRow("minus as text") << QVariant(QStringLiteral("-3")) << 2.0 << refused;
+        QTest::newRow("a fraction") << QVariant(0.5) << 0.5 << "";
+    }
+    void typedQuantityAboveZero()
+    {
+        QFETCH(QVariant, typed);
+        QFETCH(double, quantity);
+        QFETCH(QString, message);
+        auto doc = redemption({{QStringLiteral("A"), 2}});
+        m_responder->clear();
+        doc->lines().setValue(0, QStringLiteral("SL"), typed);
+        QCOMPARE(m_responder->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(doc->lines().value(0, QStringLiteral("SL")).toDouble(), quantity);
+        QCOMPARE(doc->lines().value(0, QStringLiteral("JF")).toDouble(), 10.0 * quantity);
+        QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 10.0 * quantity);
+    }
+
+    // Whatever stored the lines, the approval refuses a quantity at or below 0 (which would hand
+    // points back and put goods into stock) and negative points, inside its transaction.
+    void approvalRefusesLinesThatGiveBack_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("minus one") << "SL = -1, JF = -10" << "请输入正确的数量！";
+        QTest::newRow("zero") << "SL = 0, JF = 0" << "请输入正确的数量！";
+        QTest::newRow("negative points") << "JF = -30" << "请输入正确的数值！";
+    }
+    void approvalRefusesLinesThatGiveBack()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto doc = redemption({{QStringLiteral("A"), 1}});
+        QVERIFY(doc->save());
+        db().execute(QStringLiteral("update DJF_MX set %1 where ID=?").arg(change), {doc->number()});
+        db().execute(QStringLiteral("update DJF_ZB set BCJF = (select sum(JF) from DJF_MX where ID=?), "
+                                    "ZSL = (select sum(SL) from DJF_MX where ID=?) where ID=?"),
+                     {doc->number(), doc->number(), doc->number()});
+        RedemptionDocument stale(m_home->dm());
+        QVERIFY(stale.load(doc->number()));
+        m_responder->clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!stale.setApproved(true));
+        QCOMPARE(m_responder->texts(), QStringList{message});
+        QCOMPARE(DatabaseText::read(db()), before);
     }
 
     void approvalAndCancel_data()

@@ -339,6 +339,15 @@ private slots:
                                                  << "-3/-9/3" << "85/5" << QStringList{warn, Approved};
         QTest::newRow("return cancelled") << true << 2 << "10/30/3" << 4.0 << 3.5 << 1.0 << 0.0 << true
                                           << "10/30/3" << "100/20" << QStringList{Approved, Cancelled};
+        // Paid against the total, the unpaid rest would exceed the goods: refused, nothing moves.
+        QTest::newRow("receipt paid below 0") << false << 2 << "10/30/3" << 3.0 << 3.335 << -5.0 << 0.0 << false
+                                              << "10/30/3" << "100/20" << QStringList{QStringLiteral("请输入正确的金额！")};
+        QTest::newRow("return refunded below 0") << true << 2 << "10/30/3" << 4.0 << 3.0 << -12.0 << 0.0 << false
+                                                 << "10/30/3" << "100/20" << QStringList{QStringLiteral("请输入正确的金额！")};
+        // Typed in cents: a fraction of a cent paid is kept rounded once.
+        QTest::newRow("receipt paid with a fraction of a cent")
+            << false << 2 << "10/30/3" << 3.0 << 3.335 << 5.005 << 0.0 << false << "13/40.01/3.08" << "110.01/25"
+            << QStringList{Approved};
     }
     void approvalPostsStockAndSupplier()
     {
@@ -366,7 +375,16 @@ private slots:
         doc.enterPaidBox();
         doc.setPaidText(QString::number(paid));
         const QString expiry = doc.lines().value(row, QStringLiteral("YXQZ")).toString();
-        QVERIFY(doc.setApproved(true));
+        const bool refused = !messages.contains(Approved);
+        QCOMPARE(doc.setApproved(true), !refused);
+        if (refused) {
+            QCOMPARE(stored(db(), QStringLiteral("0001"), batch), after);
+            QCOMPARE(supplierAccount(db()), account);
+            QCOMPARE(responder.texts(), messages);
+            QCOMPARE(db().scalar(QStringLiteral("select SH from %1").arg(doc.kind().headerTable)).toString(),
+                     QStringLiteral("F"));
+            return;
+        }
         QCOMPARE(db().scalar(QStringLiteral("select YXQZ from KC_KCDTB where SPBM='0001' and SCPH=?"), {batch}).toString(),
                  expiry);
         if (soldBetween > 0) {

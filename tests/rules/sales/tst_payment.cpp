@@ -1,8 +1,10 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/decimal.h"
 #include "rules/sales/payment.h"
 #include "rules/sales/salesdocument.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
@@ -160,6 +162,21 @@ private slots:
             << Figures{};
         QTest::newRow("card below 0") << QStringList{"choose:card", "card=-35.50"} << "-71.00" << "请输入正确的金额！"
                                       << "-71.00" << Figures{};
+        // Money is typed in cents: each box is rounded once (half up) as typed, and the change
+        // and every figure stored follow from those cents.
+        QTest::newRow("cash with half a cent") << QStringList{"cash=50.005", "leave:cash"} << "14.51" << "" << "14.51"
+                                               << Figures{50.01, 0, 0, 0, 14.51, 0};
+        QTest::newRow("cash below half a cent") << QStringList{"cash=50.004"} << "14.50" << "" << "14.50"
+                                                << Figures{50, 0, 0, 0, 14.5, 0};
+        QTest::newRow("the whole balance typed with a fraction")
+            << QStringList{"choose:combined", "cash=15.504", "sv=19.995", "leave:sv"} << "0.00" << "" << "0.00"
+            << Figures{15.5, 20, 0, 0, 0, 0};
+        QTest::newRow("stored value half a cent beyond the balance")
+            << QStringList{"choose:combined", "cash=15.5", "sv=20.005"} << "0.01" << SalePayment::StoredValueShortText
+            << "0.01" << Figures{};
+        QTest::newRow("card and voucher with fractions")
+            << QStringList{"choose:combined", "cash=0", "card=20.125", "voucher=15.374"} << "0.00" << "" << "0.00"
+            << Figures{0, 0, 20.13, 15.37, 0, 0};
     }
     // The cashier's steps, then OK: the payment written and approved, or refused with nothing
     // written.
@@ -194,6 +211,53 @@ private slots:
         for (const char *field : {"SS", "SS_CZ", "SS_SK", "SS_DJQ", "ZL", "QK"})
             stored << Database::toNumber(row.value(QLatin1String(field)));
         QCOMPARE(stored, written);
+        // Every money figure stored, the member's balances included, is whole cents.
+        const QSqlRecord member = db().rows(QStringLiteral("select ZHYE, ZHQK from BM_KH where BM='0101'")).value(0);
+        stored << Database::toNumber(member.value(0)) << Database::toNumber(member.value(1));
+        for (double figure : std::as_const(stored))
+            QVERIFY2(Decimal::isWholeCents(figure), qPrintable(Decimal::toText(figure)));
+    }
+
+    // Leaving the stored-value box keeps what was typed, unless it held a fraction of a cent:
+    // then it shows the cents it pays.
+    void storedValueBoxShowsItsCents_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "20" << "20";
+        QTest::newRow("cents") << "12.50" << "12.50";
+        QTest::newRow("half a cent") << "12.505" << "12.51";
+        QTest::newRow("not an amount") << "12a" << "12a";
+    }
+    void storedValueBoxShowsItsCents()
+    {
+        QFETCH(QString, typed);
+        SalePayment payment;
+        payment.setDueText(QStringLiteral("35.50"));
+        payment.choose(SalePayment::Choice::Combined);
+        payment.setText(SalePayment::StoredValue, typed);
+        payment.leave(SalePayment::StoredValue);
+        QTEST(payment.text(SalePayment::StoredValue), "shown");
+    }
+
+    // A stored payment part with a fraction of a cent, whatever window wrote it, is refused by
+    // the approval inside its transaction; nothing changes.
+    void approvalRefusesAFractionOfACent()
+    {
+        ScriptedResponder responder;
+        auto doc = savedSale();
+        QVERIFY(doc);
+        QVERIFY(doc->save());
+        PaymentFigures p;
+        p.cash = 15.495;
+        p.storedValue = 20.005;
+        SalePayment::writeInto(*doc, p);
+        QVERIFY(doc->save());
+        responder.clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!doc->setApproved(true));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！请输入正确的金额！")});
+        QCOMPARE(DatabaseText::read(db()), before);
     }
 
     void shortPaymentNamesTheChosenBox_data()

@@ -5,6 +5,7 @@
 #include "rules/documents/documenttexts.h"
 #include "rules/sales/salesdocument.h"
 #include "rules/sales/salesreturn.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
@@ -253,6 +254,37 @@ private slots:
         else
             QCOMPARE(stockRow(db(), QStringLiteral("0001"), QStringLiteral("0")).mid(0, 2), (QVariantList{0.0, 0.0}));
         QCOMPARE(account(db(), QStringLiteral("0001")), account0);
+    }
+
+    // A refund against the amount due would lower the customer's debt by more than the goods
+    // returned: the approval refuses it inside its transaction and nothing changes.
+    void refundAgainstTheDueIsRefused_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("refund");
+        QTest::addColumn<bool>("approved");
+        QTest::newRow("refund below 0") << 1.0 << -20.0 << false;
+        QTest::newRow("refund of a negative return above 0") << -1.0 << 5.0 << false;
+        QTest::newRow("refund of a negative return below 0") << -1.0 << -5.0 << true;
+        QTest::newRow("refund 0") << 1.0 << 0.0 << true;
+    }
+    void refundAgainstTheDueIsRefused()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, refund);
+        QFETCH(bool, approved);
+        addStock(db(), QStringLiteral("0001"), QStringLiteral("0"), 5, 7);
+        ScriptedResponder responder;
+        auto doc = typedReturn(quantity, refund);
+        QVERIFY(doc);
+        QVERIFY(doc->save());
+        responder.clear();
+        const QString before = DatabaseText::read(db());
+        QCOMPARE(doc->setApproved(true), approved);
+        if (approved)
+            return;
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！请输入正确的金额！")});
+        QCOMPARE(DatabaseText::read(db()), before);
     }
 
     // Under NOFKC only the step that lowers stock stops: an approval raises it even when batch

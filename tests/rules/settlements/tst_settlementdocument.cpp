@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "core/runvalues.h"
 #include "rules/settlements/settlementdocument.h"
+#include "tests/support/databasetext.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
@@ -331,6 +332,120 @@ private slots:
         QCOMPARE(QStringLiteral("%1/%2").arg(doc->header("SS").toDouble()).arg(doc->header("CS").toDouble()), amounts);
         QCOMPARE(doc->lines().value(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK")).toDouble(), x1);
         QCOMPARE(responder.texts(), QStringList(refusals, QStringLiteral("当前客户充值金额余额不足已支付！")));
+    }
+
+    // 本次收款/本次付款 against the sign of the line's open amount is refused while typing and the
+    // line keeps what it settled; with the sign (over-settling included) it is taken, in cents.
+    void typedSignFollowsTheOpenAmount_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("kept");
+        QTest::addColumn<QString>("message");
+        const int customer = int(Side::Customer);
+        const int supplier = int(Side::Supplier);
+        const QString refused = QStringLiteral("请输入正确的金额！");
+        QTest::newRow("sale, minus") << customer << "C01" << "X1" << "-50" << 120.0 << refused;
+        QTest::newRow("sale return, plus") << customer << "C01" << "R1" << "5" << -20.0 << refused;
+        QTest::newRow("purchase, minus") << supplier << "G01" << "P1" << "-0.01" << 80.1 << refused;
+        QTest::newRow("purchase return, plus") << supplier << "G01" << "T1" << "0.1" << -0.3 << refused;
+        QTest::newRow("sale, zero") << customer << "C01" << "X1" << "0" << 0.0 << "";
+        QTest::newRow("sale, beyond the debt") << customer << "C01" << "X1" << "130.005" << 130.01 << "";
+        QTest::newRow("sale return, beyond") << customer << "C01" << "R1" << "-25" << -25.0 << "";
+        QTest::newRow("purchase return, part") << supplier << "G01" << "T1" << "-0.104" << -0.1 << "";
+    }
+    void typedSignFollowsTheOpenAmount()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, partner);
+        QFETCH(QString, document);
+        QFETCH(QString, typed);
+        QFETCH(double, kept);
+        QFETCH(QString, message);
+        ScriptedResponder responder;
+        auto doc = started(Side(side), partner);
+        QVERIFY(doc);
+        const int row = lineOf(*doc, document);
+        QVERIFY(doc->lines().setValue(row, QStringLiteral("BCSK"), typed));
+        QCOMPARE(doc->lines().value(row, QStringLiteral("BCSK")).toDouble(), kept);
+        QCOMPARE(responder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        double sum = 0;
+        for (int r = 0; r < doc->lines().count(); ++r)
+            sum = Decimal::quantize(sum + doc->lines().value(r, QStringLiteral("BCSK")).toDouble());
+        QCOMPARE(doc->header("SS").toDouble(), sum);
+    }
+
+    // Whatever wrote the stored lines, the approval refuses a line settled against its open amount,
+    // inside its transaction: the reported case (a receipt of -50 against a debt of 100, paid
+    // "from stored value") would have raised both the balance and the debt. Nothing changes.
+    void approvalRefusesASignAgainstTheOpenAmount_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<bool>("fromStoredValue");
+        QTest::newRow("sale, minus, from stored value") << int(Side::Customer) << "C02" << "X2" << -50.0 << true;
+        QTest::newRow("sale, minus, in money") << int(Side::Customer) << "C02" << "X2" << -50.0 << false;
+        QTest::newRow("sale return, plus") << int(Side::Customer) << "C01" << "R1" << 30.0 << false;
+        QTest::newRow("purchase, minus") << int(Side::Supplier) << "G01" << "P1" << -80.1 << false;
+        QTest::newRow("purchase return, plus") << int(Side::Supplier) << "G01" << "T1" << 0.3 << false;
+    }
+    void approvalRefusesASignAgainstTheOpenAmount()
+    {
+        QFETCH(int, side);
+        QFETCH(QString, partner);
+        QFETCH(QString, document);
+        QFETCH(double, stored);
+        QFETCH(bool, fromStoredValue);
+        ScriptedResponder responder;
+        auto doc = started(Side(side), partner);
+        QVERIFY(doc);
+        for (int row = doc->lines().count() - 1; row >= 0; --row) {
+            if (doc->lines().value(row, QStringLiteral("DJ_ID")).toString() != document)
+                QVERIFY(doc->lines().removeLine(row));
+        }
+        QVERIFY(doc->save());
+        // Another program's window, or an older one, stored the line so.
+        const QString header = doc->kind().headerTable;
+        db().execute(QStringLiteral("update %1 set BCSK=? where ID=?").arg(doc->kind().lineTable), {stored, doc->number()});
+        db().execute(QStringLiteral("update %1 set SS=? where ID=?").arg(header), {fromStoredValue ? 0.0 : stored, doc->number()});
+        if (doc->hasStoredValue())
+            db().execute(QStringLiteral("update SKD_ZB set CS=? where ID=?"), {fromStoredValue ? stored : 0.0, doc->number()});
+        SettlementDocument reopened(m_home->dm(), Side(side));
+        QVERIFY(reopened.load(doc->number()));
+        responder.clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!reopened.setApproved(true));
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的金额！")});
+        QCOMPARE(DatabaseText::read(db()), before);
+    }
+
+    // A receipt that paid a return into the stored value cannot be cancelled once that value was
+    // spent: the balance would go below 0. Nothing changes; while it is there, the cancel works.
+    void cancellationKeepsTheBalanceAtZeroOrAbove()
+    {
+        ScriptedResponder responder;
+        auto doc = started(Side::Customer, QStringLiteral("C01"));
+        QVERIFY(doc);
+        QVERIFY(doc->lines().removeLine(lineOf(*doc, QStringLiteral("X1"))));
+        QVERIFY(doc->setUseStoredValue(true));
+        QCOMPARE(doc->header("CS").toDouble(), -20.0);
+        QVERIFY(doc->setApproved(true));
+        QCOMPARE(pair(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C01'")), QStringLiteral("320/220"));
+        // The till spent all but 19.99 of it.
+        db().execute(QStringLiteral("update BM_KH set ZHYE = 19.99 where BM='C01'"));
+        responder.clear();
+        const QString before = DatabaseText::read(db());
+        QVERIFY(!doc->setApproved(false));
+        QCOMPARE(responder.texts(),
+                 QStringList{QStringLiteral("取消审核失败！当前客户充值金额余额不足，该收款存入的预存款已被使用！")});
+        QCOMPARE(DatabaseText::read(db()), before);
+        db().execute(QStringLiteral("update BM_KH set ZHYE = 20 where BM='C01'"));
+        QVERIFY(doc->setApproved(false));
+        QCOMPARE(pair(QStringLiteral("select ZHQK, ZHYE from BM_KH where BM='C01'")), QStringLiteral("300/0"));
     }
 
     // Another desk spent the stored value after the receipt was typed: the approval reads the

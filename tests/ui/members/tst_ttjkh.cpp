@@ -284,6 +284,40 @@ private slots:
             QVERIFY(box(dialog, "BM")->text().isEmpty());
     }
 
+    // A joining date typed that does not exist stays as typed and is refused once, by leaving the
+    // box or by OK, with nothing written; the date stored is the one shown.
+    void joiningDateIsTheDateShown()
+    {
+        TestHome home;
+        addMembers(home.dm().db());
+        ScriptedResponder responder;
+        TTJKH dialog(home.dm(), {});
+        RecordingTarget sales;
+        auto registration = ChooserTargets::addedMembers().add(QStringLiteral("TXSD"), &sales);
+        AddMemberCaller = QStringLiteral("TXSD");
+        showAndActivate(dialog);
+        box(dialog, "MC")->setText(QStringLiteral("赵六"));
+        QDateEdit *joined = dialog.findChild<QDateEdit *>(QStringLiteral("RQ"));
+        joined->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(joined->findChild<QLineEdit *>()->selectedText(), Today.toString(Qt::ISODate));
+        QTest::keyClicks(joined, QStringLiteral("2024-02-30"));
+        QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
+        QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("请输入正确的日期！")});
+        QCOMPARE(joined->text(), QStringLiteral("2024-02-30"));
+        QTRY_COMPARE(QApplication::focusWidget(), joined);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(memberCount(home.dm().db()), 4);
+
+        responder.clear();
+        QTest::keyClick(joined, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(joined, QStringLiteral("2024-02-29"));
+        QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
+        QVERIFY(responder.texts().isEmpty());
+        QCOMPARE(memberCount(home.dm().db()), 5);
+        QCOMPARE(Database::toDate(home.dm().db().scalar(QStringLiteral("select RQ from BM_KH where MC='赵六'"))),
+                 QDate(2024, 2, 29));
+    }
+
     void exitAndClearWriteNothing()
     {
         TestHome home;

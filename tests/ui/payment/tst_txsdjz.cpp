@@ -289,6 +289,56 @@ private slots:
         QVERIFY(d->isVisible());
     }
 
+    // Money is typed in cents: a box typed with a fraction of a cent is paid, and shown once left,
+    // as the cents it is rounded to; the change follows from those cents.
+    void typedFractionsArePaidInCents_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("changeShown");
+        QTest::addColumn<QString>("boxShown");
+        QTest::addColumn<QList<double>>("written"); // cash, stored value, card, voucher, change, debt
+        QTest::newRow("stored value, half a cent") << int(SalePayment::Choice::StoredValue) << int(SalePayment::StoredValue)
+                                                   << "20.005" << "0.01" << "20.01"
+                                                   << QList<double>{0, 20.01, 0, 0, 0.01, 0};
+        QTest::newRow("stored value, below half a cent")
+            << int(SalePayment::Choice::StoredValue) << int(SalePayment::StoredValue) << "20.004" << "0.00" << "20"
+            << QList<double>{0, 20, 0, 0, 0, 0};
+        QTest::newRow("cash, half a cent") << int(SalePayment::Choice::Cash) << int(SalePayment::Cash) << "50.005"
+                                           << "30.01" << "50.01" << QList<double>{50.01, 0, 0, 0, 30.01, 0};
+        QTest::newRow("card") << int(SalePayment::Choice::Card) << int(SalePayment::Card) << "20.999" << "1.00"
+                              << "21.00" << QList<double>{0, 0, 21, 0, 1, 0};
+    }
+    void typedFractionsArePaidInCents()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, changeShown);
+        QFETCH(QString, boxShown);
+        QFETCH(QList<double>, written);
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        window.total = 20;
+        window.balance = 50;
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("20.00"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        d->choiceButton(SalePayment::Choice(choice))->click();
+        QLineEdit *part = d->amountBox(SalePayment::Box(box));
+        type(part, typed);
+        QCOMPARE(d->changeBox()->text(), changeShown);
+        d->okButton()->setFocus();
+        QCOMPARE(part->text(), boxShown);
+        d->okButton()->click();
+        QVERIFY(responder.messages().isEmpty());
+        QCOMPARE(window.written.size(), 1);
+        const PaymentFigures &p = window.written.first();
+        QCOMPARE(QList<double>({p.cash, p.storedValue, p.card, p.voucher, p.change, p.debt}), written);
+        QCOMPARE(window.approvals, 1);
+    }
+
     // A caller that moved on to another document is refused; nothing is written.
     void staleCaller()
     {
