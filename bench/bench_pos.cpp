@@ -6,6 +6,8 @@
 // 99th percentile in milliseconds.
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
+// The resident memory over 3,000 paid bills, and what each bill adds, with accessibility on and
+// off.
 // Enter in the empty entry box to the quick stock chooser painted over every stock row, and F2
 // to the customer chooser painted over every member.
 // The sales approved here change stock and members, so the screen works on a copy of the shop.
@@ -26,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,6 +161,58 @@ void BM_PaymentOkToNewBill(benchmark::State &state)
     putPercentiles(state, ms);
 }
 BENCHMARK(BM_PaymentOkToNewBill)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The till's memory over a day's sales: state.range(0) paid 3-line bills, each a scan of three
+// barcodes, F5 and OK, as at the desk. The counters give the resident memory after the first 100
+// sales (everything made once is made by then) and after the last, and what each sale after the
+// first 100 added, in kilobytes: flat is 0.
+void BM_MemoryOverSales(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    Settings::setValue(Settings::PrintAfterPayment, QStringLiteral("F"));
+    Settings::setValue(Settings::OpenDrawerAfterSale, QStringLiteral("F"));
+    if (!XSDJZ)
+        TXSDJZ::create(*dm, owner);
+    // As on a desktop where a screen reader or the accessibility bus is on: every change to the
+    // screen is told to it (and the interfaces it asks for are kept).
+    QAccessible::setActive(state.range(1) != 0);
+    auto screen = shownScreen();
+    const int sales = int(state.range(0));
+    constexpr int Settled = 100;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        double settled = 0;
+        for (int sale = 0; sale < sales; ++sale) {
+            if (sale == Settled)
+                settled = statusMegabytes("VmRSS:");
+            newMemberBill(*screen, responder);
+            for (int i = 0; i < 3; ++i) {
+                QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
+                QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+            }
+            QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
+            QCoreApplication::processEvents();
+            if (!XSDJZ->isVisible()) {
+                state.SkipWithError(qPrintable(QStringLiteral("no payment for sale %1: %2").arg(sale).arg(responder.lastText())));
+                return;
+            }
+            XSDJZ->okButton()->click();
+            QCoreApplication::processEvents();
+            responder.clear(); // what the bench keeps of the messages, no part of the till
+        }
+        const double last = statusMegabytes("VmRSS:");
+        state.counters["rss_after_100_mb"] = settled;
+        state.counters["rss_at_end_mb"] = last;
+        state.counters["kb_per_sale"] = (last - settled) * 1024 / (sales - Settled);
+    }
+    QAccessible::setActive(false);
+}
+BENCHMARK(BM_MemoryOverSales)
+    ->ArgNames({"sales", "accessibility"})
+    ->Args({3000, 1})
+    ->Args({3000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 void BM_EmptyEntryToStockChooser(benchmark::State &state)
 {

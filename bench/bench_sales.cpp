@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -110,6 +111,21 @@ bool countRoundTrips(benchmark::State &state, Document &doc, const ScriptedRespo
 void BM_ApproveSale(benchmark::State &state)
 {
     const QString number = QStringLiteral("2026063085399998");
+    // The file's commits as the programs make them (synchronous=FULL: each one on the disk before
+    // it is reported), and for comparison as SQLite's NORMAL in WAL makes them (a power cut may
+    // take the last ones).
+    const bool fullSync = state.range(0) != 0;
+    if (onServer && !fullSync) {
+        state.SkipWithError("the server keeps its own durability");
+        return;
+    }
+    if (!onServer)
+        dm->db().exec(QStringLiteral("PRAGMA synchronous=%1").arg(fullSync ? QStringLiteral("FULL") : QStringLiteral("NORMAL")))
+            .finish();
+    const auto backToFull = qScopeGuard([] {
+        if (!onServer)
+            dm->db().exec(QStringLiteral("PRAGMA synchronous=FULL")).finish();
+    });
     ScriptedResponder responder;
     SalesDocument doc(*dm);
     doc.load(number);
@@ -162,7 +178,7 @@ void BM_ApproveSale(benchmark::State &state)
     state.counters["p99_ms"] = approve[std::min(approve.size() - 1, approve.size() * 99 / 100)];
     state.counters["cancel_median_ms"] = cancel[cancel.size() / 2];
 }
-BENCHMARK(BM_ApproveSale)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApproveSale)->ArgName("full_sync")->Arg(1)->Arg(0)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // A return of 50 goods to a member, each line from the goods master: one iteration copies the
 // lines of an approved 50-line sale into an empty return (the load before it untimed).

@@ -146,7 +146,7 @@ void ChooserList::loadByPages(const Database &db, const QString &select, const Q
     setRows(first.fields, std::move(first.rows));
     if (m_rows.size() < FirstPageRows)
         return;
-    m_pages = {&db, select, params, keys, {}, readRestWhenIdle};
+    m_pages = {&db, select, params, keys, {}, readRestWhenIdle, {}};
     for (const QString &key : keys)
         m_pages.keyColumns << fieldIndex(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
     if (readRestWhenIdle)
@@ -155,6 +155,7 @@ void ChooserList::loadByPages(const Database &db, const QString &select, const Q
 
 void ChooserList::readRest()
 {
+    m_pages.failure.clear();
     while (!isComplete())
         readPage(IdlePageRows);
 }
@@ -183,9 +184,7 @@ void ChooserList::readPageWhenIdle()
             try {
                 readPage(IdlePageRows);
             } catch (const DbError &e) {
-                // Read while nobody waits: the list ends where it is, as a view's fetch does.
-                qWarning("ChooserList: %s", qPrintable(e.text()));
-                stopPaging();
+                pageReadFailed(e.text());
                 return;
             }
             if (!isComplete() && m_pages.whenIdle)
@@ -232,7 +231,7 @@ void ChooserList::readPage(int pageRows)
 bool ChooserList::canFetchMore(const QModelIndex &parent) const
 {
     // A view asks from inside the reset's signals too; the rows then come on its next request.
-    return !parent.isValid() && !isComplete() && !m_resetting;
+    return !parent.isValid() && !isComplete() && !m_resetting && m_pages.failure.isEmpty();
 }
 
 void ChooserList::fetchMore(const QModelIndex &parent)
@@ -242,10 +241,20 @@ void ChooserList::fetchMore(const QModelIndex &parent)
     try {
         readPage(IdlePageRows);
     } catch (const DbError &e) {
-        // Asked for by a view while it paints: the list stops where it is.
-        qWarning("ChooserList: %s", qPrintable(e.text()));
-        stopPaging();
+        pageReadFailed(e.text());
     }
+}
+
+void ChooserList::pageReadFailed(const QString &reason)
+{
+    // The rows read stay and the list is not taken for whole: the filter and a pick read the
+    // rest before they find nothing. No read is tried again unasked (a view asks as it paints).
+    m_pages.failure = reason;
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    emit readFailed(QStringLiteral("读取数据失败！列表只读出了 %1 行，其余的行没有读出，过滤找不到其中的行。\n%2")
+                        .arg(m_rows.size())
+                        .arg(reason));
 }
 
 void ChooserList::setFilterText(const QString &text)

@@ -67,10 +67,20 @@ public:
     // first page; throws DbError.
     void loadByPages(const Database &db, const QString &select, const QVariantList &params, const QStringList &keys,
                      bool readRestWhenIdle);
-    // Whether every row has been read.
+    // Whether every row has been read. A list whose page read failed is not: it stays as it is
+    // until readRest() reads on.
     bool isComplete() const { return m_pages.db == nullptr; }
     // Reads the rows not read yet. Throws DbError; the rows read stay.
     void readRest();
+    // The reason the last page read failed, while the list has stopped short because of it.
+    QString readFailure() const { return m_pages.failure; }
+
+signals:
+    // A page read while nobody waited for it (idle, or a view scrolling) failed: the list stops
+    // short of its end and its filter finds nothing past that point. `text` says so.
+    void readFailed(const QString &text);
+
+public:
     // No more pages while idle (the list's chooser closed); the view may still ask for more.
     void stopReadingWhenIdle();
     // Replaces the fields and rows by the caller's own.
@@ -113,6 +123,8 @@ private:
     void readPage(int rows);
     void readPageWhenIdle();
     void stopPaging();
+    // A read nobody waited for failed: the list stays incomplete and says so.
+    void pageReadFailed(const QString &reason);
     GridColumn gridColumn(const Column &column) const;
 
     QVector<Column> m_columns;
@@ -134,6 +146,7 @@ private:
         QStringList keys;
         QVector<int> keyColumns;
         bool whenIdle = false;
+        QString failure; // set: the last read failed, and no view asks again
     } m_pages;
     QTimer *m_idleTimer = nullptr;
     bool m_resetting = false;

@@ -1,11 +1,13 @@
 #include "core/database.h"
 
 #include "core/decimal.h"
+#include "core/fileuse.h"
 #include "core/messages.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -115,10 +118,79 @@ void refuseMovedFile(const QSqlDatabase &db, const QString &path)
         throw DbError(QStringLiteral("数据库文件已被移动或删除：%1，请重新启动程序！").arg(path));
 }
 
-QString errorText(const QSqlError &error)
+// How soon a silent network counts as lost (see Database::deadLinkMs), and what follows from it:
+// keepalives start after half of it and three unanswered probes end it.
+int &deadLinkSetting()
 {
+    static int ms = 20000;
+    return ms;
+}
+struct LinkTimes
+{
+    int idleS, intervalS, count, userTimeoutMs;
+};
+LinkTimes linkTimes()
+{
+    const int ms = deadLinkSetting();
+    return {std::max(1, ms / 2000), std::max(1, ms / 6000), 3, ms};
+}
+
+// `where`: the file's path, or the server's description.
+QString diskFullText(bool server, const QString &where)
+{
+    return server ? QStringLiteral("%1 的磁盘空间已满，操作没有完成：请让管理员腾出服务器的磁盘空间后再试。").arg(where)
+                  // A file attached for an export may be on another disk: no path that could be the wrong one.
+                  : QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出磁盘空间后再试。");
+}
+
+QString readOnlyText(bool server, const QString &where)
+{
+    return server ? QStringLiteral("%1 现在只能读取，不能写入，操作没有完成：请让管理员检查服务器（只读的备用服务器，或设置了只读）。")
+                        .arg(where)
+                  : QStringLiteral("数据库文件只能读取，不能写入，操作没有完成：请检查数据库文件和它所在的文件夹是否允许写入，"
+                                   "所在的磁盘是否只读（%1）。")
+                        .arg(where);
+}
+
+QString timeoutText(const QString &where)
+{
+    return QStringLiteral("%1 取消了本次操作（执行超过了服务器的时限，或被管理员取消），操作没有完成：请稍后再试；"
+                          "一再出现时请让管理员检查服务器的语句时限（statement_timeout）。")
+        .arg(where);
+}
+
+// The user's text for a failed statement: our own words where the reason is known (the
+// database's then go to the log), else the database's message without its technical frame.
+// `where`: the file's path, or the server's description.
+QString errorText(const QSqlError &error, bool server, const QString &where, bool lockWait)
+{
+    const QString native = error.nativeErrorCode();
+    const auto known = [&](const QString &text) {
+        qWarning().noquote() << "database error:" << error.text();
+        return text;
+    };
     if (isBusy(error))
         return Database::busyText();
+    if (server) {
+        if (native == QLatin1String("53100"))
+            return known(diskFullText(server, where));
+        if (native == QLatin1String("25006"))
+            return known(readOnlyText(server, where));
+        if (native == QLatin1String("57014")) {
+            // A time-out that ended a wait for a row another program holds (the server names the
+            // row it waited for), or for the writers' lock, is a busy database.
+            static const QRegularExpression rowWait(QStringLiteral("\\bwhile \\w+ (index )?tuple\\b"));
+            if (lockWait || rowWait.match(error.databaseText()).hasMatch())
+                return known(Database::busyText());
+            return known(timeoutText(where));
+        }
+    } else {
+        // SQLITE_FULL (a full disk, or a file at its page limit), SQLITE_READONLY.
+        if (native == QLatin1String("13"))
+            return known(diskFullText(server, where));
+        if (native == QLatin1String("8"))
+            return known(readOnlyText(server, where));
+    }
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     // The server's text comes as "ERROR:  message\nDETAIL:  ...\n(SQLSTATE)".
     static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s+"));
@@ -135,9 +207,14 @@ QString errorText(const QSqlError &error)
 } // namespace
 
 DbError::DbError(const QString &text, bool connectionLost)
+    : DbError(text, connectionLost ? Kind::ConnectionLost : Kind::Failed)
+{
+}
+
+DbError::DbError(const QString &text, Kind kind)
     : std::runtime_error(text.toStdString())
     , m_text(text)
-    , m_connectionLost(connectionLost)
+    , m_kind(kind)
 {
 }
 
@@ -192,6 +269,8 @@ bool Database::reconnect(QString *error)
     }
     // Whatever was open on the old connection ended with it.
     endGuards(0);
+    m_xid.clear();
+    m_transactionGone = false;
     m_snapshot = false;
     return reopen(error);
 }
@@ -207,8 +286,10 @@ bool Database::reopen(QString *error) const
     db.close();
     QString text;
     if (!db.open()) {
-        text = lostConnectionText(db.lastError().databaseText().isEmpty() ? db.lastError().text()
-                                                                          : db.lastError().databaseText());
+        const QString reason =
+            db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
+        qWarning().noquote() << "database server connection failed:" << reason;
+        text = lostConnectionText(connectFailureText(reason));
     } else {
         try {
             const_cast<Database *>(this)->configure();
@@ -231,10 +312,119 @@ bool Database::connectionLost(const QSqlError &error) const
     // The driver's connection is bad once libpq has seen it fail.
     if (!handle().isOpen())
         return true;
-    // Connection exceptions, and the server ending the session (shut down, crashed, restarting).
+    // Connection exceptions, and the server ending the session (shut down, crashed, restarting,
+    // idle too long outside or inside a transaction).
     const QString native = error.nativeErrorCode();
     return native.startsWith(QLatin1String("08")) || native == QLatin1String("57P01")
-           || native == QLatin1String("57P02") || native == QLatin1String("57P03");
+           || native == QLatin1String("57P02") || native == QLatin1String("57P03") || native == QLatin1String("57P05")
+           || native == QLatin1String("25P03");
+}
+
+QString Database::connectFailureText(const QString &libpqText)
+{
+    struct Known
+    {
+        const char *words;
+        const char *reason;
+    };
+    static const Known known[] = {
+        // The specific reasons first: libpq adds "Is the server running…" to most of them.
+        {"timeout expired", "连接超时，服务器没有应答（请检查网络和服务器地址）"},
+        {"Connection timed out", "连接超时，服务器没有应答（请检查网络和服务器地址）"},
+        {"could not translate host name", "找不到服务器地址（请检查服务器地址是否写对）"},
+        {"No route to host", "网络不通，到不了服务器（请检查网络连接）"},
+        {"Network is unreachable", "网络不通，到不了服务器（请检查网络连接）"},
+        {"password authentication failed", "用户名或密码不对"},
+        {"no password supplied", "没有填写密码"},
+        {"no pg_hba.conf entry", "服务器不允许本机连接（请让管理员在服务器的 pg_hba.conf 中允许本机）"},
+        {"too many connections", "服务器的连接数已满，请稍后再试"},
+        {"remaining connection slots", "服务器的连接数已满，请稍后再试"},
+        {"starting up", "服务器正在启动，请稍后再试"},
+        {"shutting down", "服务器正在关闭"},
+        {"server closed the connection unexpectedly", "与服务器的连接已中断"},
+        {"Connection reset", "与服务器的连接已中断"},
+        {"Connection refused", "服务器没有在这个地址和端口上接受连接（服务器没有启动，或不允许从网络连接）"},
+        {"Is the server running", "服务器没有在这个地址和端口上接受连接（服务器没有启动，或不允许从网络连接）"},
+    };
+    for (const Known &k : known) {
+        if (libpqText.contains(QLatin1String(k.words), Qt::CaseInsensitive))
+            return QString::fromUtf8(k.reason);
+    }
+    static const QRegularExpression missing(QStringLiteral("(database|role) \"([^\"]*)\" does not exist"));
+    if (const QRegularExpressionMatch m = missing.match(libpqText); m.hasMatch())
+        return (m.captured(1) == QLatin1String("database") ? QStringLiteral("服务器上没有数据库 %1")
+                                                           : QStringLiteral("服务器上没有用户 %1"))
+            .arg(m.captured(2));
+    return libpqText.trimmed();
+}
+
+int Database::deadLinkMs()
+{
+    return deadLinkSetting();
+}
+
+void Database::setDeadLinkMs(int ms)
+{
+    deadLinkSetting() = ms > 0 ? ms : 20000;
+}
+
+QStringList Database::linkOptions()
+{
+    const LinkTimes t = linkTimes();
+    return {QStringLiteral("keepalives=1"), QStringLiteral("keepalives_idle=%1").arg(t.idleS),
+            QStringLiteral("keepalives_interval=%1").arg(t.intervalS),
+            QStringLiteral("keepalives_count=%1").arg(t.count),
+            QStringLiteral("tcp_user_timeout=%1").arg(t.userTimeoutMs)};
+}
+
+QString Database::commitNotDoneText()
+{
+    return QStringLiteral("提交时与服务器的连接中断；重新连接后查明，本次操作没有完成，数据库中没有保存它的任何内容，请重做。");
+}
+
+void Database::settleLostCommit(const DbError &lost)
+{
+    const QString xid = std::exchange(m_xid, {});
+    const int oldSession = m_backendPid;
+    m_aborted.clear();
+    m_pending.clear();
+    // Whatever the answer, the old connection's transaction is no more to roll back here.
+    m_transactionGone = true;
+    qWarning().noquote() << "database server connection lost at the commit of transaction" << xid << ':' << lost.text();
+    const QString unknown = lostConnectionText(
+        QStringLiteral("提交时与服务器的连接中断，无法确认本次操作是否已经完成：请在连接恢复后重新打开单据查看，再决定是否重做"));
+    QString error;
+    if (!reopen(&error))
+        throw DbError(unknown, DbError::Kind::CommitUnknown);
+    QString status;
+    try {
+        const QString ask = QStringLiteral("select pg_xact_status(?::xid8)");
+        status = scalar(ask, {xid}).toString();
+        if (status == QLatin1String("in progress")) {
+            // The old session still waits (the network swallowed the COMMIT, or the server has
+            // not noticed the connection is gone): end it; the server then keeps the transaction
+            // exactly as far as it went.
+            const QString xid32 = QString::number(xid.toULongLong() & 0xFFFFFFFFull);
+            scalar(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where pid = ? and backend_xid::text = ?"),
+                   {oldSession, xid32});
+            const QDeadlineTimer deadline(5000);
+            while (status == QLatin1String("in progress") && !deadline.hasExpired()) {
+                QThread::msleep(20);
+                status = scalar(ask, {xid}).toString();
+            }
+        }
+    } catch (const DbError &e) {
+        qWarning().noquote() << "could not learn the fate of transaction" << xid << ':' << e.text();
+        status.clear();
+    }
+    m_aborted.clear();
+    qWarning().noquote() << "transaction" << xid << "after the lost commit:" << (status.isEmpty() ? QStringLiteral("unknown") : status);
+    if (status == QLatin1String("committed"))
+        return;
+    if (status == QLatin1String("aborted"))
+        throw DbError(commitNotDoneText(), DbError::Kind::ConnectionLost);
+    throw DbError(unknown, DbError::Kind::CommitUnknown);
 }
 
 void Database::ensureConnected() const
@@ -252,15 +442,22 @@ void Database::ensureConnected() const
 
 void Database::close()
 {
-    if (!QSqlDatabase::contains(m_name))
+    if (!QSqlDatabase::contains(m_name)) {
+        m_fileUse.reset();
         return;
+    }
     {
         QSqlDatabase db = handle();
         if (db.isOpen())
             db.close();
     }
+    // Only once SQLite has let go of the file and its journals.
+    m_fileUse.reset();
     endGuards(0);
     m_aborted.clear();
+    m_xid.clear();
+    m_backendPid = 0;
+    m_transactionGone = false;
     m_snapshot = false;
     m_readOnly = false;
     m_path.clear();
@@ -360,6 +557,7 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     if (!db.isValid())
         return fail(QStringLiteral("缺少 PostgreSQL 数据库驱动"));
     QStringList options{QStringLiteral("connect_timeout=8")};
+    options << linkOptions();
     if (const QString program = programName(); !program.isEmpty())
         options << QStringLiteral("application_name=%1").arg(program);
     if (!address.service.isEmpty())
@@ -381,8 +579,12 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     db.setPassword(address.password);
     // Amounts arrive as doubles, as the file gives them.
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!db.open())
-        return fail(db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText());
+    if (!db.open()) {
+        const QString reason =
+            db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
+        qWarning().noquote() << "database server connection failed:" << reason;
+        return fail(connectFailureText(reason));
+    }
     m_engine = Engine::PostgreSQL;
     m_server = address;
     try {
@@ -447,6 +649,11 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
         if (header != QByteArrayLiteral("SQLite format 3\0"))
             return fail(QStringLiteral("不是本系统的数据库文件：%1").arg(path));
     }
+    // Not while a restore or compact is replacing the file.
+    QString held;
+    m_fileUse = FileUse::share(path, LockWaitMs, &held);
+    if (!m_fileUse)
+        return fail(held);
     // A file opened to be read is left as it is; the shop's own file loses other users' rights
     // before SQLite makes its journals beside it.
     if (!readOnly)
@@ -459,12 +666,19 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
         return fail(db.lastError().text());
     m_path = info.absoluteFilePath();
     m_readOnly = readOnly;
+    // SQLite opens a file it may not write (its rights, a read-only disk) for reading without a
+    // word; the programs write, so that is said now rather than at the first save.
+    if (sqlite3 *h = sqliteHandle(db); !readOnly && h && sqlite3_db_readonly(h, "main") == 1)
+        return fail(readOnlyText(false, m_path));
     try {
         if (newerThanThisBuild(*this))
             return fail(newerVersionText(path));
         configure();
         scalar(QStringLiteral("select count(*) from sqlite_master"));
     } catch (const DbError &e) {
+        // A busy, full or read-only file is ours all the same.
+        if (e.text() == busyText() || e.text() == diskFullText(false, m_path) || e.text() == readOnlyText(false, m_path))
+            return fail(e.text());
         return fail(QStringLiteral("不是本系统的数据库文件：%1（%2）").arg(path, e.text()));
     }
     return true;
@@ -502,10 +716,25 @@ bool Database::create(const QString &path, QString *error)
 void Database::configure()
 {
     if (isServer()) {
-        // The settings are our own numbers; SET takes no bound values.
-        exec(QStringLiteral("SET lock_timeout = %1").arg(LockWaitMs)).finish();
-        exec(QStringLiteral("SET client_min_messages = warning")).finish();
-        exec(QStringLiteral("SET standard_conforming_strings = on")).finish();
+        // One round trip for the session's settings. A session left idle inside a transaction
+        // (its program or its network died holding the writers' lock) is ended by the server;
+        // the server's own keepalives notice a silent till as the till's notice the server.
+        const LinkTimes t = linkTimes();
+        QSqlQuery q = exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                          "set_config('client_min_messages', 'warning', false), "
+                                          "set_config('standard_conforming_strings', 'on', false), "
+                                          "set_config('idle_in_transaction_session_timeout', '%2', false), "
+                                          "set_config('tcp_keepalives_idle', '%3', false), "
+                                          "set_config('tcp_keepalives_interval', '%4', false), "
+                                          "set_config('tcp_keepalives_count', '%5', false), "
+                                          "set_config('tcp_user_timeout', '%2', false), pg_backend_pid()")
+                               .arg(LockWaitMs)
+                               .arg(t.userTimeoutMs)
+                               .arg(t.idleS)
+                               .arg(t.intervalS)
+                               .arg(t.count));
+        m_backendPid = q.next() ? q.value(8).toInt() : 0;
+        q.finish();
         return;
     }
     // A file opened to be read keeps its journal mode and settings: switching it to WAL writes it.
@@ -513,7 +742,9 @@ void Database::configure()
         return;
     exec(QStringLiteral("PRAGMA journal_mode=WAL")).finish();
     exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(LockWaitMs)).finish();
-    exec(QStringLiteral("PRAGMA synchronous=NORMAL")).finish();
+    // Every commit reaches the disk before it is reported: with NORMAL a power cut may take the
+    // last approved sales, whose receipts were printed already.
+    exec(QStringLiteral("PRAGMA synchronous=FULL")).finish();
 }
 
 // A one-off statement on the server goes as one message with its values written in by the
@@ -684,6 +915,13 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
         fail(query.lastError());
 }
 
+void Database::failSqlite(int code, const QString &message, const QString &path)
+{
+    // The primary result code, as the driver reports it.
+    throw DbError(errorText(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code & 0xFF)),
+                            false, path, false));
+}
+
 void Database::fail(const QSqlError &error) const
 {
     if (connectionLost(error)) {
@@ -695,7 +933,7 @@ void Database::fail(const QSqlError &error) const
             m_aborted = text;
         throw DbError(text, true);
     }
-    const QString text = errorText(error);
+    const QString text = errorText(error, isServer(), location(), m_takingLock);
     if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
         m_aborted = text;
     throw DbError(text);
@@ -924,9 +1162,18 @@ void Database::begin(Transaction *guard)
         // connection, never the lock alone outside a transaction.
         m_pending.clear();
         m_pending.append(Pending{QStringLiteral("BEGIN"), 0});
+        m_xid.clear();
+        m_transactionGone = false;
+        // The transaction's id, to ask the server after a lost COMMIT whether it went through.
+        m_takingLock = true;
         try {
-            exec(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {WriterLock}).finish();
+            QSqlQuery q = exec(QStringLiteral("SELECT pg_advisory_xact_lock(?), pg_current_xact_id()::text"), {WriterLock});
+            m_takingLock = false;
+            if (q.next())
+                m_xid = q.value(1).toString();
+            q.finish();
         } catch (const DbError &) {
+            m_takingLock = false;
             m_pending.clear();
             // No new connection only to end what the lost one ended.
             m_beginning = true;
@@ -973,7 +1220,16 @@ void Database::commit(Transaction *guard)
     // A statement failed and nothing rolled back to before it: the server kept none of the work.
     if (!m_aborted.isEmpty())
         throw DbError(m_aborted);
-    if (level == 0) {
+    if (level == 0 && isServer()) {
+        try {
+            exec(QStringLiteral("COMMIT")).finish();
+        } catch (const DbError &e) {
+            if (!e.connectionLost() || m_xid.isEmpty())
+                throw;
+            settleLostCommit(e);
+        }
+        m_xid.clear();
+    } else if (level == 0) {
         exec(QStringLiteral("COMMIT")).finish();
     } else if (isServer()) {
         // A savepoint not sent yet is simply dropped: what its level queued joins the outer one.
@@ -1021,11 +1277,15 @@ void Database::rollback(Transaction *guard)
         m_guards.resize(level);
         return;
     }
-    if (level == 0)
+    if (level == 0) {
         m_pending.clear();
+        m_xid.clear();
+    }
     try {
         if (level == 0) {
-            exec(QStringLiteral("ROLLBACK")).finish();
+            // A transaction that ended with its connection has nothing to roll back on the new one.
+            if (!std::exchange(m_transactionGone, false))
+                exec(QStringLiteral("ROLLBACK")).finish();
         } else {
             exec(QStringLiteral("ROLLBACK TO sp%1").arg(level)).finish();
             exec(QStringLiteral("RELEASE sp%1").arg(level)).finish();
@@ -1158,7 +1418,10 @@ ReadSnapshot::ReadSnapshot(Database &db)
     if (db.transactionDepth() > 0 || db.m_snapshot || !db.isOpen())
         return;
     // A deferred transaction on the file keeps the snapshot of its first read (WAL).
-    db.exec(db.isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+    // A report's reading holds no lock another program waits for, and may pause between its
+    // parts longer than a writer may: the server's limit on idle transactions is not for it.
+    db.exec(db.isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;\n"
+                                           "SET LOCAL idle_in_transaction_session_timeout = 0")
                           : QStringLiteral("BEGIN DEFERRED"))
         .finish();
     db.m_snapshot = true;

@@ -9,8 +9,11 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
+
+class FileUse;
 
 class Transaction;
 
@@ -44,19 +47,27 @@ struct ServerAddress
     QString describe() const;
 };
 
-// A failed statement. `text()` is the database's own message, for "...失败！" + text.
+// A failed statement. `text()` is the database's own message, for "...失败！" + text, or our own
+// Chinese reason where we know it (a busy or full or read-only database, a time-out, a server
+// that does not answer; the database's words then go to the log).
 // `connectionLost()`: the server went away (stopped, restarted, the network cut); the text is then
 // our own guidance, and the next statement outside a transaction connects again.
+// `outcomeUnknown()`: the connection broke while a commit was under way and could not be made
+// again to learn whether the server kept the work; the text says so, and a caller must not
+// report the work as failed.
 class DbError : public std::runtime_error
 {
 public:
+    enum class Kind { Failed, ConnectionLost, CommitUnknown };
     explicit DbError(const QString &text, bool connectionLost = false);
+    DbError(const QString &text, Kind kind);
     QString text() const { return m_text; }
-    bool connectionLost() const { return m_connectionLost; }
+    bool connectionLost() const { return m_kind != Kind::Failed; }
+    bool outcomeUnknown() const { return m_kind == Kind::CommitUnknown; }
 
 private:
     QString m_text;
-    bool m_connectionLost = false;
+    Kind m_kind = Kind::Failed;
 };
 
 // One connection to the shop database: one of our SQLite files, or a PostgreSQL server shared by
@@ -106,6 +117,22 @@ public:
                        "以及服务器是否已启动并允许本机连接。");
     // "无法连接数据库服务器 …：<reason>" and the hint above, for a server that went away.
     QString lostConnectionText(const QString &reason) const;
+    // Why libpq could not connect, in Chinese where the reason is a known one ("Is the server
+    // running…", a time-out, an unknown host, a refused password); its own words go to the log.
+    static QString connectFailureText(const QString &libpqText);
+
+    // How soon a server connection whose network went silent (a cut cable, a till switched off)
+    // counts as lost, on both ends: the client's TCP keepalives and user time-out, the server's
+    // own keepalives and the limit on a session idle inside a transaction, so a till that died
+    // holding the writers' lock releases it. Tests shorten it; new connections take it.
+    static int deadLinkMs();
+    static void setDeadLinkMs(int ms);
+    // libpq's connection parameters for that ("keepalives=1", "tcp_user_timeout=…"), for every
+    // connection to the server, the client programs' included.
+    static QStringList linkOptions();
+    // A COMMIT whose reply was lost is asked after on a new connection: when the server did not
+    // keep the transaction, this is why the work failed.
+    static QString commitNotDoneText();
     Engine engine() const { return m_engine; }
     bool isServer() const { return m_engine == Engine::PostgreSQL; }
     // The file's path; empty on a server.
@@ -216,6 +243,12 @@ public:
 
     // Text of a busy database, for the user.
     static QString busyText();
+    // Throws the DbError of a failed statement, with the text exec() gives it: our own words for
+    // a busy, full, read-only or timed-out database and a lost connection, the database's
+    // otherwise. For readers that step a statement themselves.
+    [[noreturn]] void fail(const QSqlError &error) const;
+    // The same for a failed SQLite call (`code`, sqlite3_errmsg's `message`) on the file `path`.
+    [[noreturn]] static void failSqlite(int code, const QString &message, const QString &path);
     // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
     static QVariant boundValue(const QVariant &value);
 
@@ -230,9 +263,11 @@ private:
     void rollback(Transaction *guard);
     void endGuards(int fromLevel);
     void configure();
+    // On the server: the outermost COMMIT whose reply never came. Connects again and asks the
+    // server what became of the transaction; returns when it committed, throws otherwise.
+    void settleLostCommit(const DbError &lost);
     bool openFile(const QString &path, QString *error, bool readOnly);
     QString inlineValues(const QString &sql, const QVariantList &params) const;
-    [[noreturn]] void fail(const QSqlError &error) const;
     // On the server: sends what waits and then `own` (when given) as one message. `sql` is the
     // caller's statement as written, for the decisions that depend on what it is.
     QSqlQuery send(const QString &sql, const QString *own) const;
@@ -246,6 +281,8 @@ private:
 
     QString m_name;
     QString m_path;
+    // A file's share of FileUse, while it is open.
+    std::unique_ptr<FileUse> m_fileUse;
     ServerAddress m_server;
     Engine m_engine = Engine::SQLite;
     bool m_snapshot = false;
@@ -257,6 +294,15 @@ private:
     // writer's BEGIN has run and its lock is not taken yet (nothing may be repeated then).
     mutable bool m_reconnecting = false;
     bool m_beginning = false;
+    // The writers' lock is being waited for: a statement time-out there is a busy database.
+    mutable bool m_takingLock = false;
+    // On the server: the open write transaction's id (taken with the writers' lock) and the
+    // session's process, to learn after a lost COMMIT whether it went through.
+    QString m_xid;
+    mutable int m_backendPid = 0;
+    // The outermost transaction ended on the server already (its connection was replaced): its
+    // rollback has nothing to send.
+    bool m_transactionGone = false;
     QVector<Transaction *> m_guards; // the open levels, outermost first
     // On the server: statements that go ahead of the next one sent, in order (queue(), a savepoint
     // and its release). A savepoint is sent only with the first statement of its level, and not at

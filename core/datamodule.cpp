@@ -1,6 +1,7 @@
 #include "core/datamodule.h"
 
 #include "core/cashdrawer.h"
+#include "core/fileuse.h"
 #include "core/inifile.h"
 #include "core/maintenance.h"
 #include "core/messages.h"
@@ -78,6 +79,12 @@ QString TDM_CS::emptyServerText(const ServerAddress &server)
 bool TDM_CS::openMainDatabase(QString *error)
 {
     m_main.close();
+    // Not the defaults' database in place of the one the lost settings named.
+    if (const QString problem = Settings::fileProblem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     const ServerAddress server = configuredServer();
     const QString path = server.isSet() ? server.describe() : configuredDatabasePath();
     if (server.isSet() && !m_main.openServer(server, error)) {
@@ -91,8 +98,14 @@ bool TDM_CS::openMainDatabase(QString *error)
     if (!server.isSet())
         Maintenance::removeAbandonedScratch(QFileInfo(path).absolutePath());
     Maintenance::removeAbandonedScratch(Paths::resolve(QStringLiteral("\\backup")));
-    if (!server.isSet() && !m_main.open(path, error))
-        return false;
+    if (!server.isSet()) {
+        // From now on every program's connection to the file takes its share of the lock that
+        // a restore or compact holds alone.
+        if (QFileInfo(path).isFile())
+            FileUse::prepare(path);
+        if (!m_main.open(path, error))
+            return false;
+    }
     QString problem;
     try {
         if (!Schema::isShopDatabase(m_main))

@@ -1,10 +1,13 @@
 #include "core/inifile.h"
 
 #include "core/gbk.h"
+#include "core/savefile.h"
 
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -61,25 +64,33 @@ void IniFile::reload()
         m_lines.removeLast();
 }
 
-bool IniFile::save() const
+bool IniFile::save(QString *error) const
 {
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("无法保存文件 %1：%2").arg(m_path, file.errorString());
         return false;
+    }
     QByteArray bytes;
     for (const QString &line : m_lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
     if (file.write(bytes) != bytes.size())
-        return false;
+        return SaveFile::commit(file, error);
     // The settings hold the remembered password: other users of the machine may not read them.
     // The group keeps its bits, so a till under another account of the group still reads them.
     // Every save makes a new file, so each one is set so before it takes the name.
     struct stat made{};
-    if (::fstat(file.handle(), &made) != 0 || ::fchmod(file.handle(), made.st_mode & 0770) != 0)
+    if (::fstat(file.handle(), &made) != 0 || ::fchmod(file.handle(), made.st_mode & 0770) != 0) {
+        if (error)
+            *error = QStringLiteral("无法保存文件 %1：%2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        file.cancelWriting();
+        file.commit();
         return false;
-    return file.commit();
+    }
+    return SaveFile::commit(file, error);
 }
 
 int IniFile::findSection(const QString &section) const
@@ -202,9 +213,9 @@ QString IniFile::read(const QString &path, const QString &section, const QString
 }
 
 bool IniFile::write(const QString &path, const QString &section, const QString &key,
-                    const QString &value)
+                    const QString &value, QString *error)
 {
     IniFile ini(path);
     ini.setValue(section, key, value);
-    return ini.save();
+    return ini.save(error);
 }

@@ -12,8 +12,9 @@ public:
 
     // Re-reads the file; a missing file is an empty one.
     void reload();
-    // Writes the file atomically; false when it could not be written.
-    bool save() const;
+    // Writes the file atomically; false when it could not be written (the old file stays as it
+    // was), with the reason in `error`.
+    bool save(QString *error = nullptr) const;
 
     bool contains(const QString &section, const QString &key) const;
     // The stored value (at most 2047 characters), or `fallback` when the key is missing.
@@ -29,7 +30,7 @@ public:
     static QString read(const QString &path, const QString &section, const QString &key,
                         const QString &fallback = {});
     static bool write(const QString &path, const QString &section, const QString &key,
-                      const QString &value);
+                      const QString &value, QString *error = nullptr);
 
 private:
     int findSection(const QString &section) const;

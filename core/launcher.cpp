@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/savefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,7 +98,7 @@ bool saveDesktopShortcut(const QString &title, const QString &program, const QSt
     if (QFileInfo::exists(icon))
         text += QStringLiteral("Icon=%1\n").arg(icon);
     file.write(text.toUtf8());
-    if (!file.commit())
+    if (!SaveFile::commit(file))
         return false;
     QFile::setPermissions(file.fileName(), QFile::permissions(file.fileName()) | QFile::ExeOwner);
     return true;

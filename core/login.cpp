@@ -64,13 +64,16 @@ LoginService::Outcome LoginService::attempt(const QString &user, const QString &
     m_dm.CurrentUserRights = row.value(QStringLiteral("QXQT")).toString();
     m_dm.loadShortBillNoMode();
 
-    Settings::setValue(Settings::LoginUser, user);
-    // A password the user asked not to keep is not written.
-    Settings::setValue(Settings::LoginPassword, rememberPassword ? password : QString());
-    Settings::setValue(Settings::RememberPassword, Settings::flag(rememberPassword));
-    Settings::setValue(Settings::LoginCount,
-                       QString::number(Settings::intValue(Settings::LoginCount, 0) + 1));
-    Settings::setValue(Settings::BirthdayReminderAtLogin, Settings::flag(birthdayReminder));
+    // A password the user asked not to keep is not written. One save: a full disk keeps the
+    // file as it was (the database it names among the rest), and the user hears of it.
+    QString unsaved;
+    if (!Settings::setValues({{Settings::LoginUser, user},
+                              {Settings::LoginPassword, rememberPassword ? password : QString()},
+                              {Settings::RememberPassword, Settings::flag(rememberPassword)},
+                              {Settings::LoginCount, QString::number(Settings::intValue(Settings::LoginCount, 0) + 1)},
+                              {Settings::BirthdayReminderAtLogin, Settings::flag(birthdayReminder)}},
+                             &unsaved))
+        Messages::warning(QStringLiteral("登录信息未能保存到设置文件，设置文件保持原样。\n") + unsaved, caption);
 
     m_dm.PoleDisplayModel = Settings::value(Settings::PoleDisplayModel);
     m_dm.PoleDisplayPort = Settings::value(Settings::PoleDisplayPort);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/fileuse.h"
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/schema.h"
@@ -350,12 +351,12 @@ bool Maintenance::backupTo(const QString &target, QString *error)
     return ok;
 }
 
-bool Maintenance::takeDatabase(const QString &path, QString *error)
+bool Maintenance::settle(const QString &path, QString *error)
 {
-    m_dm.db().close();
     {
-        // Fold a journal left behind (for example by a crash) into the file. The last connection
-        // to close removes the journal; one that stays means another program has the file open.
+        // Fold the journal (also one a crash left behind) into the file. The last connection to
+        // close removes the journal; one that stays means a program that does not take the
+        // file's lock (an SQLite tool, say) has the file open.
         Database own(privateName());
         if (!own.open(path, error))
             return false;
@@ -372,6 +373,7 @@ bool Maintenance::takeDatabase(const QString &path, QString *error)
             *error = Database::busyText();
         return false;
     }
+    // No index of the old file's journal may stay to be taken for the new file's.
     QFile::remove(path + QStringLiteral("-shm"));
     return true;
 }
@@ -410,8 +412,13 @@ bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
         QFile::setPermissions(scratch, (QFile::permissions(scratch) | QFileDevice::WriteOwner)
                                            & ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     ok = ok && checkDatabase(scratch, error);
-    ok = ok && takeDatabase(live, error);
-    ok = ok && replaceFile(scratch, live, error);
+    if (ok) {
+        // The file is ours alone from before its journal is folded in until the copy has its
+        // name: nobody writes to the old file meanwhile, nor to the new one before it is whole.
+        m_dm.db().close();
+        const std::unique_ptr<FileUse> alone = FileUse::takeAlone(live, error);
+        ok = alone && settle(live, error) && replaceFile(scratch, live, error);
+    }
     if (!ok)
         removeDatabaseFiles(scratch);
     const bool reopened = reopen(error);
@@ -437,7 +444,11 @@ bool Maintenance::compact(QString *error)
     }
     const QString live = databasePath();
     const QString scratch = Paths::normalize(QFileInfo(live).absolutePath() + QStringLiteral("/temp.mdb"));
-    bool ok = takeDatabase(live, error);
+    // The file is ours alone for the whole run: a sale approved meanwhile elsewhere would go
+    // into the file the copy replaces.
+    m_dm.db().close();
+    std::unique_ptr<FileUse> alone = FileUse::takeAlone(live, error);
+    bool ok = alone != nullptr;
     if (ok) {
         removeDatabaseFiles(scratch);
         if (QFileInfo::exists(scratch)) {
@@ -451,8 +462,9 @@ bool Maintenance::compact(QString *error)
         ok = own.open(live, error) && vacuumInto(own, scratch, error);
     }
     ok = ok && checkDatabase(scratch, error);
-    ok = ok && replaceFile(scratch, live, error);
+    ok = ok && settle(live, error) && replaceFile(scratch, live, error);
     removeDatabaseFiles(scratch);
+    alone.reset();
     const bool reopened = reopen(error);
     return ok && reopened;
 }

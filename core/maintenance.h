@@ -70,8 +70,9 @@ public:
     static void removeAbandonedScratch(const QString &folder);
 
 private:
-    // Closes the main connection and makes sure no other program holds the database.
-    bool takeDatabase(const QString &path, QString *error);
+    // With the file held alone (FileUse): folds its journal in and removes the journal's
+    // index, so that nothing of the old file's journals stays beside it to pair with a new file.
+    static bool settle(const QString &path, QString *error);
     bool reopen(QString *error);
     ServerAddress server() const;
     // No other desktop connected to the server's database (this connection aside).

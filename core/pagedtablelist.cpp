@@ -112,6 +112,7 @@ void PagedTableList::load(const Database &db, const QString &from, const QString
     m_rows.clear();
     m_total = 0;
     m_exhausted = true;
+    m_failure.clear();
     try {
         m_total = db.scalar(QStringLiteral("select count(*) from %1 where %2").arg(from, condition), values).toInt();
         m_rows = readPage();
@@ -131,6 +132,7 @@ void PagedTableList::clear()
     m_rows.clear();
     m_total = 0;
     m_exhausted = true;
+    m_failure.clear();
     endResetModel();
 }
 
@@ -192,7 +194,7 @@ Qt::ItemFlags PagedTableList::flags(const QModelIndex &index) const
 
 bool PagedTableList::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_exhausted;
+    return !parent.isValid() && !m_exhausted && m_failure.isEmpty();
 }
 
 void PagedTableList::fetchMore(const QModelIndex &parent)
@@ -203,9 +205,13 @@ void PagedTableList::fetchMore(const QModelIndex &parent)
     try {
         page = readPage();
     } catch (const DbError &e) {
-        // Asked for by a view while it paints: the list stops where it is.
-        qWarning("PagedTableList: %s", qPrintable(e.text()));
-        m_exhausted = true;
+        // Asked for by a view while it paints: the list stops where it is, is not taken for
+        // whole, and says so; no read is tried again until the list is loaded again.
+        m_failure = e.text();
+        emit readFailed(QStringLiteral("读取数据失败！列表只读出了 %1 行（共 %2 行），其余的行没有读出。\n%3")
+                            .arg(m_rows.size())
+                            .arg(m_total)
+                            .arg(e.text()));
         return;
     }
     m_exhausted = page.size() < m_pageSize;

@@ -73,6 +73,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
+    // The reason a page read failed: the list stopped short of its end until it is loaded again.
+    QString readFailure() const { return m_failure; }
+
+signals:
+    // A page a view asked for could not be read; `text` says that the list stopped short.
+    void readFailed(const QString &text);
 
 private:
     // The page after the rows read; the first also names the fields.
@@ -89,5 +95,6 @@ private:
     int m_pageSize = 500;
     int m_total = 0;
     bool m_exhausted = true;
+    QString m_failure;
     QVector<QVector<QVariant>> m_rows;
 };

@@ -20,11 +20,13 @@ constexpr int MostConnections = 8;
 // How long the write reservation is waited for before the parts read on one connection instead.
 constexpr int ReservationWaitMs = 500;
 
+// As the statements of Database say it: busy, full or read-only in our words.
 [[noreturn]] void fail(sqlite3 *handle, int code)
 {
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw DbError(Database::busyText());
-    throw DbError(handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("out of memory"));
+    if (!handle)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
+    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
+                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
 }
 
 void execute(sqlite3 *handle, const char *sql)

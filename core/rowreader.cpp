@@ -71,8 +71,9 @@ void RowReader::readThroughQuery(const Database &db, const QString &sql, const Q
         }
         row(cells.constData());
     }
+    // A connection lost or a time-out on the way is told as any statement's.
     if (q.lastError().isValid())
-        throw DbError(q.lastError().text());
+        db.fail(q.lastError());
     q.finish();
 }
 
@@ -86,11 +87,13 @@ sqlite3 *sqliteHandle(const Database &db)
     return *static_cast<sqlite3 *const *>(h.constData());
 }
 
+// As the statements of Database say it: busy, full or read-only in our words.
 [[noreturn]] void fail(sqlite3 *handle, int code)
 {
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw DbError(Database::busyText());
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (!handle)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
+    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
+                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
 }
 
 struct Finalize

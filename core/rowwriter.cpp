@@ -17,11 +17,13 @@ sqlite3 *sqliteHandle(const Database &db)
     return *static_cast<sqlite3 *const *>(h.constData());
 }
 
+// As the statements of Database say it: busy, full or read-only in our words.
 [[noreturn]] void fail(sqlite3 *handle, int code)
 {
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        throw DbError(Database::busyText());
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    if (!handle)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
+    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
+                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
 }
 
 } // namespace
@@ -111,8 +113,7 @@ void RowWriter::run()
         sqlite3_reset(m_statement.get());
         return;
     }
-    const QString why = rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? Database::busyText()
-                                                                 : QString::fromUtf8(sqlite3_errmsg(m_handle));
+    const QString why = QString::fromUtf8(sqlite3_errmsg(m_handle));
     sqlite3_reset(m_statement.get());
-    throw DbError(why);
+    Database::failSqlite(rc, why, QString::fromUtf8(sqlite3_db_filename(m_handle, "main")));
 }

@@ -1,5 +1,6 @@
 #include "core/serverclient.h"
 
+#include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -36,6 +37,8 @@ QString connectionString(const ServerAddress &server)
     // another desktop holds after 8 s, instead of hanging on it.
     add("connect_timeout", QStringLiteral("8"));
     add("options", QStringLiteral("-c lock_timeout=8000"));
+    // And a silent network (a cut cable) ends the run after the same time, not hours later.
+    parts << Database::linkOptions();
     return parts.join(QLatin1Char(' '));
 }
 
@@ -80,6 +83,13 @@ bool run(const QString &program, const QStringList &arguments, const ServerAddre
     const QString messages = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
         return fail(QStringLiteral("%1 意外中止。%2").arg(program, messages).trimmed());
+    // libpq's words for a server it cannot reach, as the programs' own connection says them.
+    if (process.exitCode() != 0 && server) {
+        if (const QString reason = Database::connectFailureText(messages); reason != messages) {
+            qWarning().noquote() << program << "could not reach the server:" << messages;
+            return fail(QStringLiteral("无法连接%1：%2\n").arg(server->describe(), reason) + Database::ServerSettingsHint);
+        }
+    }
     if (process.exitCode() != 0)
         return fail(messages.isEmpty() ? QStringLiteral("%1 失败（退出码 %2）。").arg(program).arg(process.exitCode())
                                        : messages);

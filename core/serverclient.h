@@ -13,12 +13,14 @@
 namespace ServerClient {
 
 // "host='..' port=.. dbname='..' user='..'" with the parts that are set, the same connect
-// time-out as the programs' own connection and the same lock wait; never the password.
+// time-out as the programs' own connection, the same lock wait and the same end of a silent
+// network (Database::linkOptions()); never the password.
 QString connectionString(const ServerAddress &server);
 
 // Runs `program` (looked up on PATH) with `arguments` and waits for it. With a server, its
 // connection string is added as --dbname and its password put in the environment. False with
-// the reason: a program that is missing, or what it wrote on its error output. `output` gets
+// the reason: a program that is missing, a server it could not reach (in Chinese, as the programs'
+// own connection says it), or what it wrote on its error output. `output` gets
 // what it wrote on its standard output.
 bool run(const QString &program, const QStringList &arguments, const ServerAddress *server, QByteArray *output,
          QString *error);

@@ -3,6 +3,9 @@
 #include "core/inifile.h"
 #include "core/paths.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace Settings {
 
 QList<Key> allKeys()
@@ -38,6 +41,22 @@ QString value(const Key &key, const QString &fallback)
     return IniFile::read(file(), QLatin1String(key.section), QLatin1String(key.name), fallback);
 }
 
+QString fileProblem()
+{
+    const QString path = file();
+    if (!QFileInfo::exists(path))
+        return {}; // a new installation: the defaults are meant
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("设置文件 %1 无法读取（%2），程序不能确定要使用的数据库。请检查该文件及其权限后再启动程序。")
+            .arg(path, f.errorString());
+    if (f.readAll().trimmed().isEmpty())
+        return QStringLiteral("设置文件 %1 是空的，其中的数据库位置等设置已丢失，程序不能确定要使用的数据库。"
+                              "请从备份恢复该文件（或删除它，启动后重新设置）后再启动程序。")
+            .arg(path);
+    return {};
+}
+
 bool isOn(const Key &key)
 {
     return value(key) == QLatin1String("T");
@@ -50,17 +69,17 @@ int intValue(const Key &key, int fallback)
     return ok ? n : fallback;
 }
 
-bool setValue(const Key &key, const QString &value)
+bool setValue(const Key &key, const QString &value, QString *error)
 {
-    return IniFile::write(file(), QLatin1String(key.section), QLatin1String(key.name), value);
+    return IniFile::write(file(), QLatin1String(key.section), QLatin1String(key.name), value, error);
 }
 
-bool setValues(const QList<QPair<Key, QString>> &values)
+bool setValues(const QList<QPair<Key, QString>> &values, QString *error)
 {
     IniFile ini(file());
     for (const auto &[key, value] : values)
         ini.setValue(QLatin1String(key.section), QLatin1String(key.name), value);
-    return ini.save();
+    return ini.save(error);
 }
 
 QString portDevice(const QString &portName)

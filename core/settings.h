@@ -97,6 +97,10 @@ QString portDevice(const QString &portName);
 QList<Key> allKeys();
 
 QString file(); // program folder + Default.ini
+// Why the settings file cannot be trusted, or empty: it is there but empty (a save on a full
+// disk by an older build) or cannot be read. Every key would then read as its default, and a
+// till whose file named the server would sell into the program folder's own database.
+QString fileProblem();
 
 bool contains(const Key &key);
 QString value(const Key &key);
@@ -104,10 +108,11 @@ QString value(const Key &key, const QString &fallback);
 // A switch is on only when the value is exactly "T".
 bool isOn(const Key &key);
 int intValue(const Key &key, int fallback);
-// Writes at once; false when the file could not be written.
-bool setValue(const Key &key, const QString &value);
+// Writes at once; false when the file could not be written (it stays as it was), with the
+// reason in `error`.
+bool setValue(const Key &key, const QString &value, QString *error = nullptr);
 // Writes several keys in one save of the file, so a failure leaves none of them written.
-bool setValues(const QList<QPair<Key, QString>> &values);
+bool setValues(const QList<QPair<Key, QString>> &values, QString *error = nullptr);
 inline QString flag(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
 
 } // namespace Settings

@@ -188,7 +188,9 @@ void TGGDC::copyFileToServer()
 
 void TGGDC::saveFolder()
 {
-    Settings::setValue(Settings::ExportFolder, m_folder->text());
+    QString error;
+    if (!Settings::setValue(Settings::ExportFolder, m_folder->text(), &error))
+        Messages::warning(error, QStringLiteral("提示："));
 }
 
 void TGGDC::done(int result)

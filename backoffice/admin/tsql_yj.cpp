@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/savefile.h"
 #include "core/ui/filedialogs.h"
 #include "rules/maintenance/sqlconsole.h"
 
@@ -116,8 +117,14 @@ void TSQL_YJ::saveFile()
         return; // the original only picks the file here; the next "保 存" writes it
     }
     QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_statement->toPlainText().toUtf8()) < 0 || !f.commit())
-        Messages::warning(f.errorString(), QStringLiteral("提示："));
+    QString error;
+    if (!f.open(QIODevice::WriteOnly)) {
+        Messages::warning(QStringLiteral("无法保存文件 %1：%2").arg(m_file, f.errorString()), QStringLiteral("提示："));
+        return;
+    }
+    f.write(m_statement->toPlainText().toUtf8());
+    if (!SaveFile::commit(f, &error))
+        Messages::warning(error, QStringLiteral("提示："));
 }
 
 void TSQL_YJ::clearFocusedBox()

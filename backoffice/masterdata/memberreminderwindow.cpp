@@ -60,6 +60,10 @@ MemberReminderWindow::MemberReminderWindow(TDM_CS &dm, const QString &caption, c
     for (const GridColumn &c : columns)
         m_fields << c.field;
     m_grid->setModel(m_list, columns);
+    // Said once the view has painted: the view's own fetch fails inside its paint.
+    connect(
+        m_list, &PagedTableList::readFailed, this, [](const QString &text) { Messages::error(text); },
+        Qt::QueuedConnection);
 
     connect(m_query, &QPushButton::clicked, this, &MemberReminderWindow::query);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::close);

@@ -7,6 +7,7 @@
 #include "core/gridmodel.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "core/ui/filedialogs.h"
 #include "core/ui/inputboxes.h"
@@ -294,7 +295,8 @@ void TDX_QF::birthdayFilterClicked()
         Messages::error(e.text());
     }
     applyFilter(m_filter->text());
-    SmsSending::saveBirthdayDays(m_days->text());
+    if (!SmsSending::saveBirthdayDays(m_days->text()))
+        Messages::warning(QStringLiteral("设置文件未能保存：%1").arg(Settings::file()));
 }
 
 QList<int> TDX_QF::visibleRowsLastFirst() const

@@ -1,6 +1,7 @@
 #include "backoffice/masterdata/tsrtx.h"
 
 #include "core/clock.h"
+#include "core/messages.h"
 #include "core/settings.h"
 
 #include <QLineEdit>
@@ -69,5 +70,7 @@ MemberReminders::Query TSRTX::condition(int days) const
 
 void TSRTX::daysChecked(const QString &text)
 {
-    Settings::setValue(Settings::BirthdayDaysAhead, text);
+    QString error;
+    if (!Settings::setValue(Settings::BirthdayDaysAhead, text, &error))
+        Messages::warning(error);
 }

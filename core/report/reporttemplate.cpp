@@ -1,6 +1,7 @@
 #include "core/report/reporttemplate.h"
 
 #include "core/paths.h"
+#include "core/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -411,11 +412,12 @@ bool ReportTemplate::load(const QString &path, ReportTemplate *out, QString *err
 bool ReportTemplate::save(const QString &path, QString *error) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson()) < 0 || !file.commit()) {
-        *error = file.errorString();
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("无法保存文件 %1：%2").arg(path, file.errorString());
         return false;
     }
-    return true;
+    file.write(toJson());
+    return SaveFile::commit(file, error);
 }
 
 } // namespace Report

@@ -426,7 +426,8 @@ bool DocumentRecord::save()
         m_savedLines.reset();
         if (m_number != drawn)
             renumber(drawn);
-        Messages::information(QStringLiteral("保存失败！") + e.text(), Caption);
+        // A commit whose outcome the server could not be asked about is no failure to report.
+        Messages::information((e.outcomeUnknown() ? QString() : QStringLiteral("保存失败！")) + e.text(), Caption);
         return false;
     }
     if (m_number != drawn)
@@ -494,7 +495,8 @@ bool DocumentRecord::setApproved(bool approve)
     } catch (const DbError &e) {
         m_storedHeader = QSqlRecord();
         m_savedLines.reset();
-        Messages::warning(operation + QStringLiteral("失败！") + e.text(), m_kind.approvalCaption);
+        Messages::warning((e.outcomeUnknown() ? QString() : operation + QStringLiteral("失败！")) + e.text(),
+                          m_kind.approvalCaption);
         return false;
     }
     if (!refusal.isEmpty()) {

@@ -665,10 +665,13 @@ void MasterTable::writeRow(const Row &row, Statements &cache)
         values.append(row.values.at(c));
     }
     values.append(row.key);
-    runCached(m_db, cache,
-              QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField),
-              values)
-        .finish();
+    QSqlQuery &update = runCached(
+        m_db, cache,
+        QStringLiteral("update %1 set %2 where %3=?").arg(m_def.table, sets.join(QStringLiteral(", ")), m_def.keyField), values);
+    const int updated = update.numRowsAffected();
+    update.finish();
+    if (updated == 0)
+        throw RowGone(QStringLiteral("编码为“%1”的记录已被其他用户删除，修改未能保存！").arg(row.key.toString()));
 }
 
 void MasterTable::markWritten(int row, Statements &cache)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database.h"
 #include "core/gridmodel.h"
 
 #include <QAbstractTableModel>
@@ -23,11 +24,20 @@ class TDM_CS;
 //
 // Only what the user changed is written: an UPDATE sets the changed columns alone and finds the
 // row by the code it had when it was read, so figures that other windows post meanwhile (a
-// supplier's LJJE and ZHQK) are never written back with the values read at opening.
+// supplier's LJJE and ZHQK) are never written back with the values read at opening. A row
+// another desktop deleted meanwhile fails the save (RowGone) instead of changing nothing.
 class MasterTable : public QAbstractTableModel, public QuickFilterSource
 {
     Q_OBJECT
 public:
+    // A changed row that is no longer stored: another desktop deleted it. Nothing of the save
+    // is written.
+    class RowGone : public DbError
+    {
+    public:
+        using DbError::DbError;
+    };
+
     enum class Mode { Cached, Direct };
     // Statements prepared for the rows of one write, by their text.
     using Statements = QHash<QString, QSqlQuery>;

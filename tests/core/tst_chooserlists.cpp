@@ -6,8 +6,10 @@
 #include "core/settings.h"
 #include "tests/support/choosertesting.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace ChooserFixture;
@@ -531,6 +533,61 @@ private slots:
         list.setFilterText(QString());
         QCOMPARE(list.count(), 2500);
         QCOMPARE(list.value(2499, QStringLiteral("BM")).toString(), QStringLiteral("M02499"));
+    }
+
+    // A page that cannot be read (the server restarted), while idle or as the view scrolls:
+    // the list stays incomplete where it stopped and says so once, no view keeps asking, and a
+    // pick or the whole list's reading reads on, finding the members past that point.
+    void failedPageLeavesTheListIncomplete_data()
+    {
+        QTest::addColumn<bool>("whileIdle");
+        QTest::newRow("while idle") << true;
+        QTest::newRow("as the view scrolls") << false;
+    }
+    void failedPageLeavesTheListIncomplete()
+    {
+        QFETCH(bool, whileIdle);
+        TestHome home;
+        Database &db = home.dm().db();
+        db.execute(QStringLiteral("delete from BM_KH"));
+        QVector<QVariantList> members;
+        for (int i = 0; i < 2500; ++i)
+            members.append({QStringLiteral("M%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("会员%1").arg(i),
+                            i == 2345 ? QStringLiteral("ZXY") : QStringLiteral("HY")});
+        db.insertRows(QStringLiteral("BM_KH"), {QStringLiteral("BM"), QStringLiteral("MC"), QStringLiteral("JP")}, members);
+        CustomerChooserList list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy failed(&list, &ChooserList::readFailed);
+        list.reload(db);
+        const int first = list.count();
+        {
+            TestFaults::FailedReads away(QStringLiteral("BM_KH"), QStringLiteral("与数据库服务器的连接已中断"));
+            if (whileIdle) {
+                QTRY_COMPARE(failed.size(), 1);
+            } else {
+                list.stopReadingWhenIdle();
+                QVERIFY(list.canFetchMore({}));
+                list.fetchMore({});
+                QCOMPARE(failed.size(), 1);
+            }
+            QCOMPARE(list.count(), first);
+            QVERIFY(!list.isComplete());
+            QVERIFY(!list.canFetchMore({}));
+            const QString text = failed.first().first().toString();
+            QVERIFY2(text.contains(QString::number(first)) && text.contains(QStringLiteral("与数据库服务器的连接已中断")),
+                     qPrintable(text));
+            QTest::qWait(20);
+            QCOMPARE(failed.size(), 1);
+            list.setFilterText(QStringLiteral("zx"));
+            QCOMPARE(list.count(), 0);
+            QVERIFY_THROWS_EXCEPTION(DbError, list.readRest());
+            QVERIFY(!list.isComplete());
+        }
+        list.readRest();
+        QVERIFY(list.isComplete());
+        QCOMPARE(column(list, QStringLiteral("BM")), QStringList{QStringLiteral("M02345")});
+        list.setFilterText(QString());
+        QCOMPARE(list.count(), 2500);
     }
 
     // The quick stock chooser reads its rows as the view scrolls, by code and batch, and stops

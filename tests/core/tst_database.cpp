@@ -15,6 +15,8 @@
 
 #include <optional>
 
+#include <sys/mount.h>
+
 namespace {
 
 // The items' codes in code order, joined by commas.
@@ -25,6 +27,35 @@ QString codes(const Database &db)
         out << r.value(0).toString();
     return out.join(QLatin1Char(','));
 }
+
+// A small filesystem of the test's own (tmpfs, which root may mount), for a disk that fills up
+// or is read-only.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        m_mounted = m_dir.isValid()
+                    && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                               QByteArray("size=" + QByteArray::number(bytes)).constData())
+                           == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
 
 } // namespace
 
@@ -385,8 +416,12 @@ private slots:
         }
         QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
         // The file's readers and its writer share it through the WAL journal.
-        if (!other.isServer())
+        // Each commit is on the disk before it is reported (FULL, 2), so a power cut keeps it.
+        if (!other.isServer()) {
             QCOMPARE(other.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            QCOMPARE(other.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+            QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        }
     }
 
     // The server ended the session (restarted, or its administrator ended it) while the program
@@ -394,18 +429,25 @@ private slots:
     // session settings and program name; a write outside a transaction, or anything inside one,
     // fails with the guidance instead of the server's text, its transaction rolled back, and the
     // next statement goes on.
+    // The server also ends a session left idle past its limit (idle_session_timeout, set by a
+    // shop's administrator; idle_in_transaction_session_timeout inside a transaction).
     void sessionEndedByTheServer_data()
     {
         QTest::addColumn<QString>("where");
-        QTest::newRow("idle, then a read") << "read";
-        QTest::newRow("idle, then a write") << "write";
-        QTest::newRow("inside a transaction") << "transaction";
+        QTest::addColumn<bool>("idleLimit");
+        QTest::newRow("idle, then a read") << "read" << false;
+        QTest::newRow("idle, then a write") << "write" << false;
+        QTest::newRow("inside a transaction") << "transaction" << false;
+        QTest::newRow("idle past the server's limit, then a read") << "read" << true;
+        QTest::newRow("idle past the server's limit, then a write") << "write" << true;
+        QTest::newRow("inside a transaction idle past the server's limit") << "transaction" << true;
     }
     void sessionEndedByTheServer()
     {
         if (!TestHome::onServer())
             QSKIP("a file has no session to lose; runs as tst_database_pg");
         QFETCH(QString, where);
+        QFETCH(bool, idleLimit);
         TestHome home;
         Database::setProgramName(QStringLiteral("Talvoro_POS"));
         Database db(QStringLiteral("restarted"));
@@ -423,7 +465,12 @@ private slots:
             tx.emplace(db);
             db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'lost')"));
         }
-        QVERIFY(admin.scalar(end, {pid}).toBool());
+        if (!idleLimit)
+            QVERIFY(admin.scalar(end, {pid}).toBool());
+        else if (tx)
+            db.execute(QStringLiteral("set idle_in_transaction_session_timeout = 100"));
+        else
+            db.execute(QStringLiteral("set idle_session_timeout = 100"));
         QVERIFY(QTest::qWaitFor([&] { return !admin.exists(QStringLiteral("select 1 from pg_stat_activity where pid = ?"), {pid}); }));
 
         if (where == QLatin1String("read")) {
@@ -460,6 +507,144 @@ private slots:
         QCOMPARE(admin.scalar(QStringLiteral("select application_name from pg_stat_activity where pid = ?"), {again}).toString(),
                  QStringLiteral("Talvoro_POS"));
         QCOMPARE(db.scalar(QStringLiteral("show lock_timeout")).toString(), QStringLiteral("8s"));
+        QCOMPARE(db.scalar(QStringLiteral("show idle_in_transaction_session_timeout")).toString(), QStringLiteral("20s"));
+        QCOMPARE(db.scalar(QStringLiteral("show idle_session_timeout")).toString(), QStringLiteral("0"));
+    }
+
+    // A full disk, a file at its size limit and a read-only file are told in Chinese with what
+    // to do (the database's own words go to the log), and the transaction leaves nothing behind.
+    void fullOrReadOnlyFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("disk full") << "disk";
+        QTest::newRow("file at its page limit") << "pages";
+        QTest::newRow("read-only filesystem") << "readonly";
+    }
+    void fullOrReadOnlyFile()
+    {
+        if (TestHome::onServer())
+            QSKIP("the file's own failures; the server's are in serverRefusals");
+        QFETCH(QString, how);
+        TestHome home;
+        std::optional<SmallDisk> disk;
+        QString path = home.databasePath();
+        if (how != QLatin1String("pages")) {
+            disk.emplace(QFileInfo(path).size() + 1024 * 1024);
+            if (!disk->isMounted())
+                QSKIP("no small filesystem of the test's own: mounting a tmpfs needs root's rights");
+            QVERIFY(QFile::copy(path, disk->file(QStringLiteral("data.mdb"))));
+            path = disk->file(QStringLiteral("data.mdb"));
+        }
+        Database db(QStringLiteral("small"));
+        QVERIFY(db.open(path));
+        if (how == QLatin1String("readonly")) {
+            db.close();
+            QVERIFY(disk->makeReadOnly());
+            QString error;
+            QVERIFY(!db.open(path, &error));
+            QCOMPARE(error, QStringLiteral("数据库文件只能读取，不能写入，操作没有完成：请检查数据库文件和它所在的文件夹是否允许写入，"
+                                           "所在的磁盘是否只读（%1）。")
+                                .arg(path));
+            return;
+        }
+        if (how == QLatin1String("pages")) {
+            db.execute(QStringLiteral("PRAGMA max_page_count = %1").arg(db.scalar(QStringLiteral("PRAGMA page_count")).toInt()));
+        } else {
+            // Leave the database less room than the transaction needs.
+            QFile filler(disk->file(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const qint64 room = QStorageInfo(disk->file(QString())).bytesAvailable() - 96 * 1024;
+            QVERIFY(filler.write(QByteArray(room, 'x')) == room);
+            filler.close();
+        }
+        const QString full = QStringLiteral("磁盘空间已满，操作没有完成：请删除不用的文件，腾出磁盘空间后再试。");
+        try {
+            Transaction tx(db);
+            for (int i = 0; i < 60; ++i)
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC) values (?, ?)"), {i, QString(4000, QLatin1Char('m'))});
+            tx.commit();
+            QFAIL("the write on a full disk succeeded");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), full);
+            QVERIFY(!e.connectionLost());
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(codes(db), QString());
+        // Room again: the next write goes through and the file is whole.
+        if (disk)
+            QVERIFY(QFile::remove(disk->file(QStringLiteral("filler"))));
+        else
+            db.execute(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        Transaction tx(db);
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+        tx.commit();
+        QCOMPARE(codes(db), QStringLiteral("1"));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // What the server refuses is told in Chinese: a statement time-out that ended a wait for
+    // the writers' lock is a busy database, any other its own reason; a read-only server too.
+    void serverRefusals_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("time-out waiting for the writers' lock") << "lock";
+        QTest::newRow("time-out of a long statement") << "long";
+        QTest::newRow("read-only server") << "readonly";
+    }
+    void serverRefusals()
+    {
+        if (!TestHome::onServer())
+            QSKIP("a server's refusals; runs as tst_database_pg");
+        QFETCH(QString, how);
+        TestHome home;
+        Database db(QStringLiteral("refused"));
+        QVERIFY(home.openDatabase(db));
+        Database other(QStringLiteral("other"));
+        QVERIFY(home.openDatabase(other));
+        std::optional<Transaction> holder;
+        QString expected;
+        if (how == QLatin1String("lock")) {
+            holder.emplace(other);
+            db.execute(QStringLiteral("set statement_timeout = 200"));
+            expected = Database::busyText();
+        } else if (how == QLatin1String("long")) {
+            db.execute(QStringLiteral("set statement_timeout = 100"));
+            expected = QStringLiteral("%1 取消了本次操作（执行超过了服务器的时限，或被管理员取消），操作没有完成：请稍后再试；"
+                                      "一再出现时请让管理员检查服务器的语句时限（statement_timeout）。")
+                           .arg(db.location());
+        } else {
+            db.execute(QStringLiteral("set default_transaction_read_only = on"));
+            expected = QStringLiteral("%1 现在只能读取，不能写入，操作没有完成：请让管理员检查服务器（只读的备用服务器，或设置了只读）。")
+                           .arg(db.location());
+        }
+        try {
+            Transaction tx(db);
+            if (how == QLatin1String("long"))
+                db.scalar(QStringLiteral("select pg_sleep(5)"));
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('1', 'a')"));
+            tx.commit();
+            QFAIL("the server took the write");
+        } catch (const DbError &e) {
+            QCOMPARE(e.text(), expected);
+        }
+        holder.reset();
+        QCOMPARE(codes(other), QString());
+    }
+
+    // libpq's own words for a server that is not there ("Is the server running…") become the
+    // reason in Chinese.
+    void serverThatDoesNotAnswer()
+    {
+        QTemporaryDir nowhere;
+        ServerAddress address;
+        address.host = nowhere.path();
+        address.port = 5999;
+        address.dbname = QStringLiteral("talvoro");
+        Database db(QStringLiteral("nowhere"));
+        QString error;
+        QVERIFY(!db.openServer(address, &error));
+        QCOMPARE(error, QStringLiteral("无法连接%1：服务器没有在这个地址和端口上接受连接（服务器没有启动，或不允许从网络连接）")
+                            .arg(address.describe()));
     }
 
     void refusesFilesThatAreNotOurs()
@@ -631,8 +816,9 @@ private slots:
         QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(path));
         QVERIFY(!home.dm().db().isOpen());
         QVERIFY(contents(path) == before);
+        // No journal: only the lock file every program takes its share of (FileUse).
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("data.mdb*")}, QDir::Files),
-                 QStringList{QStringLiteral("data.mdb")});
+                 (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-lock")}));
     }
 
 private:

@@ -98,6 +98,43 @@ private slots:
         QVERIFY(!error.contains(QStringLiteral("s3cret-pw")));
     }
 
+    // A settings file that is there but empty (written on a full disk) or cannot be read: the
+    // program says so and opens nothing, rather than the program folder's own database in place
+    // of the one the lost settings named. A missing file is a new installation's.
+    void lostSettingsAreReported_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("是空的");
+        QTest::newRow("blank lines") << QByteArray("\r\n  \r\n") << QStringLiteral("是空的");
+        QTest::newRow("unreadable") << QByteArray("folder") << QStringLiteral("无法读取");
+    }
+    void lostSettingsAreReported()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        TestHome home;
+        if (content == "folder") {
+            QVERIFY(QDir().mkpath(Settings::file()));
+        } else {
+            QFile file(Settings::file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        TDM_CS dm;
+        QString error;
+        QVERIFY(!dm.openMainDatabase(&error));
+        QVERIFY(!dm.db().isOpen());
+        QVERIFY2(error.contains(Settings::file()) && error.contains(expected), qPrintable(error));
+        QVERIFY(!Settings::fileProblem().isEmpty());
+        if (content == "folder")
+            QDir(Settings::file()).removeRecursively();
+        else
+            QFile::remove(Settings::file());
+        QVERIFY(Settings::fileProblem().isEmpty());
+        QVERIFY2(dm.openMainDatabase(&error), qPrintable(error));
+    }
+
     // An empty file or an SQLite file of somebody else's is refused before any login reads it.
     void filesThatAreNotOurDatabasesAreRefused_data()
     {

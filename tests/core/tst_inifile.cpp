@@ -1,13 +1,18 @@
 #include "core/gbk.h"
 #include "core/inifile.h"
+#include "core/paths.h"
+#include "core/report/reporttemplate.h"
 #include "core/settings.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -109,6 +114,67 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("Default.ini"));
         QVERIFY(IniFile::write(path, QStringLiteral("a"), QStringLiteral("b"), QString(3000, QLatin1Char('x'))));
         QCOMPARE(IniFile::read(path, QStringLiteral("a"), QStringLiteral("b")).size(), 2047);
+    }
+
+    // A full disk: the save fails and says why, the settings file stays byte for byte as it was
+    // and nothing is left beside it. On a real small filesystem (root only) and with the file
+    // size limit, which fails the same writes for anybody.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("realFilesystem");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("small filesystem") << true;
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, realFilesystem);
+        QTemporaryDir dir;
+        std::unique_ptr<TestFaults::SmallFilesystem> small;
+        if (realFilesystem) {
+            small = std::make_unique<TestFaults::SmallFilesystem>(dir.path(), 64 * 1024);
+            if (!small->isMounted())
+                QSKIP(qPrintable(small->reason()));
+        }
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        const QByteArray before = "[pg]\r\nhost=192.168.1.10\r\ndbname=talvoro\r\n[dl]\r\nuser=sa\r\n";
+        writeFile(path, before);
+        QString error;
+        bool saved = true;
+        if (small) {
+            small->fill();
+            Paths::setProgramFolder(dir.path());
+            const auto back = qScopeGuard([] { Paths::setProgramFolder(QString()); });
+            saved = Settings::setValues({{Settings::LoginUser, QStringLiteral("853")}, {Settings::LoginCount, QStringLiteral("7")}},
+                                        &error);
+        } else {
+            TestFaults::FullDisk full(before.size() - 1);
+            saved = IniFile::write(path, QStringLiteral("dl"), QStringLiteral("user"), QStringLiteral("853"), &error);
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.contains(path), qPrintable(error));
+        QCOMPARE(readFile(path), before);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("Default.ini")});
+    }
+
+    // A print format on a full disk: the same.
+    void fullDiskKeepsTheOldTemplate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("XSD.json"));
+        Report::ReportTemplate layout;
+        QString error;
+        QVERIFY2(layout.save(path, &error), qPrintable(error));
+        const QByteArray before = readFile(path);
+        layout.bands.append(Report::Band{});
+        {
+            TestFaults::FullDisk full(8);
+            QVERIFY(!layout.save(path, &error));
+        }
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("XSD.json")});
     }
 
     void unwritableFileFails()

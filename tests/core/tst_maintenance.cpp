@@ -1,4 +1,5 @@
 #include "core/clock.h"
+#include "core/fileuse.h"
 #include "core/maintenance.h"
 #include "core/serverclient.h"
 #include "core/settings.h"
@@ -10,10 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -66,6 +72,45 @@ void addItems(TDM_CS &dm, int from, int n, int textSize = 8)
 int items(TDM_CS &dm)
 {
     return dm.db().scalar(QStringLiteral("select count(*) from BM_XM")).toInt();
+}
+
+// Another program in a process of its own, as a till is: opens the home's database for each of
+// `count` writes, commits one row "T<n>" and closes it again, and writes n on its output once
+// the commit has succeeded. A refused open or write is tried again, as a cashier would.
+int runWriter(const QStringList &args)
+{
+    const QString home = args.value(0);
+    const int writes = args.value(1).toInt();
+    QDeadlineTimer deadline(60000);
+    for (int n = 0; n < writes && !deadline.hasExpired();) {
+        Database db(QStringLiteral("writer"));
+        if (TestHome::openDatabaseAt(home, db)) {
+            try {
+                Transaction t(db);
+                db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values (?, 'sale', 1)"),
+                           {QStringLiteral("T%1").arg(n)});
+                t.commit();
+                std::printf("%d\n", n);
+                std::fflush(stdout);
+                ++n;
+            } catch (const DbError &) {
+            }
+        }
+        db.close();
+        QThread::msleep(20);
+    }
+    return 0;
+}
+
+// The writes the writer reported committed, in order.
+QStringList committed(QProcess &writer)
+{
+    QStringList codes;
+    for (const QByteArray &line : writer.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            codes << QStringLiteral("T") + QString::fromLatin1(line.trimmed());
+    }
+    return codes;
 }
 
 } // namespace
@@ -376,6 +421,28 @@ private slots:
                  qPrintable(text));
     }
 
+    // The client programs give up on a silent network as soon as the programs do, and a server
+    // that is not there is told as the programs tell it, in Chinese.
+    void clientProgramsOnAnUnreachableServer()
+    {
+        const QString text = ServerClient::connectionString(ServerAddress());
+        for (const QString &option : Database::linkOptions())
+            QVERIFY2(text.contains(QLatin1Char(' ') + option), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("tcp_user_timeout=%1").arg(Database::deadLinkMs())), qPrintable(text));
+        if (QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+            QSKIP("pg_dump is not installed");
+        QTemporaryDir nowhere;
+        ServerAddress address;
+        address.host = nowhere.path();
+        address.port = 5999;
+        address.dbname = QStringLiteral("talvoro");
+        QString error;
+        QVERIFY(!ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &address, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("无法连接%1：服务器没有在这个地址和端口上接受连接（服务器没有启动，或不允许从网络连接）\n")
+                                .arg(address.describe())
+                            + Database::ServerSettingsHint);
+    }
+
     // A shop's file replaces the server's data; the file itself stays as it was.
     void copyFileToServer()
     {
@@ -601,6 +668,97 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/temp.mdb"))));
     }
 
+    // A till writes in a process of its own, opening the file for each sale, while the back office
+    // compacts or restores again and again. The file is held against it for the whole run: each
+    // write it was told succeeded is in the file afterwards (after a restore: each one made after
+    // the last restore, so the rows kept are the last ones written), and the file opens cleanly.
+    void replacingRacesNoWriter_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("compact") << false;
+        QTest::newRow("restore") << true;
+    }
+    void replacingRacesNoWriter()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        QFETCH(bool, restore);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 2);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+
+        QProcess writer;
+        writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), home.path(), QStringLiteral("40")});
+        QVERIFY(writer.waitForStarted());
+        const auto stop = qScopeGuard([&writer] {
+            writer.kill();
+            writer.waitForFinished(5000);
+        });
+        int done = 0;
+        int refused = 0;
+        do {
+            QString error;
+            if (restore ? m.restoreFrom(backup, &error) : m.compact(&error)) {
+                ++done;
+                QThread::msleep(30); // the till's turn
+            } else if (error == Database::busyText())
+                ++refused;
+            else
+                QFAIL(qPrintable(error));
+        } while (!writer.waitForFinished(5));
+        QCOMPARE(writer.exitCode(), 0);
+        QVERIFY2(done > 0, "no run found the file free");
+        const QStringList written = committed(writer);
+        QCOMPARE(written.size(), 40);
+
+        // What a program starting now finds.
+        dm.db().close();
+        for (const char *journal : {"-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(home.databasePath() + QLatin1String(journal)));
+        QString error;
+        QVERIFY2(dm.openMainDatabase(&error), qPrintable(error));
+        QCOMPARE(dm.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QStringList kept;
+        for (const QSqlRecord &r : dm.db().rows(QStringLiteral("select BM from BM_XM where BM like 'T%' order by rowid")))
+            kept << r.value(0).toString();
+        if (restore)
+            QCOMPARE(kept, written.mid(written.size() - kept.size()));
+        else
+            QCOMPARE(kept, written);
+        QVERIFY(dm.db().exists(QStringLiteral("select 1 from BM_XM where BM = 'X1'")));
+        qInfo("%d runs, %d refused while the till had the file open", done, refused);
+    }
+
+    // Nothing opens the file while a restore or compact holds it: another program waits for it;
+    // the thread that holds it opens it.
+    void heldFileIsRefused()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        TestHome home;
+        home.dm().db().close();
+        QString error;
+        std::unique_ptr<FileUse> alone = FileUse::takeAlone(home.databasePath(), &error);
+        QVERIFY2(alone, qPrintable(error));
+        QVERIFY(!FileUse::takeAlone(home.databasePath(), &error));
+        QCOMPARE(error, Database::busyText());
+        Database own(QStringLiteral("holder"));
+        QVERIFY2(own.open(home.databasePath(), &error), qPrintable(error));
+        own.close();
+
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), home.path(), QStringLiteral("1")});
+        QVERIFY(other.waitForStarted());
+        QThread::msleep(500);
+        QCOMPARE(other.state(), QProcess::Running); // waiting for the file
+        alone.reset();
+        QVERIFY(other.waitForFinished(20000));
+        QCOMPARE(committed(other), QStringList{QStringLiteral("T0")});
+    }
+
     void compactShrinksAndKeepsData()
     {
         if (TestHome::onServer())
@@ -655,5 +813,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMaintenance)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--writer"))
+        return runWriter(args.mid(2));
+    TestMaintenance test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_maintenance.moc"

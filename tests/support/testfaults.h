@@ -26,4 +26,39 @@ public:
     FailedReads &operator=(const FailedReads &) = delete;
 };
 
+// Makes the disk full for this process's files while it lives: a write that would make any file
+// longer than `bytes` fails as on a full disk (the file size limit, with its signal ignored).
+class FullDisk
+{
+public:
+    explicit FullDisk(qint64 bytes);
+    ~FullDisk();
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+private:
+    unsigned long long m_before = 0;
+};
+
+// A small filesystem of its own (tmpfs of `bytes`) mounted on `folder` while it lives, for a
+// disk that fills up for real. Mounting needs root: `isMounted()` is false otherwise, with the
+// reason in `reason()`.
+class SmallFilesystem
+{
+public:
+    SmallFilesystem(const QString &folder, qint64 bytes);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem &) = delete;
+    SmallFilesystem &operator=(const SmallFilesystem &) = delete;
+    bool isMounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    // Fills what is left with one file.
+    void fill();
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
 } // namespace TestFaults

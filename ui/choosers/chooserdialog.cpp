@@ -41,11 +41,16 @@ void ChooserDialog::setListModel(QAbstractItemModel *model, const QVector<GridCo
     if (QAbstractItemModel *old = m_grid->sourceModel()) {
         disconnect(old, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
         disconnect(old, &QAbstractItemModel::rowsInserted, this, &ChooserDialog::firstRowsArrived);
+        if (auto *list = qobject_cast<ChooserList *>(old))
+            disconnect(list, &ChooserList::readFailed, this, &ChooserDialog::listStoppedShort);
     }
     m_grid->setModel(model, columns);
     // After the grid has taken the reset in (connected later, so called later).
     connect(model, &QAbstractItemModel::modelReset, this, &ChooserDialog::makeFirstRowCurrent);
     connect(model, &QAbstractItemModel::rowsInserted, this, &ChooserDialog::firstRowsArrived);
+    // Said once the view has painted: a view's own fetch fails inside its paint.
+    if (auto *list = qobject_cast<ChooserList *>(model))
+        connect(list, &ChooserList::readFailed, this, &ChooserDialog::listStoppedShort, Qt::QueuedConnection);
     makeFirstRowCurrent();
 }
 
@@ -57,6 +62,12 @@ void ChooserDialog::setListColumns(const QVector<GridColumn> &columns)
         m_grid->setCurrentRow(row);
         m_grid->view()->selectRow(row);
     }
+}
+
+void ChooserDialog::listStoppedShort(const QString &text)
+{
+    if (isVisible())
+        Messages::error(text);
 }
 
 void ChooserDialog::makeFirstRowCurrent()

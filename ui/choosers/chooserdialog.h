@@ -51,6 +51,8 @@ protected:
 
 private:
     void makeFirstRowCurrent();
+    // A page read of the list failed: the cashier hears that the list stopped short.
+    void listStoppedShort(const QString &text);
     void firstRowsArrived(const QModelIndex &parent, int first);
 
     EnterKey m_enter;

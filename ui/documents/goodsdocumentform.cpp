@@ -180,11 +180,11 @@ void GoodsDocumentForm::runEntry(const QString &text, bool allowQuantity)
     case DocumentRecord::EntryOutcome::QuantitySet:
     case DocumentRecord::EntryOutcome::LineAdded:
         setCurrentLine(result.row);
-        m_entry->clear();
+        emptyEntry();
         m_entry->setFocus();
         break;
     case DocumentRecord::EntryOutcome::NotFound:
-        m_entry->clear();
+        emptyEntry();
         break;
     case DocumentRecord::EntryOutcome::Ignored:
         break;
@@ -238,8 +238,15 @@ void GoodsDocumentForm::postLine()
 
 void GoodsDocumentForm::resetQuickEntry()
 {
-    m_entry->clear();
+    emptyEntry();
     m_entry->setFocus();
+}
+
+void GoodsDocumentForm::emptyEntry()
+{
+    // setText, not clear(): clear() keeps every scan typed so far for undo, and a till that
+    // scans all day would grow by each of them.
+    m_entry->setText(QString());
 }
 
 bool GoodsDocumentForm::handlesEnter(QWidget *w) const

@@ -109,6 +109,8 @@ protected:
     // The goods entry over `text`; with `allowQuantity` false a number is not the current
     // line's quantity.
     void runEntry(const QString &text, bool allowQuantity);
+    // Empties the entry box and forgets what was typed into it.
+    void emptyEntry();
 
     void showRecord() override;
     bool handlesEnter(QWidget *w) const override;

@@ -123,7 +123,7 @@ LoginDialog::LoginDialog(TDM_CS &dm, const Program &program, QWidget *parent)
 
 bool LoginDialog::serverReached()
 {
-    if (m_dm.db().isOpen() || !TDM_CS::configuredServer().isSet())
+    if (m_dm.db().isOpen())
         return true;
     QString error;
     if (m_dm.openMainDatabase(&error))

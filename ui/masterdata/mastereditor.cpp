@@ -207,6 +207,9 @@ bool MasterEditor::saveQuietly()
     m_grid->commitEdit();
     try {
         m_table->save(m_editing.isValid() ? m_editing.row() : -1);
+    } catch (const MasterTable::RowGone &e) {
+        Messages::warning(e.text(), QStringLiteral("提示"));
+        return false;
     } catch (const DbError &) {
         Messages::warning(DuplicateCodeText, QStringLiteral("提示"));
         return false;

@@ -188,6 +188,32 @@ private slots:
         QVERIFY(t.isPending(row));
     }
 
+    // Goods another back office deleted while this one changed them: the save fails and says so,
+    // writes nothing (not the other goods changed with it either) and keeps the edits.
+    void changedGoodsDeletedElsewhere()
+    {
+        addGoods(db(), QStringLiteral("0101"), QStringLiteral("01"), QStringLiteral("甲"));
+        addGoods(db(), QStringLiteral("0102"), QStringLiteral("01"), QStringLiteral("乙"));
+        GoodsTable t(dm());
+        t.selectCategory(QStringLiteral("01"));
+        QCOMPARE(codes(t), (QStringList{QStringLiteral("0101"), QStringLiteral("0102")}));
+        QVERIFY(t.setValue(0, QStringLiteral("MC"), QStringLiteral("甲改")));
+        QVERIFY(t.setValue(1, QStringLiteral("MC"), QStringLiteral("乙改")));
+        Database other(QStringLiteral("other-back-office"));
+        QVERIFY(m_home->openDatabase(other));
+        other.execute(QStringLiteral("delete from BM_SP where BM='0102'"));
+        try {
+            t.save(1);
+            QFAIL("the save of goods deleted meanwhile went through");
+        } catch (const MasterTable::RowGone &e) {
+            QCOMPARE(e.text(), QStringLiteral("编码为“0102”的记录已被其他用户删除，修改未能保存！"));
+        }
+        QCOMPARE(db().scalar(QStringLiteral("select MC from BM_SP where BM='0101'")).toString(), QStringLiteral("甲"));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from BM_SP where BM='0102'")));
+        QVERIFY(t.isPending(1));
+        QCOMPARE(t.value(1, QStringLiteral("MC")).toString(), QStringLiteral("乙改"));
+    }
+
     // The goods library fills the empty name, model, unit and other attribute, and a retail
     // price that is empty or 0.
     void barcodeLibrary_data()

@@ -187,6 +187,11 @@ private slots:
         QCOMPARE(form.record().lines().count(), 2);
         QCOMPARE(form.grid()->footerSum(1), 4.0);
         QVERIFY(responder.messages().isEmpty());
+        // Nothing typed is kept for undo: a till scanning all day would grow by every scan.
+        QVERIFY(!form.quickEntryBox()->isUndoAvailable());
+        typeInto(form.quickEntryBox(), QStringLiteral("no such goods"));
+        QCOMPARE(form.quickEntryBox()->text(), QString());
+        QVERIFY(!form.quickEntryBox()->isUndoAvailable());
     }
 
     void newDocumentWithLinesAsksBeforeClosing()

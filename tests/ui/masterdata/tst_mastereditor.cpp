@@ -111,6 +111,24 @@ private slots:
         QCOMPARE(e->grid()->currentRow(), 1);
     }
 
+    // A row another back office deleted meanwhile: the save says so (not "保存成功！", nor a
+    // repeated code), and the edit stays to be dealt with.
+    void savingRowDeletedElsewhere()
+    {
+        ScriptedResponder responder;
+        std::unique_ptr<MasterEditor> e(suppliersEditor(m_home->dm()));
+        e->show();
+        typeIntoCell(*e, 1, QStringLiteral("MC"), QStringLiteral("丙供货商"));
+        Database other(QStringLiteral("other-back-office"));
+        QVERIFY(m_home->openDatabase(other));
+        other.execute(QStringLiteral("delete from BM_GHS where BM='G02'"));
+        e->action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("编码为“G02”的记录已被其他用户删除，修改未能保存！")});
+        QCOMPARE(responder.messages().first().icon, Messages::Icon::Warning);
+        QVERIFY(e->table().isChanged());
+        QVERIFY(!db().exists(QStringLiteral("select 1 from BM_GHS where BM='G02'")));
+    }
+
     // The letters the tool buttons show are Alt keys from anywhere in the editor.
     void altLettersRunTheButtons()
     {
