@@ -20,6 +20,8 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -463,6 +465,54 @@ void Database::close()
     m_engine = Engine::SQLite;
 }
 
+const QStringList &ServerAddress::connectionOptions()
+{
+    // Not application_name (each program names itself), client_encoding (always UTF-8) nor
+    // options (session settings the programs rely on).
+    static const QStringList list{
+        QStringLiteral("sslmode"), QStringLiteral("sslcert"), QStringLiteral("sslkey"), QStringLiteral("sslpassword"),
+        QStringLiteral("sslrootcert"), QStringLiteral("sslcrl"), QStringLiteral("sslcrldir"), QStringLiteral("sslsni"),
+        QStringLiteral("ssl_min_protocol_version"), QStringLiteral("ssl_max_protocol_version"),
+        QStringLiteral("channel_binding"), QStringLiteral("gssencmode"), QStringLiteral("krbsrvname"),
+        QStringLiteral("requirepeer"), QStringLiteral("target_session_attrs"), QStringLiteral("hostaddr"),
+        QStringLiteral("passfile"), QStringLiteral("connect_timeout"), QStringLiteral("keepalives"),
+        QStringLiteral("keepalives_idle"), QStringLiteral("keepalives_interval"), QStringLiteral("keepalives_count"),
+        QStringLiteral("tcp_user_timeout"),
+    };
+    return list;
+}
+
+void ServerAddress::set(const QString &key, const QString &value)
+{
+    const QString k = key.trimmed().toLower();
+    if (k == QLatin1String("service"))
+        service = value;
+    else if (k == QLatin1String("host"))
+        host = value;
+    else if (k == QLatin1String("port"))
+        port = value.toInt();
+    else if (k == QLatin1String("dbname"))
+        dbname = value;
+    else if (k == QLatin1String("user"))
+        user = value;
+    else if (k == QLatin1String("password"))
+        password = value;
+    else if (value.isEmpty())
+        return; // an option left empty takes libpq's default
+    else if (connectionOptions().contains(k))
+        options.append({k, value});
+    else
+        unknown << key.trimmed();
+}
+
+QString ServerAddress::refusal() const
+{
+    if (unknown.isEmpty())
+        return {};
+    return QStringLiteral("不认识的连接参数“%1”（可用的参数：host、port、dbname、user、password、service、%2）")
+        .arg(unknown.join(QStringLiteral("”“")), connectionOptions().join(QStringLiteral("、")));
+}
+
 QString ServerAddress::describe() const
 {
     if (!service.isEmpty())
@@ -500,6 +550,9 @@ bool Database::openServer(const ServerAddress &address, QString *error)
     };
     if (!address.isSet())
         return fail(QStringLiteral("未设置数据库名称"));
+    // An option left out would connect otherwise than asked (without encryption, say).
+    if (const QString refused = address.refusal(); !refused.isEmpty())
+        return fail(refused);
     QSqlDatabase db = connectionFor(m_name, QStringLiteral("QPSQL"));
     if (!db.isValid())
         return fail(QStringLiteral("缺少 PostgreSQL 数据库驱动"));
@@ -509,6 +562,14 @@ bool Database::openServer(const ServerAddress &address, QString *error)
         options << QStringLiteral("application_name=%1").arg(program);
     if (!address.service.isEmpty())
         options << QStringLiteral("service=%1").arg(address.service);
+    for (const auto &[key, value] : address.options) {
+        // The driver splits its options at semicolons.
+        if (value.contains(QLatin1Char(';')))
+            return fail(QStringLiteral("连接参数 %1 的值不能含有分号：%2").arg(key, value));
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        options << QStringLiteral("%1='%2'").arg(key, quoted);
+    }
     db.setConnectOptions(options.join(QLatin1Char(';')));
     db.setHostName(address.host);
     if (address.port > 0)
@@ -550,6 +611,19 @@ bool Database::openReadOnly(const QString &path, QString *error)
     return openFile(path, error, true);
 }
 
+void Database::keepFromOthers(const QString &path)
+{
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")}) {
+        const QByteArray name = QFile::encodeName(file);
+        struct stat st{};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
+            || privateMode(st.st_mode) == (st.st_mode & 07777))
+            continue;
+        if (::chmod(name.constData(), privateMode(st.st_mode)) != 0)
+            qWarning().noquote() << "cannot take the rights of others from" << file;
+    }
+}
+
 bool Database::openFile(const QString &path, QString *error, bool readOnly)
 {
     close();
@@ -580,6 +654,10 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
     m_fileUse = FileUse::share(path, LockWaitMs, &held);
     if (!m_fileUse)
         return fail(held);
+    // A file opened to be read is left as it is; the shop's own file loses other users' rights
+    // before SQLite makes its journals beside it.
+    if (!readOnly)
+        keepFromOthers(info.absoluteFilePath());
     QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs)
@@ -623,6 +701,7 @@ bool Database::create(const QString &path, QString *error)
         return false;
     }
     m_path = QFileInfo(path).absoluteFilePath();
+    keepFromOthers(m_path);
     try {
         configure();
     } catch (const DbError &e) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 class FileUse;
 
@@ -27,7 +28,21 @@ struct ServerAddress
     QString user;
     QString password;
 
+    // libpq's connection options besides the address, as written ("sslmode", "require"): only
+    // those of connectionOptions().
+    QList<std::pair<QString, QString>> options;
+    // The keys the address was given with that are neither its own nor connectionOptions():
+    // the connection is refused naming them, never made without them.
+    QStringList unknown;
+
     bool isSet() const { return !service.isEmpty() || !dbname.isEmpty(); }
+    // The libpq options passed on as they are (encryption, certificates, Kerberos, time-outs).
+    static const QStringList &connectionOptions();
+    // Adds `key` (case ignored) with `value`: to the address's own fields, to options, or to
+    // unknown.
+    void set(const QString &key, const QString &value);
+    // Why the address cannot be used as given (keys it does not know), or empty.
+    QString refusal() const;
     // "数据库服务器 dbname@host:port" for messages: never the password.
     QString describe() const;
 };
@@ -217,6 +232,14 @@ public:
     static void setStatementProbe(StatementProbe probe);
     // The probe's text for `sql`, or empty: for readers that step statements by themselves.
     static QString refusal(const QString &sql);
+
+    // A database file holds every employee's password and every member: it and its journals
+    // (-wal, -shm, -journal) keep no right for other users of the machine (owner and group keep
+    // theirs, as Default.ini). Only regular files this user owns are changed. Opening and
+    // creating a file do it; SQLite gives journals it creates the file's mode.
+    static void keepFromOthers(const QString &path);
+    // The mode a file that holds the shop's data is given: `mode` without other users' rights.
+    static unsigned privateMode(unsigned mode) { return mode & 0770; }
 
     // Text of a busy database, for the user.
     static QString busyText();

@@ -53,16 +53,20 @@ ServerAddress TDM_CS::configuredServer()
 
 ServerAddress TDM_CS::serverIn(const QString &settingsFile)
 {
-    auto read = [&](const Settings::Key &key) {
-        return IniFile::read(settingsFile, QLatin1String(key.section), QLatin1String(key.name), QString());
-    };
+    // Every key of [pg]: the address, libpq's options, and any other, which is refused when
+    // connecting rather than dropped.
+    const IniFile ini(settingsFile);
+    const QString section = QLatin1String(Settings::ServerHost.section);
     ServerAddress a;
-    a.service = read(Settings::ServerService).trimmed();
-    a.host = read(Settings::ServerHost).trimmed();
-    a.port = read(Settings::ServerPort).trimmed().toInt();
-    a.dbname = read(Settings::ServerDatabase).trimmed();
-    a.user = read(Settings::ServerUser).trimmed();
-    a.password = read(Settings::ServerPassword);
+    QStringList seen;
+    for (const QString &key : ini.keys(section)) {
+        // A key written twice counts once, with the first value, as reading one key gives it.
+        if (seen.contains(key.toLower()))
+            continue;
+        seen << key.toLower();
+        const QString value = ini.value(section, key);
+        a.set(key, key.compare(QLatin1String(Settings::ServerPassword.name), Qt::CaseInsensitive) == 0 ? value : value.trimmed());
+    }
     return a;
 }
 

@@ -136,6 +136,22 @@ int IniFile::findKey(int sectionLine, const QString &key) const
     return -1;
 }
 
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    for (int s = 0; s < m_lines.size(); ++s) {
+        QString name;
+        if (!isSectionLine(m_lines.at(s), &name) || name.compare(section, Qt::CaseInsensitive) != 0)
+            continue;
+        for (int i = s + 1; i < sectionEnd(s); ++i) {
+            QString k;
+            if (splitKeyLine(m_lines.at(i), &k, nullptr))
+                out << k;
+        }
+    }
+    return out;
+}
+
 bool IniFile::contains(const QString &section, const QString &key) const
 {
     const int s = findSection(section);

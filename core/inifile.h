@@ -20,6 +20,8 @@ public:
     // The stored value (at most 2047 characters), or `fallback` when the key is missing.
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
     void setValue(const QString &section, const QString &key, const QString &value);
+    // The keys of a section as written, in file order (every occurrence of the section).
+    QStringList keys(const QString &section) const;
     void remove(const QString &section, const QString &key);
 
     const QString &path() const { return m_path; }

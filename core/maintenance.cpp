@@ -59,13 +59,18 @@ void syncFolder(const QString &folder)
 }
 
 // Puts `from` in the place of `to` in one step: a reader sees the old file or the new one. The
-// new file keeps the mode of the one it replaces, so a database the shop opened up for another
-// account stays open to it (a scratch file starts as 0600).
+// new file keeps the mode of the file it replaces, so a database the shop opened up for another
+// account of its group stays open to it, but never a right of other users: it holds passwords
+// and members. A symbolic link at `to` is replaced itself, never followed (nor its target's mode
+// taken).
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
-    struct stat old;
-    if (::stat(QFile::encodeName(to).constData(), &old) == 0
-        && ::chmod(QFile::encodeName(from).constData(), old.st_mode & 07777) != 0) {
+    struct stat old{};
+    struct stat made{};
+    const bool replacesFile = ::lstat(QFile::encodeName(to).constData(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool known = replacesFile || ::stat(QFile::encodeName(from).constData(), &made) == 0;
+    if (known
+        && ::chmod(QFile::encodeName(from).constData(), Database::privateMode(replacesFile ? old.st_mode : made.st_mode)) != 0) {
         if (error)
             *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
         return false;
@@ -402,8 +407,10 @@ bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
     bool ok = QFile::copy(backupFile, scratch);
     if (!ok && error)
         *error = QStringLiteral("无法复制文件：%1").arg(backupFile);
+    // The copy takes the backup's mode; it holds the shop's data, so no right for others.
     if (ok)
-        QFile::setPermissions(scratch, QFile::permissions(scratch) | QFileDevice::WriteOwner);
+        QFile::setPermissions(scratch, (QFile::permissions(scratch) | QFileDevice::WriteOwner)
+                                           & ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     ok = ok && checkDatabase(scratch, error);
     if (ok) {
         // The file is ours alone from before its journal is folded in until the copy has its

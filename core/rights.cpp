@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/mainmenu.h"
 
 #include <QSqlRecord>
 
@@ -16,6 +17,16 @@ EmployeeRights fromRecord(const QSqlRecord &r)
         e.menus[n] = r.value(QStringLiteral("QX%1").arg(n + 1)).toString();
     e.other = r.value(QStringLiteral("QXQT")).toString();
     return e;
+}
+
+// The menu rule: the administrator sees every item, a user without a row none.
+bool itemAllowed(const QString &userCode, const std::optional<EmployeeRights> &row, int menu, int index)
+{
+    if (userCode == Rights::AdministratorCode)
+        return true;
+    if (!row || menu < 1 || menu > 4)
+        return false;
+    return Rights::columnAllows(row->menus[menu - 1], Rights::menuToken(menu, index));
 }
 
 // The row read by the last MenuRights::load(), as the data module's rights query kept it open.
@@ -88,6 +99,17 @@ bool granted(TDM_CS &dm, int code, Copy copy)
     return false;
 }
 
+bool menuItemAllowed(TDM_CS &dm, const QString &id)
+{
+    const MainMenu::Item *item = MainMenu::find(id);
+    if (!item)
+        return false;
+    if (item->menu > MainMenu::GovernedMenuCount)
+        return true;
+    // Read apart from MenuRights::load(), whose row the other rights' tests may read.
+    return itemAllowed(dm.CurrentUserCode, RightsStore(dm.db()).load(dm.CurrentUserCode), item->menu, item->index);
+}
+
 } // namespace Rights
 
 MenuRights MenuRights::load(TDM_CS &dm)
@@ -109,11 +131,7 @@ const MenuRights &MenuRights::lastLoaded(TDM_CS &dm)
 
 bool MenuRights::allows(int menu, int index) const
 {
-    if (m_userCode == Rights::AdministratorCode)
-        return true;
-    if (!m_row || menu < 1 || menu > 4)
-        return false;
-    return Rights::columnAllows(m_row->menus[menu - 1], Rights::menuToken(menu, index));
+    return itemAllowed(m_userCode, m_row, menu, index);
 }
 
 RightsStore::RightsStore(Database &db)

@@ -58,6 +58,11 @@ enum class Copy {
 // (the Now and MenuRightsRow copies).
 bool granted(TDM_CS &dm, int code, Copy copy);
 
+// Whether the logged-in user may use the main-menu item with that component name, by the
+// employee row read now (a window reached by another door than the menu asks this). The help
+// menu is open to everyone; an unknown item to no one. Throws DbError.
+bool menuItemAllowed(TDM_CS &dm, const QString &id);
+
 } // namespace Rights
 
 // One employee's stored rights.

@@ -56,8 +56,11 @@ void followMdiTab(QWidget *form, bool &hooked)
 void showCostColumns(DataGrid *grid, const TDM_CS &dm)
 {
     const bool costs = Rights::textGrants(dm.CurrentUserRights, Rights::CostView);
-    for (const char *field : {"JJ", "ML"})
-        grid->setColumnVisible(grid->columnIndex(QLatin1String(field)), costs);
+    const QStringList fields{QStringLiteral("JJ"), QStringLiteral("ML")};
+    // Withheld: neither a saved layout nor "表栏" shows them to a user without the right.
+    grid->setWithheldFields(costs ? QStringList() : fields);
+    for (const QString &field : fields)
+        grid->setColumnVisible(grid->columnIndex(field), costs);
 }
 
 } // namespace SalesFormLayout

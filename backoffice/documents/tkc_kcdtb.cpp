@@ -138,11 +138,7 @@ void TKC_KCDTB::showEvent(QShowEvent *event)
         ReportWindow::fillArea(sub);
     // Rights by the employee's code as stored now; a hidden field stays out of the export too.
     try {
-        for (const QString &field : StockDetail::hiddenColumns(m_dm)) {
-            const int i = m_grid->columnIndex(field);
-            if (i >= 0)
-                m_grid->setFieldVisible(i, false);
-        }
+        m_grid->setWithheldFields(StockDetail::hiddenColumns(m_dm));
     } catch (const DbError &e) {
         Messages::error(e.text(), Caption);
     }

@@ -618,11 +618,44 @@ void DataGrid::setModel(QAbstractItemModel *source, const QVector<GridColumn> &c
 {
     m_model->setSourceModel(source);
     m_model->setColumns(columns);
+    if (!m_withheld.isEmpty()) {
+        hideWithheld();
+        relayout();
+    }
 }
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    if (!m_withheld.isEmpty()) {
+        hideWithheld();
+        relayout();
+    }
+}
+
+void DataGrid::setWithheldFields(const QStringList &fields)
+{
+    m_withheld.clear();
+    for (const QString &field : fields)
+        m_withheld << field.toLower();
+    hideWithheld();
+    relayout();
+}
+
+bool DataGrid::isWithheld(int i) const
+{
+    return i >= 0 && i < columnCount() && m_withheld.contains(column(i).field.toLower());
+}
+
+void DataGrid::hideWithheld()
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (isWithheld(i)) {
+            GridColumn &c = m_model->columnRef(i);
+            c.visible = false;
+            c.fieldVisible = false;
+        }
+    }
 }
 
 QAbstractItemModel *DataGrid::sourceModel() const { return m_model->sourceModel(); }
@@ -643,14 +676,14 @@ void DataGrid::setColumnWidth(int i, int width)
 
 void DataGrid::setColumnVisible(int i, bool visible)
 {
-    m_model->columnRef(i).visible = visible;
+    m_model->columnRef(i).visible = visible && !isWithheld(i);
     relayout();
 }
 
 void DataGrid::setFieldVisible(int i, bool visible)
 {
-    m_model->columnRef(i).fieldVisible = visible;
-    m_model->columnRef(i).visible = visible;
+    m_model->columnRef(i).fieldVisible = visible && !isWithheld(i);
+    m_model->columnRef(i).visible = visible && !isWithheld(i);
     relayout();
 }
 
@@ -877,6 +910,7 @@ void DataGrid::setColumnStates(const QVector<GridColumnState> &states, bool also
         if (alsoFields && m_datasetIsQuery)
             c.fieldVisible = states.at(i).visible;
     }
+    hideWithheld();
     relayout();
 }
 

@@ -96,6 +96,11 @@ public:
     void setColumnVisible(int i, bool visible);
     // Hides or shows the field itself: a hidden field is also left out of exports and prints.
     void setFieldVisible(int i, bool visible);
+    // The columns of these fields (case ignored) stay hidden, also from exports and prints,
+    // whatever a saved layout, the column settings "表栏" or a later call asks: what the
+    // user's rights keep from them (cost, margin, stock value). Replaces the earlier list.
+    void setWithheldFields(const QStringList &fields);
+    bool isWithheld(int i) const;
     void setDisplayFormat(int i, const QString &format);
     void setDisplayFormat(const QString &field, const QString &format);
     // A column that cannot be edited; `shaded` draws it on the button colour.
@@ -157,6 +162,8 @@ private:
     void updateFrozenWidth();
     QTableView *paneOf(int gridColumn) const;
     QVector<int> visibleOrder() const;
+    // Hides the withheld columns again after anything that set visibility.
+    void hideWithheld();
 
     DataGridModel *m_model;
     GridView *m_main;
@@ -169,4 +176,5 @@ private:
     bool m_datasetIsQuery = true;
     bool m_footerVisible = true;
     bool m_syncing = false;
+    QStringList m_withheld;
 };

@@ -1,5 +1,6 @@
 #include "rules/maintenance/sqlconsole.h"
 
+#include "core/confinedstatements.h"
 #include "core/database.h"
 #include "core/schema.h"
 
@@ -110,10 +111,18 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
     Outcome outcome;
     if (statement.trimmed().isEmpty())
         return outcome;
+    // What the user types reaches the shop's database and nothing else.
+    const ConfinedStatements confined(db);
+    const Kind kind = classify(statement);
+    const QString sql = kind == Kind::Expression ? QStringLiteral("select ") + decimalExpression(statement) : statement;
+    if (const QString refused = confined.refusal(sql); !refused.isEmpty()) {
+        outcome.message = ConfinedStatements::refusalText(refused);
+        return outcome;
+    }
     try {
-        switch (classify(statement)) {
+        switch (kind) {
         case Kind::Expression: {
-            const QVariant value = db.scalar(QStringLiteral("select ") + decimalExpression(statement));
+            const QVariant value = db.scalar(sql);
             if (resultHasLines)
                 outcome.lines << QString();
             outcome.lines << statement.split(QLatin1Char('\n'));
@@ -121,7 +130,7 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
             break;
         }
         case Kind::Query: {
-            QSqlQuery q = db.exec(statement);
+            QSqlQuery q = db.exec(sql);
             const QSqlRecord record = q.record();
             // The server's surrogate key of "select *" is left out, as every list leaves it out.
             QVector<int> shown;
@@ -169,14 +178,16 @@ Outcome run(const Database &db, const QString &statement, bool resultHasLines)
             break;
         }
         case Kind::Command:
-            db.exec(statement);
+            db.exec(sql);
             outcome.message = QStringLiteral("操作成功！");
             break;
         }
     } catch (const DbError &) {
-        // The console's own answer to a statement typed in it, as the tool has always put it.
+        // The console's own answer to a statement typed in it, as the tool has always put it;
+        // a refusal says what was refused.
         outcome.lines.clear();
-        outcome.message = QStringLiteral("命令有误！");
+        outcome.message = confined.refused().isEmpty() ? QStringLiteral("命令有误！")
+                                                        : ConfinedStatements::refusalText(confined.refused());
     }
     return outcome;
 }

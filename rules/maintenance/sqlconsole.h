@@ -21,7 +21,9 @@ struct Outcome
     QString message;   // a message to show instead ("操作成功！", "命令有误！", ...)
 };
 
-// An empty statement does nothing. Any database error gives "命令有误！".
+// An empty statement does nothing. Any database error gives "命令有误！". A statement that would
+// reach outside the shop's database (another file, a program, code loaded) is refused, saying
+// what (see ConfinedStatements), and changes nothing.
 Outcome run(const Database &db, const QString &statement, bool resultHasLines);
 
 // An expression as it is selected: integer literals outside quotes become decimals, so 7/2 is

@@ -5,6 +5,7 @@
 #include "core/rowreader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -97,13 +98,23 @@ constexpr quint64 LowMask = 0xffffffffull;
 } // namespace
 
 // An entry of the arena, in 8-byte words: the sums, the sums' compensations, then the filled
-// bits and the key's length, then the key. A line that repeats a spelling touches its table
-// slot and this one entry. `head` is the number of words before the key's length.
+// bits (low half) and the key's length (high half) of one word, then the key. A line that
+// repeats a spelling touches its table slot and this one entry. `head` is the number of words
+// before the key's length. The words are read and written as what they hold through bit_cast,
+// never through a pointer of another type, which the language leaves undefined; the compiler
+// makes the same plain loads and stores of it.
 struct GroupedSums::Entry
 {
-    static double *values(quint64 *at) { return reinterpret_cast<double *>(at); }
-    static quint32 *filled(quint64 *at, int head) { return reinterpret_cast<quint32 *>(at + head); }
-    static quint32 length(const quint64 *at, int head) { return reinterpret_cast<const quint32 *>(at + head)[1]; }
+    static double value(const quint64 *at, int i) { return std::bit_cast<double>(at[i]); }
+    static void setValue(quint64 *at, int i, double v) { at[i] = std::bit_cast<quint64>(v); }
+    static quint32 filled(const quint64 *at, int head) { return quint32(at[head] & LowMask); }
+    static void fill(quint64 *at, int head, quint32 bits) { at[head] |= bits; }
+    static quint32 length(const quint64 *at, int head) { return quint32(at[head] >> 32); }
+    static void setLength(quint64 *at, int head, quint32 length)
+    {
+        at[head] = (at[head] & LowMask) | (quint64(length) << 32);
+    }
+    // Bytes may be read through a char pointer whatever they were stored as.
     static QByteArrayView key(const quint64 *at, int head)
     {
         return QByteArrayView(reinterpret_cast<const char *>(at + head + 1), length(at, head));
@@ -160,7 +171,7 @@ qsizetype GroupedSums::entryOf(QByteArrayView spelt)
     const qsizetype at = m_arena.size();
     m_arena.resize(at + head() + 1 + (spelt.size() + 7) / 8, 0);
     quint64 *entry = m_arena.data() + at;
-    Entry::filled(entry, head())[1] = quint32(spelt.size());
+    Entry::setLength(entry, head(), quint32(spelt.size()));
     if (!spelt.isEmpty())
         memcpy(entry + head() + 1, spelt.data(), size_t(spelt.size()));
     m_spellings.append(at);
@@ -213,16 +224,20 @@ void GroupedSums::gather(const std::function<void(const RowReader::Row &row)> &s
     source([&](const RowReader::Cell *c) {
         const qsizetype at = spellingOf(c); // may move the arena
         quint64 *entry = m_arena.data() + at;
-        double *values = Entry::values(entry);
-        quint32 &filled = *Entry::filled(entry, head());
+        quint32 filled = 0;
         for (int k = 0; k < m_sums; ++k) {
             const RowReader::Cell &cell = c[m_keys + k];
             if (cell.kind == Kind::Null)
                 continue;
-            addExactly(values[k], values[m_sums + k],
-                       cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8)));
+            const double value = cell.kind == Kind::Number ? cell.number : Database::toNumber(QString::fromUtf8(cell.utf8));
+            double sum = Entry::value(entry, k);
+            double carry = Entry::value(entry, m_sums + k);
+            addExactly(sum, carry, value);
+            Entry::setValue(entry, k, sum);
+            Entry::setValue(entry, m_sums + k, carry);
             filled |= 1u << k;
         }
+        Entry::fill(entry, head(), filled);
     });
 }
 
@@ -285,12 +300,11 @@ void GroupedSums::regroup()
                 } else if (spelt < out.shown.at(g)) {
                     out.shown[g] = spelt;
                 }
-                const double *values = Entry::values(const_cast<quint64 *>(entry));
-                const quint32 filled = *Entry::filled(const_cast<quint64 *>(entry), head());
+                const quint32 filled = Entry::filled(entry, head());
                 double *sums = out.values.data() + 2 * m_sums * g;
                 for (int k = 0; k < m_sums; ++k) {
-                    addExactly(sums[k], sums[m_sums + k], values[k]);
-                    sums[m_sums + k] += values[m_sums + k];
+                    addExactly(sums[k], sums[m_sums + k], Entry::value(entry, k));
+                    sums[m_sums + k] += Entry::value(entry, m_sums + k);
                     if (filled & (1u << k))
                         out.filled[g * m_sums + k] = true;
                 }

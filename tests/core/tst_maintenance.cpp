@@ -533,7 +533,8 @@ private slots:
         QVERIFY(!dm.db().isOpen());
     }
 
-    // The new file takes the old one's mode, not the scratch file's 0600 or SQLite's 0644.
+    // The new file takes the old one's mode, not the scratch file's 0600 or SQLite's 0644, but
+    // never other users' rights.
     void restoreAndCompactKeepTheFileMode_data()
     {
         QTest::addColumn<bool>("restore");
@@ -550,13 +551,69 @@ private slots:
         Maintenance m(dm);
         const QString backup = home.file(QStringLiteral("b.bak"));
         QVERIFY(m.backupTo(backup));
-        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                          | QFileDevice::WriteGroup | QFileDevice::ReadOther;
-        QVERIFY(QFile::setPermissions(home.databasePath(), mode)); // 0664: shared with another account
+        const auto group = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        // 0664: shared with another account of the group, and readable by anyone.
+        QVERIFY(QFile::setPermissions(home.databasePath(), group | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(backup, group | QFileDevice::ReadOther));
         QString error;
         QVERIFY2(restore ? m.restoreFrom(backup, &error) : m.compact(&error), qPrintable(error));
-        QCOMPARE(QFile::permissions(home.databasePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 mode);
+        QCOMPARE(QFile::permissions(home.databasePath()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), group);
+    }
+
+    // The database file, its journals and every backup hold passwords and members: none keeps a
+    // right for other users of the machine, whatever the file had before. A backup whose name is
+    // a symbolic link replaces the link and leaves what it pointed at alone.
+    void shopFilesKeepNoRightForOthers()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        const auto others = QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        TestHome home;
+        const QString shop = shopFile(home.path(), {QStringLiteral("01")});
+        QVERIFY(QFile::setPermissions(shop, open)); // 0644, as a build or an older version left it
+        {
+            Database db(QStringLiteral("opened"));
+            QVERIFY(db.open(shop));
+            db.execute(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('02', 'x', 1)"));
+            for (const QString &file : {shop, shop + QStringLiteral("-wal"), shop + QStringLiteral("-shm")}) {
+                QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+                QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
+                QVERIFY(QFile::permissions(file) & QFileDevice::ReadGroup);
+            }
+        }
+        const QString made = home.file(QStringLiteral("new.mdb"));
+        {
+            Database db(QStringLiteral("made"));
+            QVERIFY(db.create(made));
+        }
+        QCOMPARE(QFile::permissions(made) & others, QFileDevice::Permissions());
+
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        Maintenance m(dm);
+        const QString victim = home.file(QStringLiteral("victim.txt"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("not a backup");
+        v.close();
+        QVERIFY(QFile::setPermissions(victim, open));
+        const QString link = home.file(QStringLiteral("link.bak"));
+        QVERIFY(QFile::link(victim, link));
+        const QString old = home.file(QStringLiteral("old.bak"));
+        QVERIFY(m.backupTo(old));
+        QVERIFY(QFile::setPermissions(old, open));
+        for (const QString &target : {link, old, home.file(QStringLiteral("fresh.bak"))}) {
+            QString error;
+            QVERIFY2(m.backupTo(target, &error), qPrintable(error));
+            QVERIFY(!QFileInfo(target).isSymLink());
+            QCOMPARE(count(target, QStringLiteral("BM_XM")), 3);
+            QCOMPARE(QFile::permissions(target) & others, QFileDevice::Permissions());
+        }
+        QCOMPARE(QFile::permissions(old) & QFileDevice::ReadGroup, QFileDevice::ReadGroup);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("not a backup"));
+        QCOMPARE(QFile::permissions(victim), QFile::permissions(victim) | open);
     }
 
     void restoreRefusesBadFiles_data()

@@ -513,6 +513,55 @@ private slots:
     // The set-up tool as a shop runs it, as the owner of empty databases who has no other right:
     // "create" through the program folder's settings, "copy" of a file through an address, and
     // a second copy into the same database refused.
+    // The tool and both programs pass libpq's connection options on and refuse a key they do
+    // not know instead of connecting without it; a password on the command line is warned
+    // about. requirepeer shows an option reaching libpq over the cluster's socket.
+    void connectionOptionsReachTheServerOrAreRefused()
+    {
+        QTemporaryDir folder;
+        ScratchServerDatabase target;
+        const ServerAddress a = target.address();
+        const QString base = QStringLiteral("host='%1' port=%2 dbname=%3 user=%4").arg(a.host).arg(a.port).arg(a.dbname, a.user);
+        QString out;
+        QString err;
+        QCOMPARE(runTool(folder.path(), {QStringLiteral("--server"), base + QStringLiteral(" sslmod=require password=secret"),
+                                         QStringLiteral("create")},
+                         &out, &err),
+                 1);
+        QVERIFY2(err.contains(QStringLiteral("不认识的连接参数“sslmod”")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("PGPASSWORD")), qPrintable(err));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        QCOMPARE(runTool(folder.path(), {QStringLiteral("--server"), base + QStringLiteral(" requirepeer = 'talvoro no such user'"),
+                                         QStringLiteral("create")},
+                         &out, &err),
+                 1);
+        QVERIFY2(err.contains(QStringLiteral("talvoro no such user")), qPrintable(err));
+
+        const QString ini = QDir(folder.path()).filePath(QStringLiteral("Default.ini"));
+        IniFile settings(ini);
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("host"), a.host);
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("port"), QString::number(a.port));
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("dbname"), a.dbname);
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("user"), a.user);
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("requirepeer"), QStringLiteral("talvoro no such user"));
+        QVERIFY(settings.save());
+        Database db(connectionName("options"));
+        QString error;
+        QVERIFY(!db.openServer(TDM_CS::serverIn(ini), &error));
+        QVERIFY2(error.contains(QStringLiteral("talvoro no such user")), qPrintable(error));
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("requirepeer"), QString());
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("SSLMod"), QStringLiteral("require"));
+        QVERIFY(settings.save());
+        QVERIFY(!db.openServer(TDM_CS::serverIn(ini), &error));
+        QVERIFY2(error.contains(QStringLiteral("不认识的连接参数“SSLMod”")), qPrintable(error));
+        // A known option with its value as written, and nothing was made on the server.
+        settings.remove(QStringLiteral("pg"), QStringLiteral("SSLMod"));
+        settings.setValue(QStringLiteral("pg"), QStringLiteral("target_session_attrs"), QStringLiteral("any"));
+        QVERIFY(settings.save());
+        QVERIFY2(db.openServer(TDM_CS::serverIn(ini), &error), qPrintable(error));
+        QCOMPARE(serverTables(db), QStringList());
+    }
+
     void setUpTool()
     {
         QTemporaryDir folder;

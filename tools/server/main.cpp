@@ -1,5 +1,5 @@
 // Puts a shop's database on the server named in [pg] of the program folder's settings:
-//   talvoro_server [--settings FILE | --server "host=... port=... dbname=... user=... password=..."] create
+//   talvoro_server [--settings FILE | --server "host=... port=... dbname=... user=... sslmode=..."] create
 //   talvoro_server [...] copy SHOP.mdb
 // "create" writes the tables and the first rows the installation ships; "copy" copies a shop's
 // database file with all its rows, leaving the file as it is. Either needs an empty database on
@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -34,29 +35,60 @@ int fail(const QString &text)
 int usage()
 {
     return fail(QStringLiteral("usage: talvoro_server [--settings Default.ini | --server \"host=... port=... dbname=... "
-                               "user=... password=...\"] create | copy SHOP.mdb"));
+                               "user=... [sslmode=...]\"] create | copy SHOP.mdb (the password: PGPASSWORD, ~/.pgpass "
+                               "or [pg] of the settings)"));
 }
 
-// "key=value key=value", the keys of [pg].
-ServerAddress fromText(const QString &text)
+// libpq's "key=value key='quoted value'" (blanks around "=" allowed, \\ and \' inside quotes):
+// the keys of [pg] and libpq's connection options; any other key is kept to be refused.
+std::optional<ServerAddress> fromText(const QString &text, QString *error)
 {
     ServerAddress a;
-    for (const QString &part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString key = part.left(eq).trimmed().toLower();
-        const QString value = eq < 0 ? QString() : part.mid(eq + 1);
-        if (key == QLatin1String("service"))
-            a.service = value;
-        else if (key == QLatin1String("host"))
-            a.host = value;
-        else if (key == QLatin1String("port"))
-            a.port = value.toInt();
-        else if (key == QLatin1String("dbname"))
-            a.dbname = value;
-        else if (key == QLatin1String("user"))
-            a.user = value;
-        else if (key == QLatin1String("password"))
-            a.password = value;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skipBlanks = [&] {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+    };
+    while (true) {
+        skipBlanks();
+        if (i >= n)
+            break;
+        const qsizetype keyStart = i;
+        while (i < n && text.at(i) != QLatin1Char('=') && !text.at(i).isSpace())
+            ++i;
+        const QString key = text.mid(keyStart, i - keyStart);
+        skipBlanks();
+        if (i >= n || text.at(i) != QLatin1Char('=')) {
+            *error = QStringLiteral("连接参数“%1”后面缺少“=”：%2").arg(key, text);
+            return std::nullopt;
+        }
+        ++i;
+        skipBlanks();
+        QString value;
+        if (i < n && text.at(i) == QLatin1Char('\'')) {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const QChar c = text.at(i++);
+                if (c == QLatin1Char('\\') && i < n) {
+                    value += text.at(i++);
+                } else if (c == QLatin1Char('\'')) {
+                    closed = true;
+                    break;
+                } else {
+                    value += c;
+                }
+            }
+            if (!closed) {
+                *error = QStringLiteral("连接参数“%1”的引号没有结束：%2").arg(key, text);
+                return std::nullopt;
+            }
+        } else {
+            while (i < n && !text.at(i).isSpace())
+                value += text.at(i++);
+        }
+        a.set(key, value);
     }
     return a;
 }
@@ -74,9 +106,21 @@ int main(int argc, char *argv[])
         const QString value = args.takeFirst();
         if (option == QLatin1String("--settings"))
             server = TDM_CS::serverIn(value);
-        else if (option == QLatin1String("--server"))
-            server = fromText(value);
-        else
+        else if (option == QLatin1String("--server")) {
+            QString error;
+            const auto given = fromText(value, &error);
+            if (!given)
+                return fail(error);
+            server = *given;
+            // Every local user sees a command line (ps); the password belongs in PGPASSWORD,
+            // ~/.pgpass or [pg] of the settings.
+            if (!server.password.isEmpty())
+                std::fprintf(stderr, "talvoro_server: %s\n",
+                             QStringLiteral("警告：命令行中的密码本机其他用户都能看到（ps），请改用环境变量 PGPASSWORD、"
+                                            "~/.pgpass 或设置文件的 [pg] 节。")
+                                 .toLocal8Bit()
+                                 .constData());
+        } else
             return usage();
     }
     if (args.isEmpty() || !(args.first() == QLatin1String("create") ? args.size() == 1
@@ -84,6 +128,8 @@ int main(int argc, char *argv[])
         return usage();
     if (!server.isSet())
         return fail(QStringLiteral("设置文件的 [pg] 节中没有数据库服务器（dbname 或 service）"));
+    if (const QString refused = server.refusal(); !refused.isEmpty())
+        return fail(refused);
 
     QTemporaryDir scratch;
     const QString file = QDir(scratch.path()).filePath(QStringLiteral("data.mdb"));

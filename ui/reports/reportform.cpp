@@ -257,13 +257,9 @@ void ReportForm::firstShow()
         if (i >= 0)
             m_grid->setDisplayFormat(i, m_dm.PriceFormat);
     }
-    if (!m_definition.costColumns.isEmpty() && !Rights::granted(m_dm, Rights::CostView, m_definition.costRights)) {
-        for (const QString &field : std::as_const(m_definition.costColumns)) {
-            const int i = m_grid->columnIndex(field);
-            if (i >= 0)
-                m_grid->setFieldVisible(i, false);
-        }
-    }
+    // Withheld, so that nothing shows them again (nor exports or prints them).
+    if (!m_definition.costColumns.isEmpty() && !Rights::granted(m_dm, Rights::CostView, m_definition.costRights))
+        m_grid->setWithheldFields(m_definition.costColumns);
     showSums();
 }
 

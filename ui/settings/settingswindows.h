@@ -16,7 +16,8 @@ void registerAll();
 
 // Shows the system settings "系统设置" without waiting, creating it when it is not open (the
 // sales window's "打印设置"). In the back office it is the main window's one instance, opened
-// whatever the menu rights; without a main window it is a window of its own.
+// whatever the menu rights; without a main window it is a window of its own. Either way a user
+// without the menu item's right only reads it (see TBMSZ).
 void showSystemSettings(TDM_CS &dm);
 
 } // namespace SettingsWindows

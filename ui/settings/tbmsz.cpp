@@ -1,16 +1,20 @@
 #include "ui/settings/tbmsz.h"
 
+#include "core/database.h"
 #include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/rights.h"
 #include "core/settings.h"
 #include "core/ui/mditabs.h"
 #include "core/ui/toolbuttons.h"
 #include "rules/settings/systemsettings.h"
+#include "ui/settings/settingswindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,6 +82,21 @@ TBMSZ::TBMSZ(TDM_CS &dm, QWidget *parent)
     const SystemSettings stored = SystemSettings::load();
     m_openedPoints = stored.introducerPoints;
     fill(stored);
+
+    // The drawer's port may name a command line that the counter runs for every sale: only a
+    // user who holds the menu item may change anything here, whichever door opened it.
+    try {
+        m_mayChange = Rights::menuItemAllowed(dm, SettingsWindows::SystemSettingsId);
+    } catch (const DbError &e) {
+        qWarning().noquote() << "system settings opened read-only, rights not read:" << e.text();
+    }
+    if (!m_mayChange) {
+        for (QWidget *box : m_pages->findChildren<QWidget *>()) {
+            if (qobject_cast<QCheckBox *>(box) || qobject_cast<QComboBox *>(box) || qobject_cast<QLineEdit *>(box)
+                || qobject_cast<QPushButton *>(box))
+                box->setEnabled(false);
+        }
+    }
 
     connect(m_save, &QAction::triggered, this, &TBMSZ::save);
     connect(m_exit, &QAction::triggered, this, [this] {
@@ -237,6 +256,10 @@ SystemSettings TBMSZ::typed() const
 
 bool TBMSZ::save()
 {
+    if (!m_mayChange) {
+        Messages::plain(NoRightText);
+        return false;
+    }
     // A tool button takes no focus, so the introducer box may not have been left yet.
     switch (typed().save(m_dm, m_openedPoints)) {
     case SystemSettings::SaveResult::IntroducerPointsRefused:
@@ -252,12 +275,16 @@ bool TBMSZ::save()
     return true;
 }
 
-void TBMSZ::testDrawer()
+bool TBMSZ::testDrawer()
 {
+    if (!m_mayChange) {
+        Messages::plain(NoRightText);
+        return false;
+    }
     m_dm.DrawerPort = m_port->currentText();
     m_dm.DrawerCommand = m_command->currentText();
     m_dm.DrawerBaud = m_baud->currentText();
-    m_dm.OpenCashDrawer();
+    return m_dm.OpenCashDrawer();
 }
 
 // A short number leaves out the employee code that keeps the numbers of two users apart; on a

@@ -14,7 +14,9 @@ struct SystemSettings;
 
 // The system settings "系统设置": document switches, cash drawer (with its test), printing, the
 // introducer's points, price decimals, the pole display and short numbers, all in [xsd] of
-// Default.ini. Each opening reads the file afresh; closing asks nothing.
+// Default.ini. Each opening reads the file afresh; closing asks nothing. A user without the
+// menu right of "系统设置" who reaches it by another door (the sales window's "打印设置") only
+// reads it: the boxes are off, and saving and the drawer test are refused.
 class TBMSZ : public QWidget
 {
     Q_OBJECT
@@ -46,10 +48,15 @@ public:
     static inline const QString ShortNumbersOnServerText = QStringLiteral(
         "数据库在服务器上（网络版）：短单号不含操作员编号，几台电脑同时开单时会开出相同的单号，请勿勾选！");
 
+    static inline const QString NoRightText = QStringLiteral("您没有权操作，请联系管理员！");
+
+    // Whether the user may change the settings (the menu right of "系统设置", read at opening).
+    bool mayChange() const { return m_mayChange; }
     // "保 存[&S]"; false when nothing was written.
     bool save();
-    // "测试钱箱": the drawer opened with the three boxes as they stand; nothing is saved.
-    void testDrawer();
+    // "测试钱箱": the drawer opened with the three boxes as they stand; nothing is saved. False
+    // when refused or the drawer did not open.
+    bool testDrawer();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,6 +94,7 @@ private:
     QCheckBox *m_ddh;
     QString m_openedPoints;
     bool m_refusing = false;
+    bool m_mayChange = false;
     bool m_placed = false;
     // The context of the application-wide focus connection. As the last member it goes first,
     // before the widgets are torn down (which moves the focus), so no focus change reaches a

@@ -6,7 +6,9 @@
 #include "core/inifile.h"
 #include "core/runvalues.h"
 #include "core/settings.h"
+#include "core/gridlayout.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/tggbd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
@@ -17,6 +19,7 @@
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/members/ttjkh.h"
 #include "ui/payment/txsdjz.h"
+#include "ui/settings/tbmsz.h"
 
 #include <QAction>
 #include <QApplication>
@@ -373,10 +376,36 @@ private slots:
         QFETCH(bool, number);
         db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, QXQT) values ('101', '张三', 'zs', ?)"), {rights});
         m_home->loginAs(QStringLiteral("101"));
+        // A saved layout that shows every column.
+        QVector<GridLayoutRow> everyColumn;
+        for (int i = 0; i < 18; ++i)
+            everyColumn.append({QStringLiteral("XSD"), i, QString::number(i), 60, QStringLiteral("T")});
+        GridLayout::save(m_home->dm().db(), QStringLiteral("XSD"), everyColumn);
         auto form = shownForm();
         DataGrid *grid = form->grid();
         for (const char *field : {"JJ", "ML"})
             QCOMPARE(grid->isColumnVisible(grid->columnIndex(QLatin1String(field))), costs);
+        // Nor does ticking them in "表栏" show them without the right.
+        const auto buttons = form->findChildren<QPushButton *>();
+        auto layoutButton = std::find_if(buttons.begin(), buttons.end(),
+                                         [](QPushButton *b) { return b->text() == QStringLiteral("表栏"); });
+        QVERIFY(layoutButton != buttons.end());
+        bool ticked = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<TGGBD *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (int r = 0; r < dialog->rows()->rowCount(); ++r)
+                dialog->rows()->setData(dialog->rows()->index(r, GridLayoutModel::Shown), QStringLiteral("T"));
+            ticked = true;
+            dialog->exitButton()->click();
+        });
+        (*layoutButton)->click();
+        QVERIFY(ticked);
+        for (const char *field : {"JJ", "ML"}) {
+            QCOMPARE(grid->isColumnVisible(grid->columnIndex(QLatin1String(field))), costs);
+            QCOMPARE(grid->column(grid->columnIndex(QLatin1String(field))).fieldVisible, costs);
+        }
         for (const char *field : {"ZQDJ", "ZK", "DJ", "JE"})
             QCOMPARE(grid->column(grid->columnIndex(QLatin1String(field))).readOnly, !prices);
         QCOMPARE(form->action(QStringLiteral("打印[&P]"))->isEnabled(), print);
@@ -399,20 +428,36 @@ private slots:
         QVERIFY(!db().exists(QStringLiteral("select 1 from XSD_ZB")));
     }
 
-    // "打印设置" opens the system settings itself, not through the menu and its rights.
+    // "打印设置" opens the system settings itself, not through the menu; a user without the
+    // menu item's right only reads them there.
+    void printSettingsOpensTheSettings_data()
+    {
+        QTest::addColumn<QString>("menu1");
+        QTest::addColumn<bool>("mayChange");
+        QTest::newRow("without the settings item") << "null" << false;
+        QTest::newRow("with it") << "119," << true;
+    }
     void printSettingsOpensTheSettings()
     {
+        QFETCH(QString, menu1);
+        QFETCH(bool, mayChange);
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, QX1, QX2, QXQT) values ('101', '张三', 'zs', ?, '', 'QX-')"),
+                     {menu1});
+        m_home->loginAs(QStringLiteral("101"));
         auto form = shownForm();
         const auto buttons = form->findChildren<QPushButton *>();
         auto it = std::find_if(buttons.begin(), buttons.end(),
                                [](QPushButton *b) { return b->text() == QStringLiteral("打印设置"); });
         QVERIFY(it != buttons.end());
         (*it)->click();
-        QWidget *settings = nullptr;
+        TBMSZ *settings = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == QStringLiteral("系统设置"))
-                settings = w;
+                settings = qobject_cast<TBMSZ *>(w);
         QVERIFY(settings);
+        QCOMPARE(settings->mayChange(), mayChange);
+        QCOMPARE(settings->drawerPortBox()->isEnabled(), mayChange);
+        QCOMPARE(settings->testDrawerButton()->isEnabled(), mayChange);
         settings->close();
     }
 

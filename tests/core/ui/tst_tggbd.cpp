@@ -1,5 +1,6 @@
 #include "core/gridlayout.h"
 #include "core/ui/datagrid.h"
+#include "core/ui/gridservices.h"
 #include "core/ui/tggbd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -75,6 +76,52 @@ private slots:
         QVERIFY(!f.grid.column(1).fieldVisible);
         QCOMPARE(f.grid.columnWidth(2), 77);
         QVERIFY(!f.db().exists("select 1 from GG_BD where BBName=?", {"XSD"}));
+    }
+
+    // A column the user's rights withhold stays hidden whatever the dialog, a saved layout or a
+    // later call says, and stays out of exports and prints.
+    void withheldColumnStaysHidden_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::newRow("ticked in the dialog") << "dialog";
+        QTest::newRow("saved layout applied") << "layout";
+        QTest::newRow("shown by a call") << "call";
+        QTest::newRow("columns set again") << "columns";
+    }
+    void withheldColumnStaysHidden()
+    {
+        QFETCH(QString, door);
+        Fixture f;
+        f.grid.setWithheldFields({"sl"});
+        QVERIFY(f.grid.isWithheld(2));
+        QVERIFY(!f.grid.isColumnVisible(2));
+        if (door == "dialog") {
+            TGGBD dialog(&f.grid, "XSD", f.db());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.rows()->rows().at(2).shown, QString("F"));
+            dialog.rows()->setData(dialog.rows()->index(2, GridLayoutModel::Shown), "T");
+            dialog.exitButton()->click();
+            QVERIFY(!dialog.isVisible());
+        } else if (door == "layout") {
+            GridLayout::save(f.db(), "XSD", {{"XSD", 0, "商品编码", 90, "T"}, {"XSD", 1, "商品名称", 150, "T"},
+                                              {"XSD", 2, "数量", 60, "T"}});
+            ApplyGridColumnLayout(f.db(), &f.grid, "XSD");
+        } else if (door == "call") {
+            f.grid.setColumnVisible(2, true);
+            f.grid.setFieldVisible(2, true);
+        } else {
+            f.grid.setColumns({GridColumn::text("SPBM", "商品编码", 90), GridColumn::text("SL", "数量", 60)});
+        }
+        const int i = f.grid.columnIndex("SL");
+        QVERIFY(!f.grid.isColumnVisible(i));
+        QVERIFY(!f.grid.column(i).fieldVisible);
+        for (const TableColumn &c : f.grid.tableSnapshot().columns)
+            QVERIFY(c.field.compare("SL", Qt::CaseInsensitive) != 0);
+        // Giving the right back lets the column be shown again.
+        f.grid.setWithheldFields({});
+        f.grid.setColumnVisible(i, true);
+        QVERIFY(f.grid.isColumnVisible(i));
     }
 
     void saveStoresAndClearRemoves()

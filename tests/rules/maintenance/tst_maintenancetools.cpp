@@ -1,3 +1,4 @@
+#include "core/confinedstatements.h"
 #include "core/database.h"
 #include "core/settings.h"
 #include "rules/maintenance/passwordchange.h"
@@ -5,6 +6,7 @@
 #include "rules/maintenance/upgradescript.h"
 #include "tests/support/testenv.h"
 
+#include <QFile>
 #include <QTest>
 
 using PasswordChange::Result;
@@ -178,6 +180,69 @@ private slots:
         QCOMPARE(SqlConsole::run(d, QStringLiteral("1+"), true).message, QStringLiteral("命令有误！"));
         const SqlConsole::Outcome empty = SqlConsole::run(d, QStringLiteral("  "), true);
         QVERIFY(empty.lines.isEmpty() && empty.message.isEmpty());
+    }
+
+    // The console reaches the shop's database and nothing else: each statement that would attach
+    // or write another file, load code or run a program is refused, saying what, and leaves no
+    // file behind and the data as they were. %1 is a file of the test's own, %2 a marker that a
+    // program run would make.
+    void consoleStaysInTheShopDatabase_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("attach") << "file" << "attach '%1' as other -- insert" << "ATTACH";
+        QTest::newRow("attach as a query") << "file" << "attach database '%1' as other -- select" << "ATTACH";
+        QTest::newRow("vacuum into") << "file" << "vacuum into '%1' -- select" << "ATTACH";
+        QTest::newRow("writable schema") << "file" << "pragma writable_schema=1 -- update" << "PRAGMA writable_schema";
+        QTest::newRow("journal off") << "file" << "pragma journal_mode=off -- select" << "PRAGMA journal_mode";
+        QTest::newRow("load extension") << "file" << "load_extension('%1')" << "load_extension";
+        QTest::newRow("transaction left open") << "file" << "begin immediate -- select" << "BEGIN";
+        QTest::newRow("copy to a file") << "server" << "copy (select * from bm_yg) to '%1'" << "COPY";
+        QTest::newRow("copy from a program") << "server" << "copy bm_xm from program 'touch %2' -- insert" << "COPY";
+        QTest::newRow("second statement") << "server" << "select 1; copy bm_yg to '%1'" << "COPY";
+        QTest::newRow("after quoted dashes") << "server" << "select '--'; copy bm_yg to '%1'" << "COPY";
+        QTest::newRow("after a comment") << "server" << "select 1 /* ; */ ; /* x */ copy bm_yg to '%1'" << "COPY";
+        QTest::newRow("do block") << "server" << "do $$ begin execute 'co' || 'py bm_yg to ''%1'''; end $$ -- select"
+                                  << "DO";
+        QTest::newRow("server file") << "server" << "pg_read_file('/etc/hostname')" << "pg_read_file";
+        QTest::newRow("large object out") << "server" << "select lo_export(lo_from_bytea(0, 'x'), '%1')" << "lo_export";
+        QTest::newRow("query as text") << "server" << "select query_to_xml('co' || 'py bm_yg to ''%1''', true, true, '')"
+                                       << "query_to_xml";
+        QTest::newRow("escaped name") << "server" << "select U&\"pg\\005fread_file\"('/etc/hostname')" << "U&";
+        QTest::newRow("function made") << "server"
+                                       << "create function f() returns int language sql as 'select 1' -- select"
+                                       << "CREATE FUNCTION";
+    }
+    void consoleStaysInTheShopDatabase()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, statement);
+        QFETCH(QString, what);
+        Database &d = db();
+        if ((engine == QLatin1String("server")) != d.isServer())
+            QSKIP("a statement of the other engine");
+        d.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', '房租')"));
+        const QString target = m_home->file(QStringLiteral("out.mdb"));
+        const QString marker = m_home->file(QStringLiteral("ran"));
+        const SqlConsole::Outcome out = SqlConsole::run(d, statement.arg(target, marker), true);
+        QCOMPARE(out.message, ConfinedStatements::refusalText(what));
+        QVERIFY(out.lines.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(d.transactionDepth(), 0);
+        QCOMPARE(d.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 1);
+        // The program's own statements on the connection are not held back afterwards.
+        if (!d.isServer()) {
+            QCOMPARE(d.scalar(QStringLiteral("pragma journal_mode")).toString(), QStringLiteral("wal"));
+            d.exec(QStringLiteral("vacuum into ?"), {target}).finish();
+            QVERIFY(QFile::exists(target));
+        }
+        // And the console still does its work.
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("update BM_XM set MC='水电' where BM='01'"), false).message,
+                 QStringLiteral("操作成功！"));
+        QCOMPARE(SqlConsole::run(d, QStringLiteral("select count(*) as n from BM_XM"), false).lines.value(2).trimmed(),
+                 QStringLiteral("1"));
     }
 };
 

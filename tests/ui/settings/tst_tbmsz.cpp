@@ -1,5 +1,6 @@
 #include "backoffice/shell/tform1.h"
 #include "core/inifile.h"
+#include "core/launcher.h"
 #include "core/settings.h"
 #include "core/ui/menuwindows.h"
 #include "rules/sales/scalebarcode.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -82,6 +84,7 @@ private slots:
     void freshFileShowsDefaultsAndSaves()
     {
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         TBMSZ w(home.dm());
         QCOMPARE(w.windowTitle(), QStringLiteral("系统设置"));
@@ -111,6 +114,7 @@ private slots:
     void editedValuesAreSaved()
     {
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         QVERIFY(IniFile::write(Settings::file(), QStringLiteral("XSD"), QStringLiteral("TCQX1"), QStringLiteral("COM2")));
         QVERIFY(IniFile::write(Settings::file(), QStringLiteral("xsd"), QStringLiteral("GXXH"), QStringLiteral("LANPOS IC-851")));
@@ -135,6 +139,7 @@ private slots:
     void shortNumbersWarnOnServer()
     {
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         TBMSZ w(home.dm());
         QVERIFY(showAndActivate(w));
@@ -158,6 +163,7 @@ private slots:
     void saveRefusesTypedPointsThatAreNotANumber()
     {
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         const QByteArray before = fileBytes(); // on the server the home's file names it
         TBMSZ w(home.dm());
@@ -190,6 +196,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, refused);
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         const QByteArray before = fileBytes();
         TBMSZ w(home.dm());
@@ -219,6 +226,7 @@ private slots:
     void testDrawerSendsThePulse()
     {
         TestHome home;
+        home.loginAs(QStringLiteral("853"));
         ScriptedResponder boxes;
         QVERIFY(IniFile::write(Settings::file(), QLatin1String(Settings::PortsSection), QStringLiteral("COM1"), m_pty.device()));
         const QByteArray before = fileBytes();
@@ -258,23 +266,93 @@ private slots:
         main.close();
     }
 
-    void openedWithoutMenuRights()
+    // Every door to the settings: the menu item and the sales window's "打印设置" (through the
+    // main window, or a window of its own without one). Without the menu right the window only
+    // shows the settings: a command line typed as the drawer's is neither run nor saved.
+    void otherDoorsKeepTheMenuRight_data()
     {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("menu1");
+        QTest::addColumn<bool>("mainWindow");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("sales only, button in the main window") << "007" << "null" << true << false;
+        QTest::newRow("sales only, window of its own") << "007" << "null" << false << false;
+        QTest::newRow("other items of the menu") << "007" << "110,111," << true << false;
+        QTest::newRow("holds the menu item") << "007" << "119," << true << true;
+        QTest::newRow("administrator, window of its own") << "853" << "" << false << true;
+    }
+    void otherDoorsKeepTheMenuRight()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, menu1);
+        QFETCH(bool, mainWindow);
+        QFETCH(bool, allowed);
         TestHome home;
-        home.dm().db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
-                                              "values ('007', '收银员', '007', '', 'null', 'null', 'null', 'null', 'QX-')"));
-        home.loginAs(QStringLiteral("007"));
-        Tform1 main(home.dm());
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY(!main.menuAction(SettingsWindows::SystemSettingsId)->isEnabled());
-        QVERIFY(!main.clickMenuItem(SettingsWindows::SystemSettingsId));
-        QCOMPARE(openCount(main.mdiArea(), "TBMSZ"), 0);
-        SettingsWindows::showSystemSettings(home.dm());
-        QCOMPARE(openCount(main.mdiArea(), "TBMSZ"), 1);
+        TDM_CS &dm = home.dm();
+        if (user != QLatin1String("853"))
+            dm.db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
+                                           "values (?, '收银员', ?, '', ?, 'null', '', 'null', 'QX-')"),
+                            {user, user, menu1});
+        home.loginAs(user);
+        QVERIFY(IniFile::write(Settings::file(), QStringLiteral("xsd"), QStringLiteral("TCQX1"), QStringLiteral("LPT1")));
+        dm.DrawerPort = QStringLiteral("LPT1");
+        const QByteArray before = fileBytes();
+        QStringList started;
+        Launcher::setStartHandler([&](const QString &program, const QStringList &arguments, const QString &) {
+            started << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+            return true;
+        });
+
+        std::unique_ptr<Tform1> main;
+        TBMSZ *w = nullptr;
+        if (mainWindow) {
+            main = std::make_unique<Tform1>(dm);
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+            QCOMPARE(main->menuAction(SettingsWindows::SystemSettingsId)->isEnabled(), allowed);
+            SettingsWindows::showSystemSettings(dm);
+            w = qobject_cast<TBMSZ *>(main->openWindow(SettingsWindows::SystemSettingsId));
+        } else {
+            SettingsWindows::showSystemSettings(dm);
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *settings = qobject_cast<TBMSZ *>(top); settings && settings->isVisible())
+                    w = settings;
+            }
+        }
+        QVERIFY(w);
+        QCOMPARE(w->mayChange(), allowed);
+        for (QWidget *box : std::initializer_list<QWidget *>{w->drawerPortBox(), w->drawerCommandBox(), w->testDrawerButton(),
+                                                             w->printWithoutPreviewBox(), w->introducerPointsBox(),
+                                                             w->shortBillNumbersBox()})
+            QCOMPARE(box->isEnabled(), allowed);
+
+        const QString marker = home.file(QStringLiteral("ran"));
+        w->drawerPortBox()->setEditText(QStringLiteral("指令"));
+        w->drawerCommandBox()->setEditText(QStringLiteral("touch ") + marker);
         ScriptedResponder boxes;
-        boxes.enqueue(Messages::Answer::No);
-        main.close();
+        w->testDrawer();
+        w->saveAction()->trigger();
+        if (allowed) {
+            QCOMPARE(started, QStringList{QStringLiteral("/usr/bin/touch ") + marker});
+            QCOMPARE(xsd("TCQX1"), QStringLiteral("指令"));
+        } else {
+            QCOMPARE(boxes.texts(), QStringList(2, TBMSZ::NoRightText));
+            QVERIFY(started.isEmpty());
+            QCOMPARE(fileBytes(), before);
+            QCOMPARE(dm.DrawerPort, QStringLiteral("LPT1"));
+        }
+        QVERIFY(!QFile::exists(marker));
+        Launcher::setStartHandler({});
+
+        QPointer<TBMSZ> window = w;
+        if (main) {
+            boxes.enqueue(Messages::Answer::No);
+            main->close();
+            main.reset();
+        } else {
+            w->close();
+        }
+        QTRY_VERIFY(!window);
     }
 
     // Without a main window (the front counter) it is a window of its own, still only one.
