@@ -3,20 +3,11 @@
 #include "core/database.h"
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 namespace {
-
-sqlite3 *sqliteHandle(const Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
 
 // Pragmas that only report; any other may change the connection or the file (writable_schema,
 // journal_mode, temp_store_directory, ...).
@@ -170,7 +161,7 @@ ConfinedStatements::ConfinedStatements(const Database &db)
 {
     if (db.isServer())
         return;
-    sqlite3 *h = sqliteHandle(db);
+    sqlite3 *h = db.sqliteHandle();
     if (!h)
         return;
     m_handle = h;

@@ -235,6 +235,11 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(m_name, false);
 }
 
+sqlite3 *Database::sqliteHandle() const
+{
+    return ::sqliteHandle(handle());
+}
+
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && (handle().isOpen() || m_engine == Engine::PostgreSQL);
@@ -668,7 +673,7 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
     m_readOnly = readOnly;
     // SQLite opens a file it may not write (its rights, a read-only disk) for reading without a
     // word; the programs write, so that is said now rather than at the first save.
-    if (sqlite3 *h = sqliteHandle(db); !readOnly && h && sqlite3_db_readonly(h, "main") == 1)
+    if (sqlite3 *h = ::sqliteHandle(db); !readOnly && h && sqlite3_db_readonly(h, "main") == 1)
         return fail(readOnlyText(false, m_path));
     try {
         if (newerThanThisBuild(*this))
@@ -920,6 +925,13 @@ void Database::failSqlite(int code, const QString &message, const QString &path)
     // The primary result code, as the driver reports it.
     throw DbError(errorText(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code & 0xFF)),
                             false, path, false));
+}
+
+void Database::failSqlite(sqlite3 *handle, int code)
+{
+    if (!handle)
+        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
+    failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)), QString::fromUtf8(sqlite3_db_filename(handle, "main")));
 }
 
 void Database::fail(const QSqlError &error) const

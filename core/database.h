@@ -75,6 +75,8 @@ private:
 // "yyyy-MM-dd HH:mm:ss" text, yes/no values 1 and 0. Both engines hold the same tables with the
 // same text columns (compared without regard to ASCII case, ordered by bytes), so one statement
 // serves both.
+struct sqlite3;
+
 class Database
 {
 public:
@@ -142,6 +144,9 @@ public:
     const ServerAddress &server() const { return m_server; }
     QString connectionName() const { return m_name; }
     QSqlDatabase handle() const;
+    // The SQLite connection underneath, for readers and writers that step statements themselves;
+    // null on the server.
+    sqlite3 *sqliteHandle() const;
 
     // Runs one statement; throws DbError on failure, also for a number beyond the amount range
     // (text "金额超出范围！"). The query is positioned before the first row.
@@ -249,6 +254,8 @@ public:
     [[noreturn]] void fail(const QSqlError &error) const;
     // The same for a failed SQLite call (`code`, sqlite3_errmsg's `message`) on the file `path`.
     [[noreturn]] static void failSqlite(int code, const QString &message, const QString &path);
+    // The same for a failed call on `handle` (null: only the code is known).
+    [[noreturn]] static void failSqlite(sqlite3 *handle, int code);
     // A value as a statement receives it: numbers quantised, dates as stored text, yes/no 1 or 0.
     static QVariant boundValue(const QVariant &value);
 

@@ -20,19 +20,10 @@ constexpr int MostConnections = 8;
 // How long the write reservation is waited for before the parts read on one connection instead.
 constexpr int ReservationWaitMs = 500;
 
-// As the statements of Database say it: busy, full or read-only in our words.
-[[noreturn]] void fail(sqlite3 *handle, int code)
-{
-    if (!handle)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
-    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
-                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
-}
-
 void execute(sqlite3 *handle, const char *sql)
 {
     if (const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        fail(handle, rc);
+        Database::failSqlite(handle, rc);
 }
 
 // Reads a page of the file, which is when a connection's read transaction takes its moment.

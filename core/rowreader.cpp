@@ -2,7 +2,6 @@
 
 #include "core/database.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -79,23 +78,6 @@ void RowReader::readThroughQuery(const Database &db, const QString &sql, const Q
 
 namespace {
 
-sqlite3 *sqliteHandle(const Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// As the statements of Database say it: busy, full or read-only in our words.
-[[noreturn]] void fail(sqlite3 *handle, int code)
-{
-    if (!handle)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
-    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
-                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
-}
-
 struct Finalize
 {
     void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
@@ -128,7 +110,7 @@ void bind(sqlite3 *handle, sqlite3_stmt *statement, const QVariantList &params)
             }
         }
         if (rc != SQLITE_OK)
-            fail(handle, rc);
+            Database::failSqlite(handle, rc);
     }
 }
 
@@ -151,7 +133,7 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (const int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
-        fail(handle, rc);
+        Database::failSqlite(handle, rc);
     const std::unique_ptr<sqlite3_stmt, Finalize> statement(raw);
     bind(handle, raw, params);
     const int n = sqlite3_column_count(raw);
@@ -205,7 +187,7 @@ void readSqlite(sqlite3 *handle, const QString &sql, const QVariantList &params,
         row(cells);
     }
     if (rc != SQLITE_DONE)
-        fail(handle, rc);
+        Database::failSqlite(handle, rc);
     if (!begun)
         begin(columns);
 }
@@ -218,7 +200,7 @@ void read(const Database &db, const QString &sql, const QVariantList &params, co
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
-    if (sqlite3 *handle = sqliteHandle(db))
+    if (sqlite3 *handle = db.sqliteHandle())
         readSqlite(handle, sql, params, begin, row);
     else
         readThroughQuery(db, sql, params, begin, row);

@@ -3,30 +3,8 @@
 #include "core/database.h"
 #include "core/decimal.h"
 
-#include <QSqlDriver>
 
 #include <sqlite3.h>
-
-namespace {
-
-sqlite3 *sqliteHandle(const Database &db)
-{
-    const QVariant h = db.handle().driver()->handle();
-    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(h.constData());
-}
-
-// As the statements of Database say it: busy, full or read-only in our words.
-[[noreturn]] void fail(sqlite3 *handle, int code)
-{
-    if (!handle)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(code)));
-    Database::failSqlite(code, QString::fromUtf8(sqlite3_errmsg(handle)),
-                         QString::fromUtf8(sqlite3_db_filename(handle, "main")));
-}
-
-} // namespace
 
 void RowWriter::Finalize::operator()(sqlite3_stmt *statement) const
 {
@@ -38,7 +16,7 @@ RowWriter::RowWriter(const Database &db, const QString &sql, int count)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
-    m_handle = sqliteHandle(db);
+    m_handle = db.sqliteHandle();
     if (!m_handle) {
         m_query = db.prepare(sql);
         m_values.resize(count);
@@ -47,7 +25,7 @@ RowWriter::RowWriter(const Database &db, const QString &sql, int count)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (const int rc = sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &raw, nullptr); rc != SQLITE_OK)
-        fail(m_handle, rc);
+        Database::failSqlite(m_handle, rc);
     m_statement.reset(raw);
 }
 
@@ -60,7 +38,7 @@ void RowWriter::setNull(int i)
         return;
     }
     if (const int rc = sqlite3_bind_null(m_statement.get(), i + 1); rc != SQLITE_OK)
-        fail(m_handle, rc);
+        Database::failSqlite(m_handle, rc);
 }
 
 void RowWriter::setText(int i, QByteArrayView utf8)
@@ -73,7 +51,7 @@ void RowWriter::setText(int i, QByteArrayView utf8)
     const char *data = utf8.data() ? utf8.data() : "";
     if (const int rc = sqlite3_bind_text(m_statement.get(), i + 1, data, int(utf8.size()), SQLITE_TRANSIENT);
         rc != SQLITE_OK)
-        fail(m_handle, rc);
+        Database::failSqlite(m_handle, rc);
 }
 
 void RowWriter::setInteger(int i, qint64 value)
@@ -83,7 +61,7 @@ void RowWriter::setInteger(int i, qint64 value)
         return;
     }
     if (const int rc = sqlite3_bind_int64(m_statement.get(), i + 1, value); rc != SQLITE_OK)
-        fail(m_handle, rc);
+        Database::failSqlite(m_handle, rc);
 }
 
 void RowWriter::setNumber(int i, double value)
@@ -99,7 +77,7 @@ void RowWriter::setNumber(int i, double value)
         return;
     }
     if (const int rc = sqlite3_bind_double(m_statement.get(), i + 1, quantized); rc != SQLITE_OK)
-        fail(m_handle, rc);
+        Database::failSqlite(m_handle, rc);
 }
 
 void RowWriter::run()
