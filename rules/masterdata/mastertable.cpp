@@ -717,6 +717,23 @@ void MasterTable::postRow(int row)
     markWritten(row, cache);
 }
 
+void MasterTable::discardRow(int row)
+{
+    if (!isPending(row))
+        return;
+    if (m_rows.at(row).isNew) {
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return;
+    }
+    Row &r = unpacked(row);
+    r.values = r.stored;
+    r.changed.clear();
+    resetSearchText(r);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void MasterTable::postRows(const QVector<int> &rows)
 {
     if (m_def.mode != Mode::Direct)

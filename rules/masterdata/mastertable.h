@@ -114,6 +114,9 @@ public:
     // Direct mode writes the row's changes now; throws DbError and keeps them when that fails.
     // Cached mode keeps them for save(). An untouched new row is dropped instead.
     void postRow(int row);
+    // Drops what the row holds that was not written: a new row goes, an edited row shows what
+    // was read (or last written) again. Nothing is written.
+    void discardRow(int row);
     // Direct mode writes the changes of these rows in one transaction; throws DbError after the
     // rollback, every change still held. Cached mode keeps them for save().
     void postRows(const QVector<int> &rows);

@@ -175,12 +175,15 @@ void CashDayBookForm::printReport()
         Messages::error(e.text());
         return;
     }
+    bool printed = false;
     if (!PrintFormats::printTemplate(templatePath(), data, PrintFormats::Output::Preview, this, &error,
-                                     windowTitle())) {
+                                     windowTitle(), &printed)) {
         Messages::error(error);
         return;
     }
-    Messages::plain(QStringLiteral("打印成功"));
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::plain(QStringLiteral("打印成功"));
 }
 
 void CashDayBookForm::showEvent(QShowEvent *event)

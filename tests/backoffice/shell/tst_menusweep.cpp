@@ -6,6 +6,7 @@
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/mainmenu.h"
 #include "core/settings.h"
 #include "core/ui/appstartup.h"
@@ -178,6 +179,7 @@ private slots:
         QTest::newRow("采购入库单") << "CD_RKD" << QStringList{"SL", "JE"};
         QTest::newRow("采购退货单") << "CD_THD" << QStringList{"SL", "JE"};
         QTest::newRow("库存明细") << "CD_KCMX" << QStringList{"KCSL"};
+        QTest::newRow("盘点单") << "CD_PDD" << QStringList{"XJE", "YKJE", "JE"};
     }
     void moneyColumnsInSight()
     {
@@ -209,8 +211,8 @@ private slots:
     // work area and with the focus inside it, and closes again from the keyboard: by its own
     // "退出", or by Esc when it is a dialog or has no "退出", without a crash, a window left
     // behind or a message nobody asked for; its boxes all have a name a screen reader can say,
-    // Tab leaves every multi-line box, its grids a reader gets as they are shown, and its tool
-    // buttons answer the Alt letters they show.
+    // Tab leaves every multi-line box and every grid with rows, its grids a reader gets as they
+    // are shown, and its tool buttons answer the Alt letters they show.
     void everyItemOpensAndCloses_data()
     {
         QTest::addColumn<QString>("item");
@@ -249,6 +251,13 @@ private slots:
         home.loginAs(QStringLiteral("853"));
         // A quiet start: the birthday reminder has an item of its own here.
         Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        // Rows in the master lists and the stock, so Tab is tried in grids that hold some.
+        Database &db = home.dm().db();
+        db.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('01', '乳品')"));
+        db.execute(QStringLiteral("insert into BM_SP (BM, MC, JP, LB, SJ1) values ('0001', '牛奶', 'NN', '01', 3)"));
+        db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL, KCJE, CBJJ) values ('0001', 'A', 10, 50, 5)"));
+        db.execute(QStringLiteral("insert into BM_GHS (BM, MC) values ('001', '光明')"));
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', '房租')"));
         QStringList dialogsAsked;
         FileDialogs::setHandler([&](FileDialogs::Kind, const QString &title, const QString &, const QString &) {
             dialogsAsked << title;
@@ -312,7 +321,8 @@ private slots:
                     problems << QStringLiteral("no focus inside: ") + describe(w);
             }
             problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::unnamedControls(w) << WindowSweep::misreadGrids(w)
-                     << WindowSweep::unboundLetters(w) << WindowSweep::offScreen(w, workArea, SmallScreen) << WindowSweep::tabTraps(w);
+                     << WindowSweep::unboundLetters(w) << WindowSweep::offScreen(w, workArea, SmallScreen) << WindowSweep::tabTraps(w)
+                     << WindowSweep::gridTabTraps(w);
         }
 
         {
