@@ -190,7 +190,7 @@ QStringList columnsOutOfSight(DataGrid *grid, const QStringList &fields)
             }
         }
         if (!seen)
-            out << QStringLiteral("%1 needs a scroll").arg(grid->columnTitle(column));
+            out << QStringLiteral("%1 needs a scroll (%2 wide)").arg(grid->columnTitle(column)).arg(grid->view()->viewport()->width());
     }
     return out;
 }
