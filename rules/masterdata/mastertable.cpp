@@ -717,6 +717,13 @@ void MasterTable::postRow(int row)
     markWritten(row, cache);
 }
 
+QString MasterTable::removalRefusal(int row)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).isNew)
+        return {};
+    return deleteRefusal(keyOf(m_rows.at(row)));
+}
+
 void MasterTable::discardRow(int row)
 {
     if (!isPending(row))

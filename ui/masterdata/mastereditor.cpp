@@ -282,6 +282,23 @@ void MasterEditor::deleteRow()
     const int src = m_grid->currentSourceRow();
     if (src < 0)
         return;
+    // Direct mode deletes the stored row at once: asked first, Enter answers "否". A cached
+    // delete waits for "保存" and the closing question.
+    if (m_table->mode() == MasterTable::Mode::Direct && !m_table->isNew(src)) {
+        // A delete the table refuses is told without asking.
+        try {
+            if (const QString refusal = m_table->removalRefusal(src); !refusal.isEmpty()) {
+                Messages::warning(refusal, QStringLiteral("提示："));
+                return;
+            }
+        } catch (const DbError &e) {
+            Messages::error(e.text());
+            return;
+        }
+        const QString code = m_table->value(src, m_table->definition().keyField).toString();
+        if (!Messages::confirmLoss(QStringLiteral("您确信要删除编码为“%1”的记录吗？").arg(code), QStringLiteral("提示")))
+            return;
+    }
     try {
         const QString refusal = m_table->removeRow(src);
         if (!refusal.isEmpty())

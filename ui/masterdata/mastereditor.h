@@ -55,7 +55,8 @@ public:
     // "导出[&O]": the list as a workbook titled with the caption, 黑体 18.
     void exportList();
     // The navigator: a new row at the end of the list (see startNewRow()); the current row
-    // deleted at once, unless the table refuses it ("提示：", warning).
+    // deleted, unless the table refuses it ("提示：", warning); a stored row of a direct-mode
+    // list, deleted in the database at once, only after a "是" ("否" preselected).
     void insertRow();
     void deleteRow();
     // "简拼[&J]": JP := pinyin initials of MC for every row shown, with the progress window.

@@ -239,6 +239,37 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select MC from BM_GHS where BM='G02'")).toString(), QStringLiteral("乙供货商"));
     }
 
+    // Direct mode deletes a stored row in the database at once: only after a "是", "否"
+    // preselected. A new row goes without a question.
+    void directDeleteAsks()
+    {
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC) values ('001', '张三')"));
+        std::unique_ptr<MasterEditor> e(employeesEditor(m_home->dm()));
+        e->show();
+        e->grid()->setCurrentRow(0);
+        responder.enqueue(Messages::Answer::No);
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QVERIFY(responder.lastText().contains(QStringLiteral("001")));
+        QCOMPARE(e->table().rowCount(), 1);
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_YG where BM='001'")));
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(e->table().rowCount(), 0);
+        QVERIFY(!db().exists(QStringLiteral("select 1 from BM_YG where BM='001'")));
+
+        responder.clear();
+        e->navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(*e, 0, QStringLiteral("MC"), QStringLiteral("李四"));
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(e->table().rowCount(), 0);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
     // Direct mode: leaving a row posts it; a refusal shows the database's text and keeps the
     // cursor on the row. Insert appends at the end whatever row the cursor is on.
     void directModePostsOnLeavingRow()
