@@ -82,6 +82,18 @@ private:
     QStringList m_blocked;
 };
 
+// The main window of the administrator on the smallest screen, shown, without the birthday
+// reminder at login.
+std::unique_ptr<Tform1> smallMainWindow(TestHome &home)
+{
+    home.loginAs(QStringLiteral("853"));
+    Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+    auto main = std::make_unique<Tform1>(home.dm());
+    main->resize(SmallScreen - Frame);
+    main->show();
+    return main;
+}
+
 QString describe(QWidget *w)
 {
     return QStringLiteral("%1 (%2)").arg(w->windowTitle(), QString::fromLatin1(w->metaObject()->className()));
@@ -189,11 +201,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QStringList, fields);
         TestHome home;
-        home.loginAs(QStringLiteral("853"));
-        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
-        auto main = std::make_unique<Tform1>(home.dm());
-        main->resize(SmallScreen - Frame);
-        main->show();
+        auto main = smallMainWindow(home);
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         ScriptedResponder boxes;
         main->showWindow(item);
@@ -224,11 +232,7 @@ private slots:
     {
         QFETCH(QString, item);
         TestHome home;
-        home.loginAs(QStringLiteral("853"));
-        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
-        auto main = std::make_unique<Tform1>(home.dm());
-        main->resize(SmallScreen - Frame);
-        main->show();
+        auto main = smallMainWindow(home);
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         QApplication::setActiveWindow(main.get());
         ScriptedResponder boxes;
