@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/decimal.h"
+#include "core/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -110,7 +112,7 @@ Writer::Writer(const QString &path, const WriterOptions &writerOptions)
         QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
         reserve.setAutoRemove(false);
         if (!reserve.open()) {
-            d->error = reserve.errorString();
+            d->error = QStringLiteral("无法保存文件 %1：%2").arg(d->target, reserve.errorString());
             return;
         }
         d->scratch = reserve.fileName();
@@ -246,17 +248,20 @@ bool Writer::finish(QString *error)
         return fail(d->error);
     lxw_workbook *book = d->book;
     d->book = nullptr;
+    errno = 0;
     const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    if (closed != LXW_NO_ERROR) {
+        // The library writes the file itself: a full disk shows only in errno.
+        const QString why = SaveFile::isFullDisk(errno) ? SaveFile::reason(errno) : QString::fromUtf8(lxw_strerror(closed));
+        return fail(QStringLiteral("无法保存文件 %1：%2").arg(d->target, why));
+    }
     // The reserved scratch file is private to its owner; the workbook gets the mode any saved
     // document gets, which the user's umask sets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(QFile::encodeName(d->scratch).constData(), 0666 & ~mask);
-    // rename(2) replaces an existing file in one step
-    if (std::rename(QFile::encodeName(d->scratch).constData(), QFile::encodeName(d->target).constData()) != 0)
-        return fail(QStringLiteral("cannot write %1").arg(d->target));
+    if (!SaveFile::replace(d->scratch, d->target, error))
+        return false;
     d->scratch.clear();
     return true;
 }

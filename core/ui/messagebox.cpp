@@ -3,10 +3,75 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+// The window the user worked in last, message boxes aside.
+QPointer<QWidget> &lastWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+void followActiveWindows()
+{
+    static QPointer<QApplication> followed;
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app || followed == app)
+        return;
+    followed = app;
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow *window) {
+        if (!window)
+            return;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == window && !qobject_cast<QMessageBox *>(top))
+                lastWindow() = top;
+        }
+    });
+    if (QWidget *active = QApplication::activeWindow())
+        lastWindow() = active;
+}
+
+} // namespace
+
+QtMessageResponder::QtMessageResponder()
+{
+    followActiveWindows();
+}
+
+QWidget *QtMessageResponder::causingWindow()
+{
+    followActiveWindows();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *last = lastWindow(); last && last->isVisible())
+        return last;
+    return nullptr;
+}
+
+bool QtMessageResponder::mustStayOnTop(const QWidget *parent)
+{
+    if (parent && (parent->window()->windowFlags() & Qt::WindowStaysOnTopHint))
+        return true;
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    return std::any_of(tops.begin(), tops.end(), [](const QWidget *w) {
+        return w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !qobject_cast<const QMessageBox *>(w);
+    });
+}
 
 Messages::Answer QtMessageResponder::show(const Messages::Message &m)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget *parent = causingWindow();
+    QMessageBox box(parent);
+    // A transient child of its window; above the windows that stay on top as well.
+    if (mustStayOnTop(parent))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(m.caption);
     box.setText(m.text);
     switch (m.icon) {

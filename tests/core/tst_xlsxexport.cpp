@@ -1,5 +1,6 @@
 #include "core/gridmodel.h"
 #include "core/xlsxexport.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/xlsxbook.h"
 
 #include <QAbstractItemModelTester>
@@ -178,6 +179,30 @@ private slots:
         QString error;
         QCOMPARE(XlsxExport::write(path, table, "t", "黑体", 18, {}, &error), XlsxExport::Result::Failed);
         QCOMPARE(error, reason);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+    }
+
+    // A workbook that does not fit on the disk fails saying so; the earlier file stays and no
+    // scratch file is left.
+    void fullDiskKeepsTheEarlierFile()
+    {
+        Fixture f(3000);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier file");
+        old.close();
+        QString error;
+        XlsxExport::Result result = XlsxExport::Result::Written;
+        {
+            TestFaults::FullDisk full(16 * 1024);
+            result = XlsxExport::write(path, f.model.snapshot(), "t", "黑体", 18, {}, &error);
+        }
+        QCOMPARE(result, XlsxExport::Result::Failed);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.contains(path), qPrintable(error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier file"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});

@@ -1,11 +1,21 @@
 #include "core/report/tableprint.h"
 #include <QRegularExpression>
 #include "tests/support/pdftools.h"
+#include "tests/support/testfaults.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 TablePrintJob stockJob(int rows, int nameWidth = 160)
 {
@@ -40,6 +50,26 @@ private slots:
         const int r3 = text.indexOf(QStringLiteral("0003"));
         QVERIFY(text.indexOf(QStringLiteral("商品编码")) < r1 && r1 < r3);
         QVERIFY(QRegularExpression(QStringLiteral("0002\\s+商品2\\s+3\\.00")).match(text).hasMatch());
+    }
+
+    // A PDF that does not fit on the disk is a failure that says so, and the earlier file stays
+    // as it was: never a cut file reported as written.
+    void fullDiskKeepsTheEarlierPdf()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        QVERIFY(TablePrint::toPdf(stockJob(3), pdf));
+        const QByteArray before = contents(pdf);
+        QString error;
+        bool written = true;
+        {
+            TestFaults::FullDisk full(before.size() + 1024);
+            written = TablePrint::toPdf(stockJob(600), pdf, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.contains(pdf), qPrintable(error));
+        QCOMPARE(contents(pdf), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.pdf")});
     }
 
     void headerRepeatsOnEveryPage()
