@@ -130,7 +130,7 @@ int runPlainWriter(const QStringList &args)
     return code;
 }
 
-// The same tool holding the file open after one read, until its input closes.
+// The same tool keeping the file open after one read, until its input closes.
 int runPlainReader(const QStringList &args)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
@@ -140,6 +140,7 @@ int runPlainReader(const QStringList &args)
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("select count(*) from BM_XM")) || !q.next())
         return 1;
+    q.finish(); // no read under way: the file only open
     std::printf("open\n");
     std::fflush(stdout);
     char c = 0;
