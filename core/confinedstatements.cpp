@@ -33,13 +33,16 @@ bool refusedFunction(const QByteArray &name)
     return refused.contains(name);
 }
 
-// "CREATE TEMP TABLE" for SQLite's action of making a temporary table, and so on.
+// "CREATE TEMP TABLE" for SQLite's action of making a table in the temporary schema, and so on.
 QString temporaryObject(int action)
 {
     switch (action) {
-    case SQLITE_CREATE_TEMP_VIEW: return QStringLiteral("CREATE TEMP VIEW");
-    case SQLITE_CREATE_TEMP_INDEX: return QStringLiteral("CREATE TEMP INDEX");
-    case SQLITE_CREATE_TEMP_TRIGGER: return QStringLiteral("CREATE TEMP TRIGGER");
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_VIEW: return QStringLiteral("CREATE TEMP VIEW");
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_INDEX: return QStringLiteral("CREATE TEMP INDEX");
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TRIGGER: return QStringLiteral("CREATE TEMP TRIGGER");
     default: return QStringLiteral("CREATE TEMP TABLE");
     }
 }
@@ -251,9 +254,14 @@ int ConfinedStatements::authorize(void *self, int action, const char *first, con
         // of the connection (the program's saves and reads included) until it closes.
         what = temporaryObject(action);
         break;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_VTABLE:
+        // "create table temp.BM_XM ...": the same, named by its schema.
         if (database && qstrcmp(database, "temp") == 0)
-            what = QStringLiteral("CREATE TEMP TABLE");
+            what = temporaryObject(action);
         break;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:

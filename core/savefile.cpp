@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,11 @@ bool commit(QSaveFile &file, QString *error)
     QString why;
     errno = 0;
     if (file.error() != QFileDevice::NoError) {
-        why = reason(0, file.errorString());
+        // A write that failed while the file was written: the errno is gone by now, and a short
+        // write leaves no text at all. A disk without room says what it was.
+        const QStorageInfo disk(QFileInfo(file.fileName()).absolutePath());
+        const bool full = file.error() == QFileDevice::ResourceError || (disk.isValid() && disk.bytesAvailable() < 64 * 1024);
+        why = full ? reason(ENOSPC) : reason(0, file.errorString());
     } else if (!file.flush()) {
         why = reason(errno, file.errorString());
     } else if (::fsync(file.handle()) != 0) {

@@ -185,9 +185,17 @@ private slots:
     }
 
     // A workbook that does not fit on the disk fails saying so; the earlier file stays and no
-    // scratch file is left.
+    // scratch file is left. With a little more room the library's own temporary sheet is cut
+    // while the zip around it is sound: that is no workbook either.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("the workbook does not fit") << 4 * 1024;
+        QTest::newRow("a sheet does not fit") << 8 * 1024;
+    }
     void fullDiskKeepsTheEarlierFile()
     {
+        QFETCH(int, room);
         Fixture f(3000);
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
@@ -198,7 +206,7 @@ private slots:
         QString error;
         XlsxExport::Result result = XlsxExport::Result::Written;
         {
-            TestFaults::FullDisk full(16 * 1024);
+            TestFaults::FullDisk full(room);
             result = XlsxExport::write(path, f.model.snapshot(), "t", "黑体", 18, {}, &error);
         }
         QCOMPARE(result, XlsxExport::Result::Failed);

@@ -54,22 +54,42 @@ private slots:
 
     // A PDF that does not fit on the disk is a failure that says so, and the earlier file stays
     // as it was: never a cut file reported as written.
+    void fullDiskKeepsTheEarlierPdf_data()
+    {
+        QTest::addColumn<bool>("realFilesystem");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("small filesystem") << true;
+    }
     void fullDiskKeepsTheEarlierPdf()
     {
+        QFETCH(bool, realFilesystem);
         QTemporaryDir dir;
+        std::unique_ptr<TestFaults::SmallFilesystem> small;
+        if (realFilesystem) {
+            small = std::make_unique<TestFaults::SmallFilesystem>(dir.path(), 256 * 1024);
+            if (!small->isMounted())
+                QSKIP(qPrintable(small->reason()));
+        }
         const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
         QVERIFY(TablePrint::toPdf(stockJob(3), pdf));
         const QByteArray before = contents(pdf);
         QString error;
         bool written = true;
-        {
+        if (small) {
+            small->fill();
+            written = TablePrint::toPdf(stockJob(600), pdf, &error);
+        } else {
             TestFaults::FullDisk full(before.size() + 1024);
             written = TablePrint::toPdf(stockJob(600), pdf, &error);
         }
         QVERIFY(!written);
-        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.contains(pdf), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("无法保存文件 %1：").arg(pdf)), qPrintable(error));
+        if (small)
+            QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
         QCOMPARE(contents(pdf), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.pdf")});
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("t.pdf")});
     }
 
     void headerRepeatsOnEveryPage()
