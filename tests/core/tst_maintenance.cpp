@@ -515,7 +515,7 @@ private slots:
         ServerAddress server = home.dm().db().server();
         server.set(QStringLiteral("target_session_attrs"), QStringLiteral("read-only"));
         QVERIFY(!ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &server, nullptr, &error));
-        QVERIFY2(error.contains(QStringLiteral("read-write")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("not read-only")), qPrintable(error));
         server.options.clear();
         QVERIFY2(ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &server, nullptr, &error),
                  qPrintable(error));
