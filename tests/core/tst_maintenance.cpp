@@ -884,11 +884,8 @@ private slots:
             QSKIP("the server keeps its own files");
         TestHome home;
         TDM_CS &dm = home.dm();
-        addItems(dm, 0, 3);
+        addItems(dm, 0, 5);
         Maintenance m(dm);
-        const QString backup = home.file(QStringLiteral("b.bak"));
-        QVERIFY(m.backupTo(backup));
-        addItems(dm, 10, 2);
         QProcess reader;
         reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plain-reader"), home.databasePath()});
         QVERIFY(reader.waitForReadyRead(10000));

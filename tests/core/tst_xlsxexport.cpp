@@ -44,6 +44,16 @@ struct Fixture
     }
 };
 
+// An export's target as an earlier export left it.
+bool writeEarlierFile(QFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = file.write("earlier file") == 12;
+    file.close();
+    return written;
+}
+
 } // namespace
 
 class TestXlsxExport : public QObject
@@ -135,9 +145,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("big.xlsx");
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier file");
-        old.close();
+        QVERIFY(writeEarlierFile(old));
         int calls = 0;
         const auto result = XlsxExport::write(path, f.model.snapshot(), "t", "黑体", 18, [&](int done, int total) {
             ++calls;
@@ -173,9 +181,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier file");
-        old.close();
+        QVERIFY(writeEarlierFile(old));
         QString error;
         QCOMPARE(XlsxExport::write(path, table, "t", "黑体", 18, {}, &error), XlsxExport::Result::Failed);
         QCOMPARE(error, reason);
@@ -200,9 +206,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier file");
-        old.close();
+        QVERIFY(writeEarlierFile(old));
         QString error;
         XlsxExport::Result result = XlsxExport::Result::Written;
         {
