@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
@@ -10,48 +11,82 @@
 
 namespace {
 
-// The window the user worked in last, message boxes aside.
-QPointer<QWidget> &lastWindow()
+// The window the user last pressed a key or a mouse button in, and the one that last had the
+// focus, message boxes aside.
+QPointer<QWidget> &inputWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+QPointer<QWidget> &focusWindow()
 {
     static QPointer<QWidget> window;
     return window;
 }
 
-void followActiveWindows()
+bool isBox(const QWidget *window)
+{
+    return qobject_cast<const QMessageBox *>(window) != nullptr;
+}
+
+class InputFollower : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) {
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && !isBox(widget->window()))
+                inputWindow() = widget->window();
+        }
+        return false;
+    }
+};
+
+void followWindows()
 {
     static QPointer<QApplication> followed;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app || followed == app)
         return;
     followed = app;
+    app->installEventFilter(new InputFollower(app));
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [](QWindow *window) {
         if (!window)
             return;
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (top->windowHandle() == window && !qobject_cast<QMessageBox *>(top))
-                lastWindow() = top;
+            if (top->windowHandle() == window && !isBox(top))
+                focusWindow() = top;
         }
     });
-    if (QWidget *active = QApplication::activeWindow())
-        lastWindow() = active;
+    if (QWidget *active = QApplication::activeWindow(); active && !isBox(active))
+        focusWindow() = active;
 }
 
 } // namespace
 
 QtMessageResponder::QtMessageResponder()
 {
-    followActiveWindows();
+    followWindows();
 }
 
 QWidget *QtMessageResponder::causingWindow()
 {
-    followActiveWindows();
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
+    followWindows();
+    // Above an open modal dialog in any case: nothing else can be used meanwhile.
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget *last = lastWindow(); last && last->isVisible())
-        return last;
+    // The window the user acted in: when a box closes, the window manager may hand the
+    // activation to another window of the program first, or to none for a moment.
+    if (QWidget *input = inputWindow(); input && input->isVisible())
+        return input;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *focus = focusWindow(); focus && focus->isVisible())
+        return focus;
     return nullptr;
 }
 
@@ -61,7 +96,7 @@ bool QtMessageResponder::mustStayOnTop(const QWidget *parent)
         return true;
     const QWidgetList tops = QApplication::topLevelWidgets();
     return std::any_of(tops.begin(), tops.end(), [](const QWidget *w) {
-        return w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !qobject_cast<const QMessageBox *>(w);
+        return w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !isBox(w);
     });
 }
 

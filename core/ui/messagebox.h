@@ -4,9 +4,10 @@
 
 class QWidget;
 
-// Shows the message layer's boxes with QMessageBox above the window that caused them: the
-// active window, else the open modal dialog, else the window the user worked in last (after
-// another box closed, no window is active until the window manager gives it back). A box is
+// Shows the message layer's boxes with QMessageBox above the window that caused them: the open
+// modal dialog, else the window the user last pressed a key or a button in, else the active
+// window (when a box closes, the window manager may activate another window first, or none for
+// a moment, so the active window alone is not the one the user works in). A box is
 // modal for the whole program, so one that opened beneath a window would leave that window
 // looking frozen: it is that window's transient child, and it stays on top itself while any
 // window that stays on top is shown (the maintenance windows, the SQL console).

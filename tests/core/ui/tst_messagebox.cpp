@@ -48,28 +48,30 @@ private slots:
         QCOMPARE(int(got), answer);
     }
 
-    // A box opens above the window that caused it, also when that window stays on top (the
-    // maintenance windows, the SQL console) and when no window is active the moment it shows
-    // (right after another box closed); and above any window that stays on top while one is
-    // shown, as the SQL console left open beside the main window. Beneath one it would leave
-    // that window looking frozen: the box is modal.
+    // A box opens above the window that caused it (the one the user clicked in), also when that
+    // window stays on top (the maintenance windows, the SQL console), when no window is active the
+    // moment it shows or the window manager activated another one (right after another box
+    // closed); and above any window that stays on top while one is shown, as the SQL console
+    // left open beside the main window. Beneath one it would leave that window looking frozen:
+    // the box is modal.
     void boxOpensAboveTheWindowThatCausedIt_data()
     {
         QTest::addColumn<bool>("causeStaysOnTop");
         QTest::addColumn<bool>("otherStaysOnTop");
-        QTest::addColumn<bool>("noneActive");
+        QTest::addColumn<QString>("activeThen");
         QTest::addColumn<bool>("onTop");
-        QTest::newRow("plain window") << false << false << false << false;
-        QTest::newRow("window that stays on top") << true << false << false << true;
-        QTest::newRow("it stays on top, none active") << true << false << true << true;
-        QTest::newRow("plain window, none active") << false << false << true << false;
-        QTest::newRow("another window stays on top") << false << true << false << true;
+        QTest::newRow("plain window") << false << false << "it" << false;
+        QTest::newRow("window that stays on top") << true << false << "it" << true;
+        QTest::newRow("it stays on top, none active") << true << false << "none" << true;
+        QTest::newRow("it stays on top, the main window active") << true << false << "main" << true;
+        QTest::newRow("plain window, none active") << false << false << "none" << false;
+        QTest::newRow("another window stays on top") << false << true << "it" << true;
     }
     void boxOpensAboveTheWindowThatCausedIt()
     {
         QFETCH(bool, causeStaysOnTop);
         QFETCH(bool, otherStaysOnTop);
-        QFETCH(bool, noneActive);
+        QFETCH(QString, activeThen);
         QFETCH(bool, onTop);
         QtMessageResponder responder;
         Messages::setResponder(&responder);
@@ -85,8 +87,13 @@ private slots:
             cause.show();
         caused->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(caused));
-        if (noneActive)
+        QTest::mouseClick(caused, Qt::LeftButton);
+        if (activeThen == QLatin1String("none")) {
             QApplication::setActiveWindow(nullptr);
+        } else if (activeThen == QLatin1String("main")) {
+            main.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&main));
+        }
 
         bool shown = false;
         QWidget *parent = nullptr;
