@@ -1,5 +1,7 @@
 #include "core/report/renderedreport.h"
 
+#include "core/savefile.h"
+
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -214,24 +217,39 @@ void RenderedReport::paintPage(QPainter &painter, int index) const
 
 bool RenderedReport::writePdf(const QString &path, QString *error) const
 {
-    // The printer's high resolution, so a PDF and a print lay text out alike.
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(title);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    // Written beside the file and put in its place only once all of it reached the disk: a full
+    // disk leaves the old file (or none) and says so, never a cut PDF reported as written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(path);
+        return false;
+    }
+    bool painted = false;
+    {
+        // The printer's high resolution, so a PDF and a print lay text out alike.
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(pageLayout());
+        writer.setTitle(title);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            for (int i = 0; i < pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                paintPage(painter, i);
+            }
+            painted = painter.end();
+        }
+    }
+    if (!painted) {
+        file.cancelWriting();
+        file.commit();
         if (error)
             *error = QStringLiteral("未能生成PDF文件：%1").arg(path);
         return false;
     }
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(painter, i);
-    }
-    painter.end();
-    return true;
+    return SaveFile::commit(file, error);
 }
 
 } // namespace Report

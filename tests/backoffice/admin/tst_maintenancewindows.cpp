@@ -12,11 +12,16 @@
 #include "core/ui/menuwindows.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "core/ui/filedialogs.h"
+#include "core/ui/messagebox.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -123,6 +128,49 @@ private slots:
         QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
         QCOMPARE(db().scalar(QStringLiteral("select LJXF from BM_KH where BM='0001'")).toDouble(), 800.0);
+    }
+
+    // 帐套初始化 stays on top: its question and its result open above it, as the window's own
+    // boxes (not beneath it, modal, leaving it looking frozen).
+    void initialisationBoxesOpenAboveIt()
+    {
+        QWidget main;
+        main.show();
+        TCSH w(m_home->dm(), &main);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QtMessageResponder boxes;
+        Messages::setResponder(&boxes);
+        const auto back = qScopeGuard([] { Messages::setResponder(nullptr); });
+        struct Seen
+        {
+            QString text;
+            QWidget *parent;
+            bool onTop;
+        };
+        QList<Seen> seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->text(), box->parentWidget(), bool(box->windowFlags() & Qt::WindowStaysOnTopHint)});
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+        });
+        answer.start(20);
+        QTest::mouseClick(w.documentsButton(), Qt::LeftButton);
+        answer.stop();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(1).text, QStringLiteral("帐套初始化成功！"));
+        for (const Seen &box : seen) {
+            QCOMPARE(box.parent, &w);
+            QVERIFY(box.onTop);
+        }
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
     }
 
     void importExport()

@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "tests/support/pdftools.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/ui/previewtesting.h"
 #include "ui/report/reportoutput.h"
 
@@ -398,6 +399,23 @@ private slots:
         QCOMPARE(error, ok ? QString() : QStringLiteral("无法写入文件：") + pdf);
         if (ok && !pdf.isEmpty())
             QCOMPARE(PdfTools::pageCount(pdf), 1);
+    }
+
+    // A print to a PDF file that the disk cannot hold is a failure, not "printed": Qt's PDF
+    // engine reports no failed write, so the file is checked for its end.
+    void previewPrintToAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
+        PreviewTesting::answerNextPreview(pdf);
+        QString error;
+        bool printed = true;
+        {
+            TestFaults::FullDisk full(2048);
+            printed = ReportOutput::preview(ReportEngine::render(slipTemplate(), slipData()), nullptr, &error);
+        }
+        QVERIFY(!printed);
+        QVERIFY2(error.startsWith(QStringLiteral("无法保存文件 %1：").arg(pdf)), qPrintable(error));
     }
 
     // A faked bold (a family without a bold face, as the Chinese one) shows in the preview as
