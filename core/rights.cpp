@@ -99,6 +99,11 @@ bool granted(TDM_CS &dm, int code, Copy copy)
     return false;
 }
 
+QStringList withheldCostFields(const TDM_CS &dm)
+{
+    return textGrants(dm.CurrentUserRights, CostView) ? QStringList() : CostFields;
+}
+
 bool menuItemAllowed(TDM_CS &dm, const QString &id)
 {
     const MainMenu::Item *item = MainMenu::find(id);

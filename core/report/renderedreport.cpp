@@ -18,6 +18,15 @@ namespace Report {
 
 namespace {
 
+// Whether the run's font is a real outline font. Characters that no installed font covers (a
+// Bengali digit in a Chinese shop's name) come in a run of Qt's box engine: it has no font
+// tables, no outlines to fake a bold from and not even a family name (Qt 6.4 crashes asking it
+// for one), so such a run is drawn plainly.
+bool isOutlineFont(const QRawFont &font)
+{
+    return font.isValid() && !font.fontTable("head").isEmpty();
+}
+
 // Whether the family has a face of its own for the weight or slant; without one Qt fakes it.
 bool hasFace(const QString &family, bool bold)
 {
@@ -42,7 +51,7 @@ void drawFakedBold(QPainter &painter, const QPointF &origin, const QGlyphRun &ru
     QFont regular(outlines.familyName());
     regular.setItalic(italic);
     QRawFont plain = QRawFont::fromFont(regular);
-    if (plain.isValid() && plain.familyName() == outlines.familyName()) {
+    if (isOutlineFont(plain) && plain.familyName() == outlines.familyName()) {
         plain.setPixelSize(outlines.pixelSize());
         outlines = plain;
     }
@@ -109,7 +118,8 @@ void drawBoldText(QPainter &painter, const QRectF &r, int flags, const QString &
             x += (r.width() - line.horizontalAdvance()) / 2;
         for (QGlyphRun run : line.glyphRuns()) {
             run.setUnderline(false); // drawn once for the whole line below
-            if (hasFace(run.rawFont().familyName(), true))
+            const QRawFont outlines = run.rawFont();
+            if (!isOutlineFont(outlines) || hasFace(outlines.familyName(), true))
                 painter.drawGlyphRun(QPointF(x, y), run);
             else
                 drawFakedBold(painter, QPointF(x, y), run, font.italic());
