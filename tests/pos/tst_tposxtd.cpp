@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "pos/tpos_form1.h"
@@ -12,9 +13,11 @@
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txzsp.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/report/reportoutput.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -373,6 +376,40 @@ private slots:
         // The walk-in's name is what is missing: its box takes the typing.
         QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->customerNameBox()));
+    }
+
+    // At the counter too, a template that names cost and margin gets neither for a cashier
+    // without the cost right.
+    void printKeepsWithheldFieldsOut()
+    {
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
+                                    "values ('007', '收银员', '007', '1', '', '', '', '', 'QX-16,')"));
+        m_home->loginAs(QStringLiteral("007"));
+        QFile file(Paths::resolve(QStringLiteral("PrintFormat\\前台退货小票打印格式.frf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format": "talvoro-report", "version": 1,
+          "page": {"paper": "A4", "orientation": "portrait", "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
+          "bands": [
+            {"type": "detail", "height": 6, "objects": [
+              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "[SPBM]/[SL]/[JJ]/[ML]"}]},
+            {"type": "footer", "height": 6, "objects": [
+              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "毛利[ZML]/[SUM(ML)]"}]}]})");
+        file.close();
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            texts = r.pages.first().texts();
+            return true;
+        });
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("JJ")).toDouble(), 8.5);
+        QVERIFY(screen->document().lines().value(0, QStringLiteral("ML")).toDouble() != 0);
+        screen->printDocument();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.lastText(), QStringLiteral("打印成功"));
+        QCOMPARE(texts, (QStringList{"0001/1//", "毛利/0"}));
     }
 
     void chooserTakesTypingAsFilter_data()
