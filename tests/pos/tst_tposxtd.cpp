@@ -1,12 +1,12 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "pos/tpos_form1.h"
 #include "pos/tposxtd.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/templatefile.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/tposxzkh.h"
@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -408,16 +407,8 @@ private slots:
         db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
                                     "values ('007', '收银员', '007', '1', '', '', '', '', 'QX-16,')"));
         m_home->loginAs(QStringLiteral("007"));
-        QFile file(Paths::resolve(QStringLiteral("PrintFormat\\前台退货小票打印格式.frf")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"format": "talvoro-report", "version": 1,
-          "page": {"paper": "A4", "orientation": "portrait", "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
-          "bands": [
-            {"type": "detail", "height": 6, "objects": [
-              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "[SPBM]/[SL]/[JJ]/[ML]"}]},
-            {"type": "footer", "height": 6, "objects": [
-              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "毛利[ZML]/[SUM(ML)]"}]}]})");
-        file.close();
+        QVERIFY(TemplateFile::write(QStringLiteral("前台退货小票打印格式.frf"), QStringLiteral("[SPBM]/[SL]/[JJ]/[ML]"),
+                                    QStringLiteral("毛利[ZML]/[SUM(ML)]")));
         QStringList texts;
         ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
             texts = r.pages.first().texts();

@@ -3,10 +3,10 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/datamodule.h"
-#include "core/paths.h"
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/templatefile.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/txzkh.h"
@@ -14,7 +14,6 @@
 #include "ui/report/reportoutput.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
@@ -133,16 +132,8 @@ private slots:
                                     "values ('007', '店员', '007', '1', '', '', '', '', ?)"),
                      {rights});
         m_home->loginAs(QStringLiteral("007"));
-        QFile file(Paths::resolve(QStringLiteral("PrintFormat\\销售退货单打印格式.frf")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"format": "talvoro-report", "version": 1,
-          "page": {"paper": "A4", "orientation": "portrait", "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}},
-          "bands": [
-            {"type": "detail", "height": 6, "objects": [
-              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "[SPBM]/[JJ]/[line.ML]"}]},
-            {"type": "footer", "height": 6, "objects": [
-              {"type": "text", "x": 0, "y": 0, "width": 150, "height": 6, "text": "毛利[ZML]/[SUM(ML)]/[SUM(JJ)]"}]}]})");
-        file.close();
+        QVERIFY(TemplateFile::write(QStringLiteral("销售退货单打印格式.frf"), QStringLiteral("[SPBM]/[JJ]/[line.ML]"),
+                                    QStringLiteral("毛利[ZML]/[SUM(ML)]/[SUM(JJ)]")));
         QStringList texts;
         ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
             texts = r.pages.first().texts();
