@@ -91,6 +91,14 @@ void TSQL_YJ::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+int TSQL_YJ::exec()
+{
+    setVisible(true);
+    if (!isVisible())
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
 bool TSQL_YJ::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {

@@ -22,6 +22,8 @@ public:
     // Every showing asks mayOpen() first, whichever door calls it; refused, the window stays
     // hidden and the user is told why.
     void setVisible(bool visible) override;
+    // Modal showing goes through the same check; refused, it returns Rejected at once.
+    int exec() override;
 
     QPlainTextEdit *statementBox() const { return m_statement; }
     QPlainTextEdit *resultBox() const { return m_result; }

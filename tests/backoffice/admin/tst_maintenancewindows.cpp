@@ -340,6 +340,11 @@ private slots:
         QCOMPARE(direct.isVisible(), opens);
         QCOMPARE(responder.texts(), opens ? QStringList() : (QStringList{refusal, refusal}));
         direct.close();
+        if (!opens) {
+            // Nor modally: refused, it returns at once.
+            QCOMPARE(direct.exec(), int(QDialog::Rejected));
+            QCOMPARE(responder.texts().size(), 3);
+        }
 
         responder.clear();
         responder.enqueue(Messages::Answer::No);
