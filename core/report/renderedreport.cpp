@@ -74,6 +74,22 @@ void drawFakedBold(QPainter &painter, const QPointF &origin, const QGlyphRun &ru
     painter.restore();
 }
 
+// A run of characters no installed font covers, drawn plainly as QPainter::drawText draws
+// them: an empty box each, from the box engine's outlines (drawGlyphRun fills the boxes solid).
+void drawUncovered(QPainter &painter, const QPointF &origin, const QGlyphRun &run)
+{
+    const QRawFont boxes = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath path;
+    for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        path.addPath(boxes.pathForGlyph(glyphs.at(i)).translated(positions.at(i)));
+    painter.save();
+    painter.translate(origin);
+    painter.fillPath(path, painter.pen().brush());
+    painter.restore();
+}
+
 // Bold text laid out as QPainter::drawText(rect, flags, text) lays it out, but drawn run by run:
 // Qt 6.4 fakes a missing bold face in glyph bitmaps only, not in outlines, and the raster engine
 // draws large glyphs (a zoomed print preview) as outlines, so faked bold came out regular.
@@ -119,7 +135,9 @@ void drawBoldText(QPainter &painter, const QRectF &r, int flags, const QString &
         for (QGlyphRun run : line.glyphRuns()) {
             run.setUnderline(false); // drawn once for the whole line below
             const QRawFont outlines = run.rawFont();
-            if (!isOutlineFont(outlines) || hasFace(outlines.familyName(), true))
+            if (!isOutlineFont(outlines))
+                drawUncovered(painter, QPointF(x, y), run);
+            else if (hasFace(outlines.familyName(), true))
                 painter.drawGlyphRun(QPointF(x, y), run);
             else
                 drawFakedBold(painter, QPointF(x, y), run, font.italic());

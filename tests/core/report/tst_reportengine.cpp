@@ -458,6 +458,10 @@ private slots:
         const int plainName = paperInk(oneText(company, true));
         QVERIFY(plainName > 0);
         QVERIFY(paperInk(oneText(company + tail, true)) >= plainName);
+        // Drawn as the regular text draws it (a box outlined), not as a block of ink.
+        const int boldTail = paperInk(oneText(tail, true));
+        const int regularTail = paperInk(oneText(tail, false));
+        QVERIFY2(boldTail > 0 && boldTail < 2 * regularTail, qPrintable(QStringLiteral("%1 %2").arg(boldTail).arg(regularTail)));
 
         auto previewInk = [](const RenderedReport &r) {
             QImage shot;
