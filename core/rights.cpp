@@ -99,9 +99,9 @@ bool granted(TDM_CS &dm, int code, Copy copy)
     return false;
 }
 
-QStringList withheldCostFields(const TDM_CS &dm)
+QStringList withheldCostFields(TDM_CS &dm, const QStringList &fields, Copy copy)
 {
-    return textGrants(dm.CurrentUserRights, CostView) ? QStringList() : CostFields;
+    return granted(dm, CostView, copy) ? QStringList() : fields;
 }
 
 bool menuItemAllowed(TDM_CS &dm, const QString &id)

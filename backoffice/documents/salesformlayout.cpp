@@ -53,7 +53,7 @@ void followMdiTab(QWidget *form, bool &hooked)
     }
 }
 
-void showCostColumns(DataGrid *grid, const TDM_CS &dm)
+void showCostColumns(DataGrid *grid, TDM_CS &dm)
 {
     const QStringList withheld = Rights::withheldCostFields(dm);
     // Withheld: neither a saved layout nor "表栏" shows them to a user without the right.
