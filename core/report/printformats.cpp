@@ -8,6 +8,15 @@
 
 namespace PrintFormats {
 
+namespace {
+
+QString inFolder(const QString &fileName)
+{
+    return Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
+}
+
+} // namespace
+
 bool find(const Database &db, const QString &code, Format *format)
 {
     // DM is a case-blind column, so "XSD" and "xsd" find the same row.
@@ -29,7 +38,7 @@ QString fileNameRefusal(const QString &fileName)
         || fileName == QLatin1String("..") || fileName.contains(QChar::Null))
         return QStringLiteral("打印格式文件“%1”不是文件名：只能填写 PrintFormat 文件夹中的文件名，不能含路径。").arg(fileName);
     const QString folder = Paths::printFormatFolder();
-    const QString path = Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
+    const QString path = inFolder(fileName);
     const QFileInfo file(path);
     // A link may point to another template of the folder, never out of it: the designer saves
     // through it and a print reads through it.
@@ -48,7 +57,7 @@ QString templatePath(const QString &fileName, QString *error)
             *error = refusal;
         return QString();
     }
-    return Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
+    return inFolder(fileName);
 }
 
 bool layOutCode(const Database &db, const QString &code, const ReportData &data, Report::RenderedReport *report,
