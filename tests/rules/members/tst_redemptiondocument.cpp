@@ -137,9 +137,10 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
-        QTest::newRow("minus one") << "SL = -1, JF = -10" << "请输入正确的数量！";
+        // The save before the approval refuses negative points on the stored line, naming it.
+        QTest::newRow("minus one") << "SL = -1, JF = -10" << "保存失败！第1行（A）：积分不能小于0！";
         QTest::newRow("zero") << "SL = 0, JF = 0" << "请输入正确的数量！";
-        QTest::newRow("negative points") << "JF = -30" << "请输入正确的数值！";
+        QTest::newRow("negative points") << "JF = -30" << "保存失败！第1行（A）：积分不能小于0！";
     }
     void approvalRefusesLinesThatGiveBack()
     {
