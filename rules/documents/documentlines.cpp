@@ -97,9 +97,9 @@ bool DocumentLines::setValue(int row, const QString &field, const QVariant &valu
     setValueQuietly(row, field, value);
     emit lineFieldChanged(row, field.toUpper());
     const Change change = m_changes.takeLast();
-    if (!change.refused)
-        return true;
     const int at = rowOf(change.id);
+    if (!change.refused)
+        return at >= 0;
     if (at >= 0 && !m_readOnly) {
         m_lines[at].values = change.before;
         m_pending = pending;

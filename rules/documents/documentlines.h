@@ -36,7 +36,8 @@ public:
     QVariantMap line(int row) const;
     // Sets a field and tells the document (lineFieldChanged) so it can recompute the line.
     // False when there is no such line or field, or the lines are read-only, or the document
-    // refused the change (refuseChange()): the line then holds again every value it held before.
+    // refused the change (refuseChange()): the line then holds again every value it held before,
+    // or removed the line (a goods code refused on a line just started).
     bool setValue(int row, const QString &field, const QVariant &value);
     // While the document is told of a change to the line at `row`: refuses it, so that setValue()
     // puts the whole line back as it was (a refused cell never keeps what was refused, nor the
