@@ -634,9 +634,9 @@ void DocumentRecord::fitPriceToAmount(int row)
 
 void DocumentRecord::dropRefusedGoods(int row)
 {
-    if (!m_lines.valueBeforeChange(row, QStringLiteral("SPBM")).toString().isEmpty() && m_lines.refuseChange(row))
-        return;
-    m_lines.removeLine(row);
+    if (m_lines.valueBeforeChange(row, QStringLiteral("SPBM")).toString().isEmpty() || !m_lines.refuseChange(row))
+        m_lines.removeLine(row);
+    emit goodsRefused();
 }
 
 void DocumentRecord::checkStoredLines(const Database &db) const

@@ -108,6 +108,8 @@ signals:
     void approvalStateChanged(bool approved);
     void headerChanged(const QString &field);
     void totalsChanged();
+    // A goods code was refused on a line: the line took back its code, or went.
+    void goodsRefused();
 
 protected:
     // The check before a save: an empty text lets it go on. By default the kind's partner
