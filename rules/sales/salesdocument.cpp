@@ -428,7 +428,7 @@ std::optional<LineRule> SalesDocument::lineRule() const
 {
     LineRule rule;
     rule.prices = {{QStringLiteral("ZQDJ"), QStringLiteral("原价")},
-                   {QStringLiteral("ZK"), QStringLiteral("折扣")},
+                   {QStringLiteral("ZK"), QStringLiteral("折扣率")},
                    {QStringLiteral("DJ"), QStringLiteral("单价")}};
     rule.amount = {QStringLiteral("JE"), QStringLiteral("金额")};
     rule.price = {QStringLiteral("DJ"), QStringLiteral("单价")};

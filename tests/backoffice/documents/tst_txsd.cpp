@@ -254,7 +254,7 @@ private slots:
         QTest::newRow("数量 beyond the amount range") << "SL" << "1000000000" << "金额超出范围！";
         QTest::newRow("数量 no number") << "SL" << "abc" << "请输入正确的数值！";
         QTest::newRow("单价 below 0") << "DJ" << "-100" << "第1行（0001）：单价不能小于0！";
-        QTest::newRow("折扣 below 0") << "ZK" << "-1" << "第1行（0001）：折扣不能小于0！";
+        QTest::newRow("折扣 below 0") << "ZK" << "-1" << "第1行（0001）：折扣率不能小于0！";
         QTest::newRow("商品编码 unknown") << "SPBM" << "6910000000024" << "您输入的编码不存在！";
     }
     void refusedCellKeepsItsValue()

@@ -130,12 +130,12 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString unit = QStringLiteral("第1行（0001）：单价不能小于0！");
         QTest::newRow("sale, unit price") << "销售出库单" << "DJ" << unit;
-        QTest::newRow("sale, discount") << "销售出库单" << "ZK" << "第1行（0001）：折扣不能小于0！";
+        QTest::newRow("sale, discount") << "销售出库单" << "ZK" << "第1行（0001）：折扣率不能小于0！";
         QTest::newRow("sale, list price") << "销售出库单" << "ZQDJ" << "第1行（0001）：原价不能小于0！";
         QTest::newRow("counter sale, unit price") << Counter << "DJ" << unit;
-        QTest::newRow("counter sale, discount") << Counter << "ZK" << "第1行（0001）：折扣不能小于0！";
+        QTest::newRow("counter sale, discount") << Counter << "ZK" << "第1行（0001）：折扣率不能小于0！";
         QTest::newRow("return, unit price") << "销售退货单" << "DJ" << unit;
-        QTest::newRow("counter return, discount") << CounterReturn << "ZK" << "第1行（0001）：折扣不能小于0！";
+        QTest::newRow("counter return, discount") << CounterReturn << "ZK" << "第1行（0001）：折扣率不能小于0！";
         QTest::newRow("counter return, unit price") << CounterReturn << "DJ" << unit;
         QTest::newRow("receipt, unit price") << "采购入库单" << "DJ" << unit;
         QTest::newRow("receipt, discount") << "采购入库单" << "ZK" << "第1行（0001）：折扣率不能小于0！";
@@ -311,7 +311,7 @@ private slots:
         m_responder->clear();
         const auto entry = doc->quickEntry(QStringLiteral("0001"), -1);
         QCOMPARE(entry.outcome, DocumentRecord::EntryOutcome::NotFound);
-        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("第1行（0001）：折扣不能小于0！")});
+        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("第1行（0001）：折扣率不能小于0！")});
         QCOMPARE(doc->lines().count(), 0);
         QVERIFY(Decimal::isZero(Database::toNumber(doc->header(QStringLiteral("ZJE")))));
     }
