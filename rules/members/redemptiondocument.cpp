@@ -64,20 +64,27 @@ void RedemptionDocument::lineFieldChanged(int row, const QString &field)
             lines().refuseChange(row);
             return;
         }
+        // The points go with the quantity: when they cannot be counted (a read failure, a product
+        // beyond the range, points the line rule refuses), the line keeps both as they were.
         const QVariant code = lines().value(row, Goods);
+        bool counted = false;
         try {
             const double each = Database::toNumber(
                 dm().db().scalar(QStringLiteral("select JF from BM_JFSP where BM=?"), {code}));
             m_filling = true;
-            lines().setValue(row, Points,
-                             Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
+            counted = lines().setValue(row, Points,
+                                       Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
             m_filling = false;
         } catch (const DbError &e) {
             m_filling = false;
             RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
-        } catch (const std::exception &) {
-            // A product beyond the amount range: the points stay as they were.
+        } catch (const Decimal::RangeError &) {
             m_filling = false;
+            Messages::information(Decimal::RangeError::text(), QStringLiteral("提示"));
+        }
+        if (!counted) {
+            lines().refuseChange(row);
+            return;
         }
     }
     recomputeTotals();

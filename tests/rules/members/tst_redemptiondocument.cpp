@@ -131,6 +131,22 @@ private slots:
         QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 10.0 * quantity);
     }
 
+    // The points go with the quantity: when the points goods cannot be read, the line keeps its
+    // quantity and points, and the total stays.
+    void quantityKeptWhenPointsCannotBeCounted()
+    {
+        auto doc = redemption({{QStringLiteral("A"), 2}});
+        const QVariantMap line = doc->lines().line(0);
+        m_responder->clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("BM_JFSP"), QStringLiteral("磁盘I/O错误"));
+            QVERIFY(!doc->lines().setValue(0, QStringLiteral("SL"), 3.0));
+        }
+        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(doc->lines().line(0), line);
+        QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 20.0);
+    }
+
     // Whatever stored the lines, the approval refuses a quantity at or below 0 (which would hand
     // points back and put goods into stock) and negative points, inside its transaction.
     void approvalRefusesLinesThatGiveBack_data()
