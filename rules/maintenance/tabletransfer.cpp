@@ -1,5 +1,7 @@
 #include "rules/maintenance/tabletransfer.h"
 
+#include "rules/masterdata/masterranges.h"
+
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/goodslookup.h"
@@ -738,6 +740,15 @@ public:
                        .arg(m_columns.at(column).name, shortened(shown), faultText(fault)));
         }
     }
+    // A master figure that feeds money (a discount, a price, a points rule) within its range.
+    void checkRange(int row, int column, const QVariant &value, const QString &shown) const
+    {
+        const QString why = MasterRanges::problem(m_table, m_columns.at(column).name, value);
+        if (!why.isEmpty())
+            refuse(QStringLiteral("第 %1 行 %2 列的值“%3”不可用：%4")
+                       .arg(row)
+                       .arg(m_columns.at(column).name, shortened(shown), why));
+    }
     void checkPresent(int row, int column, bool present) const
     {
         if (!present && m_needed.at(column))
@@ -912,6 +923,12 @@ void sheetPass(ImportPlan &plan, const QString &file, bool oldFormat, const Data
             Value &value = values[i++];
             if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &value); fault != Fault::None)
                 plan.checkValue(shownRow, c, fault, cell.text());
+            if (value.type == Value::Type::Number)
+                plan.checkRange(shownRow, c, value.number, cell.text());
+            else if (value.type == Value::Type::Integer)
+                plan.checkRange(shownRow, c, value.integer, cell.text());
+            else if (value.type == Value::Type::Text)
+                plan.checkRange(shownRow, c, QString::fromUtf8(value.text), cell.text());
             if (value.type == Value::Type::Text)
                 plan.checkLength(shownRow, c, value.text, false);
             any = any || cell.kind != SheetReader::Cell::Kind::Empty;
@@ -994,6 +1011,10 @@ void checkDat(ImportPlan &plan, const Database &fileDb, const QString &select)
                                                                                            : cell.utf8;
                     if (fault != Fault::None)
                         plan.checkValue(shownRow, c, fault, shownStart(text));
+                    if (cell.kind == RowReader::Cell::Kind::Number)
+                        plan.checkRange(shownRow, c, cell.number, shownStart(text));
+                    else if (cell.kind == RowReader::Cell::Kind::Text)
+                        plan.checkRange(shownRow, c, QString::fromUtf8(cell.utf8), shownStart(text));
                     plan.checkPresent(shownRow, c, cell.kind != RowReader::Cell::Kind::Null);
                     if (plan.columns().at(c).kind == Kind::Text)
                         plan.checkLength(shownRow, c, text, false);
