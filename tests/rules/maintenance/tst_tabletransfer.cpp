@@ -451,6 +451,13 @@ private slots:
         QTest::newRow("dat of another table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"alter table BM_SP rename to BM_KH"}
             << "不在文件中：文件中的表是 BM_KH。";
+        // Its value would be worked out as it is read: a gigabyte of text per row.
+        QTest::newRow("dat with a computed column")
+            << Format::Dat << "BM_SP" << noSheet
+            << QStringList{"drop table BM_SP",
+                           "create table BM_SP (BM text, MC text as (printf('%.*c', 1000000000, 'x')))",
+                           "insert into BM_SP (BM) values ('0001')"}
+            << "MC 列是计算列，不能导入。";
         QTest::newRow("dat of no table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"drop table BM_SP"} << "不在文件中：文件中没有任何表。";
     }

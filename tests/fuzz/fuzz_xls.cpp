@@ -1,0 +1,20 @@
+// An old .xls workbook to import: checked here, then read by FreeXL in a child process whose rows
+// come back through a pipe.
+#include "core/sheetreader.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QString error;
+    SheetReader::readXls(fuzzFile(".xls", data, size), QStringLiteral("sheet1"), [](int row, const QVector<SheetReader::Cell> &cells) {
+        if (row < 0 || cells.size() > SheetReader::MaxColumns)
+            std::abort();
+        for (const SheetReader::Cell &cell : cells) {
+            if (cell.utf8.size() > SheetReader::MaxCellBytes)
+                std::abort();
+        }
+    }, &error);
+    return 0;
+}
