@@ -358,6 +358,29 @@ private slots:
         QCOMPARE(screen->document().header(QStringLiteral("SF")).toDouble(), 5.0);
     }
 
+    // The till never pays out more than the goods taken back: a refund typed beyond the amount
+    // due is refused by the approval with the reason, and the return stays open, unapproved.
+    void refundBeyondTheReturnIsRefused()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("12.00"));
+        QLineEdit *refund = screen->refundBox();
+        refund->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(refund->selectedText(), QStringLiteral("12.00"));
+        QTest::keyClicks(refund, QStringLiteral("300"));
+        QCOMPARE(screen->debtBox()->text(), QStringLiteral("0.00"));
+        responder.clear();
+        screen->approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！实付金额不能大于应收金额！")});
+        QVERIFY(!screen->document().isApproved());
+        QVERIFY(screen->approveButton()->isEnabled());
+        QCOMPARE(db().scalar(QStringLiteral("select SH from XTD_ZB where ID=?"), {First}).toString(), QStringLiteral("F"));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from KC_KCDTB where SPBM='0001'")));
+    }
+
     // Printing a return without a customer says so and prints nothing, not even a save.
     void printWithoutCustomer()
     {
