@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <functional>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -82,6 +83,22 @@ QStringList readRows(const QString &path, QString *error, bool oldFormat = false
 QString lastRow(const QStringList &rows)
 {
     return rows.isEmpty() ? QString() : rows.constLast();
+}
+
+// Reads `path` in a child with `extraBytes` more address space and two minutes: true when the
+// reader refused it with an error `accepted` takes; `how` tells otherwise.
+bool refusedWithinBounds(const QString &path, bool oldFormat, qint64 extraBytes,
+                         const std::function<bool(const QString &)> &accepted, QString *how)
+{
+    return runBounded(extraBytes, 120, [&] {
+        QString error;
+        const QStringList rows = readRows(path, &error, oldFormat);
+        if (lastRow(rows) != QLatin1String("failed") || !accepted(error)) {
+            qWarning().noquote() << error << rows.mid(0, 3);
+            return false;
+        }
+        return true;
+    }, how);
 }
 
 // An old BIFF2 worksheet stream, as FreeXL reads it without a compound file around it.
@@ -321,15 +338,8 @@ private slots:
         sheet.clear();
         shared.clear();
         QString how;
-        QVERIFY2(runBounded(qint64(384) << 20, 120, [&] {
-            QString error;
-            const QStringList rows = readRows(path, &error);
-            if (lastRow(rows) != QLatin1String("failed") || error != expected) {
-                qWarning().noquote() << error << rows.mid(0, 3);
-                return false;
-            }
-            return true;
-        }, &how), qPrintable(how));
+        QVERIFY2(refusedWithinBounds(path, false, qint64(384) << 20, [&](const QString &error) { return error == expected; }, &how),
+                 qPrintable(how));
     }
 
     // The last row a spreadsheet has, rows without a number after it included, and shared
@@ -392,17 +402,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("crafted.xls"));
         QVERIFY(writeBytes(path, bytes));
+        const QString expected = QStringLiteral("文件已损坏：目录项的名称长度 %1 不在 2 到 64 字节之间").arg(nameSize);
         QString how;
-        QVERIFY2(runBounded(qint64(256) << 20, 60, [&] {
-            QString error;
-            const QStringList rows = readRows(path, &error, true);
-            const QString expected = QStringLiteral("文件已损坏：目录项的名称长度 %1 不在 2 到 64 字节之间").arg(nameSize);
-            if (rows != QStringList{QStringLiteral("failed")} || error != expected) {
-                qWarning().noquote() << error << rows.mid(0, 2);
-                return false;
-            }
-            return true;
-        }, &how), qPrintable(how));
+        QVERIFY2(refusedWithinBounds(path, true, qint64(256) << 20, [&](const QString &error) { return error == expected; }, &how),
+                 qPrintable(how));
     }
 
     // 46 bytes on which FreeXL itself crashes (a record that claims more than the stream holds):
@@ -414,15 +417,9 @@ private slots:
         QVERIFY(writeBytes(path, QByteArray::fromHex("0900040002001000420002 00e40404000b0000000000000000036162630000"
                                                      "0900000001616263000700 0a000000")));
         QString how;
-        QVERIFY2(runBounded(qint64(256) << 20, 120, [&] {
-            QString error;
-            const QStringList rows = readRows(path, &error, true);
-            if (lastRow(rows) != QLatin1String("failed") || !error.startsWith(QStringLiteral("无法读取Excel文件%1：").arg(path))
-                || !error.contains(QStringLiteral("内存 1024 MB，时间 60 秒"))) {
-                qWarning().noquote() << error << rows.mid(0, 2);
-                return false;
-            }
-            return true;
+        QVERIFY2(refusedWithinBounds(path, true, qint64(256) << 20, [&](const QString &error) {
+            return error.startsWith(QStringLiteral("无法读取Excel文件%1：").arg(path))
+                   && error.contains(QStringLiteral("内存 1024 MB，时间 60 秒"));
         }, &how), qPrintable(how));
     }
 

@@ -8,13 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QString error;
-    SheetReader::readXls(fuzzFile(".xls", data, size), QStringLiteral("sheet1"), [](int row, const QVector<SheetReader::Cell> &cells) {
-        if (row < 0 || cells.size() > SheetReader::MaxColumns)
-            std::abort();
-        for (const SheetReader::Cell &cell : cells) {
-            if (cell.utf8.size() > SheetReader::MaxCellBytes)
-                std::abort();
-        }
-    }, &error);
+    SheetReader::readXls(fuzzFile(".xls", data, size), QStringLiteral("sheet1"), checkSheetRow, &error);
     return 0;
 }

@@ -46,13 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
     }
     QString error;
-    SheetReader::readXlsx(path, QStringLiteral("sheet1"), [](int row, const QVector<SheetReader::Cell> &cells) {
-        if (row < 0 || row >= 1048576 || cells.size() > SheetReader::MaxColumns)
-            std::abort();
-        for (const SheetReader::Cell &cell : cells) {
-            if (cell.utf8.size() > SheetReader::MaxCellBytes)
-                std::abort();
-        }
-    }, &error);
+    SheetReader::readXlsx(path, QStringLiteral("sheet1"), checkSheetRow, &error);
     return 0;
 }
