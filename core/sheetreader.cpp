@@ -44,6 +44,8 @@ const QString Broken = QStringLiteral("文件已损坏");
 constexpr qint64 XlsChildMemoryBytes = qint64(1) << 30;
 constexpr int XlsChildCpuSeconds = 60;
 constexpr int XlsChildSilenceMs = 60000;
+constexpr unsigned int MaxXlsRows = 65536; // an .xls sheet's size (BIFF8)
+constexpr unsigned int MaxXlsColumns = 256;
 
 QString tooDeepText()
 {
@@ -906,6 +908,14 @@ bool readXlsHere(const QString &path, const QString &sheet, const Row &row, QStr
     if (freexl_select_active_worksheet(handle, chosen) != FREEXL_OK
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
+    // The sheet's size is what the file says: past an .xls sheet's own it is no sheet, and
+    // reading every cell of it would only take time.
+    if (rows > MaxXlsRows || columns > MaxXlsColumns)
+        return fail(error, QStringLiteral("文件已损坏：工作表有 %1 行 %2 列，超出 .xls 工作表的 %3 行 %4 列")
+                               .arg(rows)
+                               .arg(columns)
+                               .arg(MaxXlsRows)
+                               .arg(MaxXlsColumns));
     QVector<Cell> cells(columns);
     QVector<QByteArray> texts(columns);
     for (unsigned int r = 0; r < rows; ++r) {

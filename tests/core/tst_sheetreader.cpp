@@ -423,6 +423,18 @@ private slots:
         }, &how), qPrintable(how));
     }
 
+    // The sheet's size comes from the file: one number at column 301 makes a sheet wider than
+    // any .xls holds, refused before its cells are read one by one.
+    void oldWorkbookWiderThanItsFormatIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.xls"));
+        QVERIFY(writeBytes(path, biff2({{0x0002, QByteArray("\0\0\x2c\x01\0\0\0\x07\0", 9)}})));
+        QString error;
+        QCOMPARE(readRows(path, &error, true), QStringList{QStringLiteral("failed")});
+        QCOMPARE(error, QStringLiteral("文件已损坏：工作表有 1 行 301 列，超出 .xls 工作表的 65536 行 256 列"));
+    }
+
     // A reader that stops the import midway (by throwing) leaves no child process behind.
     void stoppingAnOldWorkbookEndsItsReader()
     {
