@@ -979,13 +979,20 @@ QStringList datColumns(ImportPlan &plan, const Database &fileDb, const QString &
 {
     plan.clearHeader();
     QStringList from;
-    QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_info(%1)").arg(quoted(source)));
+    QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_xinfo(%1)").arg(quoted(source)));
+    QString computed;
     while (q.next()) {
         const QString name = q.value(1).toString();
+        // A computed column is worked out as it is read, by the file's own expression: one
+        // value could be made to take gigabytes. No program writes such a file for a table.
+        if (q.value(6).toInt() != 0 && computed.isEmpty())
+            computed = name;
         if (plan.take(name) >= 0)
             from << quoted(name);
     }
     q.finish();
+    if (!computed.isEmpty())
+        plan.refuse(QStringLiteral("%1 列是计算列，不能导入").arg(computed));
     plan.checkHeader();
     return from;
 }

@@ -476,6 +476,13 @@ private slots:
         QTest::newRow("dat points goods of negative points")
             << Format::Dat << "BM_JFSP" << noSheet << QStringList{"insert into BM_JFSP (BM, MC, JF) values ('J9', '杯子', -10)"}
             << "第 2 行 JF 列的值“-10”不可用：积分不能小于0。";
+        // Its value would be worked out as it is read: a gigabyte of text per row.
+        QTest::newRow("dat with a computed column")
+            << Format::Dat << "BM_SP" << noSheet
+            << QStringList{"drop table BM_SP",
+                           "create table BM_SP (BM text, MC text as (printf('%.*c', 1000000000, 'x')))",
+                           "insert into BM_SP (BM) values ('0001')"}
+            << "MC 列是计算列，不能导入。";
         QTest::newRow("dat of no table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"drop table BM_SP"} << "不在文件中：文件中没有任何表。";
     }
