@@ -204,6 +204,26 @@ QString errorText(const QSqlError &error, bool server, const QString &where, boo
     return text.trimmed();
 }
 
+// A unique key refused a row (a repeated code): SQLite's SQLITE_CONSTRAINT with its UNIQUE
+// text (a NOT NULL or CHECK constraint has the same code), the server's unique_violation.
+bool isDuplicateKey(const QSqlError &error, bool server)
+{
+    const QString native = error.nativeErrorCode();
+    if (server)
+        return native == QLatin1String("23505");
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return (native.toInt() & 0xFF) == 19 && text.contains(QLatin1String("UNIQUE constraint failed"));
+}
+
+// The error of a failed statement, its text as errorText() words it.
+DbError statementError(const QSqlError &error, bool server, const QString &where, bool lockWait)
+{
+    DbError e(errorText(error, server, where, lockWait));
+    if (isDuplicateKey(error, server))
+        e.markDuplicateKey();
+    return e;
+}
+
 } // namespace
 
 DbError::DbError(const QString &text, bool connectionLost)
@@ -930,8 +950,8 @@ void Database::run(QSqlQuery &query, const QVariantList &params) const
 void Database::failSqlite(int code, const QString &message, const QString &path)
 {
     // The primary result code, as the driver reports it.
-    throw DbError(errorText(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code & 0xFF)),
-                            false, path, false));
+    throw statementError(QSqlError(QString(), message, QSqlError::StatementError, QString::number(code & 0xFF)), false,
+                         path, false);
 }
 
 void Database::failSqlite(sqlite3 *handle, int code)
@@ -952,10 +972,10 @@ void Database::fail(const QSqlError &error) const
             m_aborted = text;
         throw DbError(text, true);
     }
-    const QString text = errorText(error, isServer(), location(), m_takingLock);
+    const DbError failed = statementError(error, isServer(), location(), m_takingLock);
     if (isServer() && !m_guards.isEmpty() && m_aborted.isEmpty())
-        m_aborted = text;
-    throw DbError(text);
+        m_aborted = failed.text();
+    throw failed;
 }
 
 int Database::execute(const QString &sql, const QVariantList &params) const

@@ -64,10 +64,19 @@ public:
     QString text() const { return m_text; }
     bool connectionLost() const { return m_kind != Kind::Failed; }
     bool outcomeUnknown() const { return m_kind == Kind::CommitUnknown; }
+    // The statement would have stored a second row with the same unique key (a repeated code);
+    // every other failure (a full disk, a read-only file, a lost link) is not this.
+    bool duplicateKey() const { return m_duplicateKey; }
+    DbError &markDuplicateKey()
+    {
+        m_duplicateKey = true;
+        return *this;
+    }
 
 private:
     QString m_text;
     Kind m_kind = Kind::Failed;
+    bool m_duplicateKey = false;
 };
 
 // One connection to the shop database: one of our SQLite files, or a PostgreSQL server shared by

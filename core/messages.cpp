@@ -68,6 +68,11 @@ Answer question(const QString &text, const QString &caption, Buttons buttons, Ic
     return deliver(Message{text, caption, icon, buttons, preselected});
 }
 
+bool confirmLoss(const QString &text, const QString &caption)
+{
+    return question(text, caption, Buttons::YesNo, Icon::Question, Answer::No) == Answer::Yes;
+}
+
 void holdBack()
 {
     ++state().holdDepth;

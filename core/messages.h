@@ -52,6 +52,10 @@ Answer question(const QString &text, const QString &caption = DefaultCaption,
 Answer question(const QString &text, const QString &caption, Buttons buttons, Icon icon,
                 Answer preselected = Answer::Ok);
 
+// The question before anything that throws saved data away (a delete, a restore, a rewrite of
+// many rows): "否" is preselected, so Enter and Esc keep the data. True only for "是".
+bool confirmLoss(const QString &text, const QString &caption = DefaultCaption);
+
 // While a write transaction is open, information, warnings and errors are held back and shown
 // once the outermost level ends, so no other program waits on a dialog. Questions cannot wait:
 // callers ask them before they open a transaction.

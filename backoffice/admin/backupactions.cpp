@@ -55,6 +55,10 @@ void restore(QWidget *parent, TDM_CS &dm)
                                                  QStringLiteral("打开 (*.bak) (*)"));
     if (chosen.isEmpty())
         return;
+    // The shop's data is replaced whole: asked first, Enter answers "否".
+    if (!Messages::confirmLoss(QStringLiteral("现有的全部数据将换成备份“%1”中的数据，确定吗？").arg(QDir::toNativeSeparators(chosen)),
+                               QStringLiteral("提示")))
+        return;
     QString reason;
     bool ok = false;
     {
@@ -69,9 +73,7 @@ void restore(QWidget *parent, TDM_CS &dm)
 
 void compact(QWidget *, TDM_CS &dm)
 {
-    if (Messages::question(QStringLiteral("您确信要压缩、修复帐套吗？"), QStringLiteral("提示"),
-                           Messages::Buttons::YesNo, Messages::Icon::Question, Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("您确信要压缩、修复帐套吗？"), QStringLiteral("提示")))
         return;
     QString reason;
     bool ok = false;

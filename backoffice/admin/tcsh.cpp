@@ -41,9 +41,7 @@ void TCSH::initialise(bool everything)
     // One key must not wipe the shop's data: asked first, Enter answers "否".
     const QString ask = everything ? QStringLiteral("您确信要初始化所有数据（包括业务单据和基础资料）吗？")
                                    : QStringLiteral("您确信要初始化业务单据吗？");
-    if (Messages::question(ask, QStringLiteral("提示："), Messages::Buttons::YesNo, Messages::Icon::Question,
-                           Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(ask, QStringLiteral("提示：")))
         return;
     QString failure;
     QApplication::setOverrideCursor(Qt::WaitCursor);

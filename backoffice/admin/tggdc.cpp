@@ -120,10 +120,8 @@ void TGGDC::start()
 {
     // "导入替换" empties each table it finds a file for: asked first, Enter answers "否".
     if (m_replace->isChecked()
-        && Messages::question(QStringLiteral("导入替换将先清空有导入文件的表，再导入文件中的数据，确定吗？"),
-                              QStringLiteral("提示"), Messages::Buttons::YesNo, Messages::Icon::Question,
-                              Messages::Answer::No)
-               != Messages::Answer::Yes)
+        && !Messages::confirmLoss(QStringLiteral("导入替换将先清空有导入文件的表，再导入文件中的数据，确定吗？"),
+                                  QStringLiteral("提示")))
         return;
     const TableTransfer::Format format = m_excel->isChecked() ? TableTransfer::Format::Excel : TableTransfer::Format::Dat;
     const QString folder = m_folder->text();
@@ -163,10 +161,8 @@ void TGGDC::copyFileToServer()
                                                QStringLiteral("数据库文件 (*.mdb *.bak) (*)"));
     if (file.isEmpty())
         return;
-    if (Messages::question(QStringLiteral("数据库服务器上现有的全部数据将换成文件“%1”中的数据，确定吗？").arg(file),
-                           QStringLiteral("提示"), Messages::Buttons::YesNo, Messages::Icon::Question,
-                           Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("数据库服务器上现有的全部数据将换成文件“%1”中的数据，确定吗？").arg(file),
+                               QStringLiteral("提示")))
         return;
     m_progress->setMinimum(0);
     m_progress->setValue(0);

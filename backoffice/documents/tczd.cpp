@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -195,16 +196,21 @@ void TCZD::approve()
         showRechargeState();
         return;
     }
-    // The form goes on to an empty, unnumbered recharge.
+    // The form goes on to an empty, unnumbered recharge; the keyboard to its number box (the
+    // button that had it is disabled now).
     numberBox()->clear();
     m_code->clear();
     showRechargeState();
+    numberBox()->setFocus(Qt::OtherFocusReason);
 }
 
 void TCZD::cancelApproval()
 {
     m_document->setApproved(false);
     showRechargeState();
+    // The button that had the keyboard may be disabled now.
+    if (QWidget *focused = QApplication::focusWidget(); !focused || !isAncestorOf(focused) || !focused->isEnabled())
+        (m_code->isEnabled() ? static_cast<QWidget *>(m_code) : numberBox())->setFocus(Qt::OtherFocusReason);
 }
 
 void TCZD::chooseMember()

@@ -231,9 +231,7 @@ void TKC_KCDTB::showSummary()
 void TKC_KCDTB::deleteZeroStock()
 {
     // Every zero row goes at once: asked first, Enter answers "否".
-    if (Messages::question(QStringLiteral("您确信要删除全部零库存记录吗？"), Caption, Messages::Buttons::YesNo,
-                           Messages::Icon::Question, Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("您确信要删除全部零库存记录吗？"), Caption))
         return;
     try {
         StockDetail::deleteZeroStock(m_dm.db());

@@ -36,23 +36,24 @@ QVector<GridColumn> columns()
         c.shaded = true;
         return c;
     };
+    // At 1024×768 the columns up to 库存金额 fit the window without a scroll.
     return {
         C::text(QStringLiteral("ID"), QStringLiteral("单号")).hidden(),
-        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 90).footerLabel(QStringLiteral("合 计：")).ellipsis(),
-        C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 140).readOnlyColumn(),
-        C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 110).readOnlyColumn(),
-        C::text(QStringLiteral("XH"), QStringLiteral("型号"), 70).readOnlyColumn(),
-        C::text(QStringLiteral("DW"), QStringLiteral("单位"), 50).readOnlyColumn(),
-        C::text(QStringLiteral("SCCJ"), QStringLiteral("生产厂家"), 90).readOnlyColumn(),
+        C::text(QStringLiteral("SPBM"), QStringLiteral("商品编码"), 75).footerLabel(QStringLiteral("合 计：")).ellipsis(),
+        C::text(QStringLiteral("SPMC"), QStringLiteral("商品名称"), 100).readOnlyColumn(),
+        C::text(QStringLiteral("TXM"), QStringLiteral("条形码"), 85).readOnlyColumn(),
+        C::text(QStringLiteral("XH"), QStringLiteral("型号"), 40).readOnlyColumn(),
+        C::text(QStringLiteral("DW"), QStringLiteral("单位"), 35).readOnlyColumn(),
+        C::text(QStringLiteral("SCCJ"), QStringLiteral("生产厂家"), 50).readOnlyColumn(),
         C::text(QStringLiteral("JX"), QStringLiteral("剂型"), 60).hidden(),
-        C::text(QStringLiteral("SCPH"), QStringLiteral("生产批号"), 80),
-        C::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 90),
-        C::text(QStringLiteral("SL"), QStringLiteral("账面数量"), 70).readOnlyColumn().sum(),
-        counted(C::text(QStringLiteral("XSL"), QStringLiteral("实际数量"), 70)),
-        C::text(QStringLiteral("YKSL"), QStringLiteral("盈亏数量"), 70).readOnlyColumn(),
-        counted(C::text(QStringLiteral("XJE"), QStringLiteral("单价"), 70).format(QStringLiteral("#0.00"))),
-        counted(C::text(QStringLiteral("YKJE"), QStringLiteral("盈亏金额"), 80).format(QStringLiteral("#0.00"))),
-        C::text(QStringLiteral("JE"), QStringLiteral("库存金额"), 80).format(QStringLiteral("#0.00")).sum(),
+        C::text(QStringLiteral("SCPH"), QStringLiteral("生产批号"), 60),
+        C::text(QStringLiteral("YXQZ"), QStringLiteral("有效期至"), 75),
+        C::text(QStringLiteral("SL"), QStringLiteral("账面数量"), 55).readOnlyColumn().sum(),
+        counted(C::text(QStringLiteral("XSL"), QStringLiteral("实际数量"), 55)),
+        C::text(QStringLiteral("YKSL"), QStringLiteral("盈亏数量"), 55).readOnlyColumn(),
+        counted(C::text(QStringLiteral("XJE"), QStringLiteral("单价"), 60).format(QStringLiteral("#0.00"))),
+        counted(C::text(QStringLiteral("YKJE"), QStringLiteral("盈亏金额"), 65).format(QStringLiteral("#0.00"))),
+        C::text(QStringLiteral("JE"), QStringLiteral("库存金额"), 70).format(QStringLiteral("#0.00")).sum(),
         C::text(QStringLiteral("BZ"), QStringLiteral("备注"), 120),
     };
 }

@@ -25,11 +25,14 @@ TBM_SPLB::TBM_SPLB(TDM_CS &dm, QWidget *parent)
                    options(), parent)
 {
     setObjectName(QStringLiteral("BM_SPLB"));
-    addToolButton(QStringLiteral("统一修改积分规则"), [this] { applyPointRules(); });
+    addToolButton(QStringLiteral("统一修改积分规则[&G]"), [this] { applyPointRules(); });
 }
 
 void TBM_SPLB::applyPointRules()
 {
+    // Every goods' own rule is overwritten: asked first, Enter answers "否".
+    if (!Messages::confirmLoss(QStringLiteral("所有商品的积分规则将换成其所属类别的积分规则，确定吗？"), QStringLiteral("提示")))
+        return;
     try {
         MasterTables::applyCategoryPointRules(dataModule().db());
     } catch (const DbError &e) {

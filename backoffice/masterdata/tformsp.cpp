@@ -196,7 +196,7 @@ void TFormSP::pasteRow()
     try {
         goods().pasteRow(row, m_copiedCode);
     } catch (const DbError &e) {
-        Messages::error(e.text());
+        showWriteFailure(e);
     }
 }
 
@@ -207,9 +207,7 @@ void TFormSP::clearGoods()
         return;
     }
     // One key must not empty the goods table: Enter answers "否".
-    if (Messages::question(QStringLiteral("您确信要清空全部商品资料吗？"), QStringLiteral("提示"), Messages::Buttons::YesNo,
-                           Messages::Icon::Question, Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("您确信要清空全部商品资料吗？"), QStringLiteral("提示")))
         return;
     try {
         GoodsTable::clearAll(dataModule().db());

@@ -228,8 +228,34 @@ void GridView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+bool GridView::focusNextPrevChild(bool next)
+{
+    auto *grid = qobject_cast<DataGrid *>(parentWidget());
+    if (grid && grid->tabStepsCells() && grid->tabStep(next))
+        return true;
+    // Leaves the grid: the window's own order, past the grid's other pane. The item view's own
+    // Tab would walk the cells and wrap for ever.
+    QWidget *from = this;
+    for (int guard = 0; guard < 3; ++guard) {
+        auto *pane = qobject_cast<GridView *>(from);
+        if (!pane || !pane->QAbstractScrollArea::focusNextPrevChild(next))
+            return false;
+        QWidget *now = QApplication::focusWidget();
+        if (!now || !grid || !grid->isAncestorOf(now) || now == from)
+            return true;
+        from = now;
+    }
+    return true;
+}
+
 void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // Tab in a cell editor goes where Tab on the cell goes: never round to the first cell.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache)
         emit enterPressed();
@@ -556,6 +582,7 @@ DataGrid::DataGrid(QWidget *parent)
                 emit ellipsisClicked(m_model->mapToSource(index).row(), m_model->column(gi).field);
         }));
         v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        v->setTabKeyNavigation(false);
         v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
         connect(v, &GridView::enterPressed, this, &DataGrid::moveToNextCell);
@@ -889,6 +916,32 @@ void DataGrid::moveToNextCell()
         return;
     }
     setCurrentCell(row + 1, order.first());
+}
+
+bool DataGrid::tabStep(bool next)
+{
+    const QVector<int> order = visibleOrder();
+    const int row = currentRow();
+    const int rows = m_model->rowCount();
+    if (order.isEmpty() || row < 0 || rows == 0)
+        return false;
+    const int pos = int(order.indexOf(currentColumn()));
+    if (next) {
+        if (pos >= 0 && pos + 1 < order.size())
+            setCurrentCell(row, order.at(pos + 1));
+        else if (row + 1 < rows)
+            setCurrentCell(row + 1, order.first());
+        else
+            return false;
+    } else {
+        if (pos > 0)
+            setCurrentCell(row, order.at(pos - 1));
+        else if (row > 0)
+            setCurrentCell(row - 1, order.last());
+        else
+            return false;
+    }
+    return true;
 }
 
 QVector<GridColumnState> DataGrid::columnStates() const

@@ -53,6 +53,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    // Tab and Shift+Tab: see DataGrid::setTabStepsCells().
+    bool focusNextPrevChild(bool next) override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     // A screen reader is told of cells by their place among the shown columns.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -128,6 +130,13 @@ public:
     int currentColumn() const; // grid column, -1: none
     void setCurrentCell(int row, int column);
     void moveToNextCell();
+    // Tab and Shift+Tab leave the grid for the next or previous control of the window at once;
+    // the arrows move between the cells. A document's line grid steps through its cells
+    // instead and leaves after the last (Shift+Tab: before the first).
+    void setTabStepsCells(bool steps) { m_tabStepsCells = steps; }
+    bool tabStepsCells() const { return m_tabStepsCells; }
+    // One Tab (next) or Shift+Tab from the current cell: false when it leaves the grid.
+    bool tabStep(bool next);
     // Writes what an open cell editor holds into the model and closes it, as leaving the cell
     // would (a tool button that saves takes no focus from the grid).
     void commitEdit();
@@ -176,5 +185,6 @@ private:
     bool m_datasetIsQuery = true;
     bool m_footerVisible = true;
     bool m_syncing = false;
+    bool m_tabStepsCells = false;
     QStringList m_withheld;
 };

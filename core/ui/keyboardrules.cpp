@@ -2,6 +2,7 @@
 
 #include "core/ui/toolbuttons.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -74,6 +75,10 @@ bool KeyboardRules::eventFilter(QObject *watched, QEvent *event)
             plain->setTabChangesFocus(true);
         else if (auto *rich = qobject_cast<QTextEdit *>(watched))
             rich->setTabChangesFocus(true);
+        // A list or table is left by Tab, not walked cell by cell (the data grid decides this for
+        // itself, see DataGrid::setTabStepsCells).
+        else if (auto *view = qobject_cast<QAbstractItemView *>(watched))
+            view->setTabKeyNavigation(false);
         break;
     case QEvent::KeyPress: {
         auto *box = qobject_cast<QDateTimeEdit *>(watched);

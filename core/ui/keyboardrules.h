@@ -7,6 +7,9 @@ class QDateTimeEdit;
 // Keys that behave alike in every window of both programs, whoever built the box:
 // - Tab and Shift+Tab in a multi-line text box move to the next or previous control; a tab
 //   character is never typed into a remark;
+// - Tab and Shift+Tab in a list or table move to the next or previous control; the arrows move
+//   inside it (the data grid, also outside these rules, does the same; a document's line grid
+//   steps through its cells first);
 // - Alt+Down in a date box with a calendar opens the calendar instead of stepping the
 //   year.
 // Installed once on the application object at start-up.

@@ -19,6 +19,7 @@
 namespace {
 
 const QString Caption = QStringLiteral("提示");
+const QString NotStoredText = QStringLiteral("当前单据还没有保存，没有可删除的内容！");
 
 QStringList tableColumns(const QString &table)
 {
@@ -541,6 +542,26 @@ void DocumentRecord::showApprovalSuccess(const QString &operation, bool approved
 bool DocumentRecord::remove()
 {
     if (m_number.isEmpty())
+        return false;
+    // What is stored under the number, read before the question: nothing to delete, or an
+    // approved document, is said without asking.
+    try {
+        const Stored stored = readStored(m_dm.db());
+        if (!stored.exists && !stored.hasLines) {
+            Messages::information(NotStoredText, Caption);
+            return false;
+        }
+        if (m_kind.hasApproval
+            && (approvalFlag(stored.header.value(QStringLiteral("SH"))) == QLatin1String("T") || isApproved())) {
+            Messages::information(m_kind.deleteRefusedText, Caption);
+            return false;
+        }
+    } catch (const DbError &e) {
+        RuleOutcome::readFailed(e).showFailure(Caption);
+        return false;
+    }
+    // The stored header and lines go: asked first, Enter answers "否".
+    if (!Messages::confirmLoss(QStringLiteral("您确信要删除单据“%1”吗？").arg(m_number), Caption))
         return false;
     bool refused = false;
     try {

@@ -76,8 +76,9 @@ public:
     // "审核通过成功！" / "取消审核成功！" and the approval-state refresh, in the kind's order, then
     // afterApproval(). A failure inside shows "审核通过失败！" + its text and changes nothing.
     bool setApproved(bool approve);
-    // Deletes header and lines in one transaction, unless the document is approved (then the
-    // kind's refusal text).
+    // Deletes header and lines in one transaction after the question "您确信要删除单据“…”吗？"
+    // ("否" preselected); without asking, a document never stored says so and an approved one
+    // gives the kind's refusal text. Nothing is deleted then.
     bool remove();
     // Re-reads the stored approval flag; returns true when the document is approved.
     bool refreshApprovalState();

@@ -719,6 +719,30 @@ void MasterTable::postRow(int row)
     markWritten(row, cache);
 }
 
+QString MasterTable::removalRefusal(int row)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).isNew)
+        return {};
+    return deleteRefusal(keyOf(m_rows.at(row)));
+}
+
+void MasterTable::discardRow(int row)
+{
+    if (!isPending(row))
+        return;
+    if (m_rows.at(row).isNew) {
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+        return;
+    }
+    Row &r = unpacked(row);
+    r.values = r.stored;
+    r.changed.clear();
+    resetSearchText(r);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void MasterTable::postRows(const QVector<int> &rows)
 {
     if (m_def.mode != Mode::Direct)

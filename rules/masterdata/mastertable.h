@@ -111,9 +111,15 @@ public:
     // Direct mode deletes a stored row in the database at once, in one transaction with the
     // refusal test, and throws DbError when that fails (the row then stays).
     QString removeRow(int row);
+    // What removeRow() would refuse the stored row with now (empty: nothing; a new row: always
+    // empty), for asking only about a delete that can happen. Throws DbError.
+    QString removalRefusal(int row);
     // Direct mode writes the row's changes now; throws DbError and keeps them when that fails.
     // Cached mode keeps them for save(). An untouched new row is dropped instead.
     void postRow(int row);
+    // Drops what the row holds that was not written: a new row goes, an edited row shows what
+    // was read (or last written) again. Nothing is written.
+    void discardRow(int row);
     // Direct mode writes the changes of these rows in one transaction; throws DbError after the
     // rollback, every change still held. Cached mode keeps them for save().
     void postRows(const QVector<int> &rows);

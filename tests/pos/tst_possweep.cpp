@@ -202,7 +202,7 @@ private slots:
             // The amounts show without a scroll.
             for (const QString &hidden : WindowSweep::columnsOutOfSight(screen->findChild<DataGrid *>(), {"SL", "JE"}))
                 problems << screen->windowTitle() + QStringLiteral(": ") + hidden;
-            problems << WindowSweep::tabTraps(screen);
+            problems << WindowSweep::tabTraps(screen) << WindowSweep::gridTabTraps(screen);
         }
         sale->newDocument();
         returns->newDocument();

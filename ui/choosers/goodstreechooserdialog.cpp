@@ -107,8 +107,12 @@ void GoodsTreeChooserDialog::save()
     try {
         Transaction t(m_dm.db());
         t.commit();
-    } catch (const DbError &) {
-        Messages::warning(QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+    } catch (const DbError &e) {
+        // Only a repeated code is one; any other failure says its own reason.
+        if (e.duplicateKey())
+            Messages::warning(QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+        else
+            Messages::error(e.text());
         return;
     }
     Messages::information(QStringLiteral("保存成功！"));

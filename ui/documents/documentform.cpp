@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +25,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -202,11 +204,15 @@ void DocumentForm::printRecord(bool previewAlways)
         error = e.text();
     }
     const auto output = previewAlways ? PrintFormats::Output::Preview : PrintFormats::Output::BySettings;
-    if (!error.isEmpty() || !PrintFormats::printWithCode(m_record->dm().db(), m_record->kind().printCode, data, output, this, &error)) {
+    bool printed = false;
+    if (!error.isEmpty()
+        || !PrintFormats::printWithCode(m_record->dm().db(), m_record->kind().printCode, data, output, this, &error, &printed)) {
         Messages::error(error, QStringLiteral("提示"));
         return;
     }
-    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
 }
 
 bool DocumentForm::closeWindow()
@@ -298,6 +304,8 @@ void DocumentForm::showEvent(QShowEvent *event)
     if (!std::exchange(m_heldOnce, true))
         holdInputWhileEmpty();
     QWidget::showEvent(event);
+    if (!std::exchange(m_tabsOrdered, true))
+        orderTabsByScreen();
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (m_placed || !sub)
         return;
@@ -309,6 +317,52 @@ void DocumentForm::showEvent(QShowEvent *event)
         sub->resize(sub->mdiArea()->viewport()->size() - QSize(6, 4));
     else if (m_mdiSize.isValid())
         sub->resize(m_mdiSize);
+}
+
+void DocumentForm::orderTabsByScreen()
+{
+    if (layout())
+        layout()->activate();
+    struct Stop
+    {
+        QWidget *widget;
+        QRect rect;
+    };
+    QList<Stop> shown;
+    QList<QWidget *> hidden;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->window() != window() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        // The parts of a box, a grid or the tool bar go with it.
+        bool part = false;
+        for (QWidget *p = w->parentWidget(); p && p != this && !part; p = p->parentWidget())
+            part = qobject_cast<QAbstractItemView *>(p) || qobject_cast<QAbstractSpinBox *>(p)
+                   || qobject_cast<QComboBox *>(p) || qobject_cast<QToolBar *>(p);
+        if (part)
+            continue;
+        if (w->isVisibleTo(this))
+            shown.append({w, QRect(w->mapTo(this, QPoint(0, 0)), w->size())});
+        else
+            hidden.append(w);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Stop &a, const Stop &b) { return a.rect.top() < b.rect.top(); });
+    // A row holds what starts above the middle of its first box; a tall box (a remark) goes with
+    // the row it starts in.
+    QList<QWidget *> order;
+    for (qsizetype first = 0; first < shown.size();) {
+        const Stop &lead = shown.at(first);
+        qsizetype end = first + 1;
+        while (end < shown.size() && shown.at(end).rect.top() < lead.rect.top() + lead.rect.height() / 2)
+            ++end;
+        QList<Stop> row = shown.mid(first, end - first);
+        std::stable_sort(row.begin(), row.end(), [](const Stop &a, const Stop &b) { return a.rect.left() < b.rect.left(); });
+        for (const Stop &stop : std::as_const(row))
+            order.append(stop.widget);
+        first = end;
+    }
+    order += hidden;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
 }
 
 void DocumentForm::closeEvent(QCloseEvent *event)

@@ -93,6 +93,9 @@ private:
     // supplier or date would do nothing and be cleared by "新增"); they are freed when one opens.
     void holdInputWhileEmpty();
     QComboBox *heldCombo(QObject *watched) const;
+    // Tab follows the screen: the boxes row by row, each row left to right, then the lines,
+    // then the buttons below them, whatever order the window made them in.
+    void orderTabsByScreen();
 
     DocumentRecord *m_record;
     QToolBar *m_toolBar;
@@ -104,5 +107,6 @@ private:
     bool m_fillsArea = false;
     bool m_placed = false;
     bool m_heldOnce = false;
+    bool m_tabsOrdered = false;
     QList<QPointer<QWidget>> m_held;
 };

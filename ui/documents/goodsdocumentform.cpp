@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -43,6 +44,8 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     }
     m_grid->setModel(&record->lines(), typed);
     m_grid->setFrozenColumns(0);
+    // The lines are typed cell after cell: Tab steps through them and leaves after the last.
+    m_grid->setTabStepsCells(true);
 
     m_goodsBar->addWidget(m_entryLabel);
     m_goodsBar->addWidget(m_entry, 1);
@@ -310,21 +313,22 @@ GridNavigator *GoodsDocumentForm::useGridNavigator(NavigatorLock lock)
         m_goodsBar->insertWidget(m_goodsBar->indexOf(m_chooseGoods) + 1, m_navigator);
         connect(m_navigator, &GridNavigator::insertClicked, this, &GoodsDocumentForm::appendLine);
         connect(m_navigator, &GridNavigator::deleteClicked, this, &GoodsDocumentForm::deleteCurrentLine);
+        // The navigator's "−" by keyboard: Delete in the grid itself (inside a cell editor it
+        // stays the editor's). It does what the "−" does, when the "−" may.
+        auto *key = new QAction(this);
+        key->setShortcut(QKeySequence(Qt::Key_Delete));
+        key->setShortcutContext(Qt::WidgetShortcut);
+        m_grid->view()->addAction(key);
+        m_grid->frozenView()->addAction(key);
+        connect(key, &QAction::triggered, this, [this] {
+            const QToolButton *minus = m_navigator->button(GridNavigator::Delete);
+            if (minus->isEnabled() && m_navigator->isEnabled())
+                deleteCurrentLine();
+        });
     }
     m_navigatorLock = lock;
     showApprovalState(record().isApproved());
     return m_navigator;
-}
-
-void GoodsDocumentForm::useDeleteLineKey()
-{
-    // Only the grid itself: Delete inside a cell editor stays the editor's.
-    auto *a = new QAction(this);
-    a->setShortcut(QKeySequence(Qt::Key_Delete));
-    a->setShortcutContext(Qt::WidgetShortcut);
-    m_grid->view()->addAction(a);
-    m_grid->frozenView()->addAction(a);
-    connect(a, &QAction::triggered, this, &GoodsDocumentForm::deleteCurrentLine);
 }
 
 void GoodsDocumentForm::usePartnerChooserKey(QAbstractButton *chooser)

@@ -88,10 +88,8 @@ protected:
         Whole,          // the whole navigator, with the grid
         InsertAndDelete // only insert and delete; moving through the lines stays
     };
-    // The navigator above the grid.
+    // The navigator above the grid; Delete in the grid is its "−".
     GridNavigator *useGridNavigator(NavigatorLock lock = NavigatorLock::Whole);
-    // Delete in the grid deletes the current line.
-    void useDeleteLineKey();
     // F2: clicks the customer or supplier chooser button when it is enabled.
     void usePartnerChooserKey(QAbstractButton *chooser);
     // F3 and Home: the entry box, when it is enabled.

@@ -59,8 +59,9 @@ SaleWindow::SaleWindow(SalesDocument *sale, const QVector<GridColumn> &columns, 
 
     for (QPushButton *b : {m_addCustomer, m_double, m_halve, m_checkout})
         b->setAutoDefault(false);
-    // Clicking it leaves the code box where it is: its lookup must not run under the dialog.
-    m_addCustomer->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it (Space opens the dialog); a click leaves the code box where it is, so its
+    // lookup does not run under the dialog.
+    m_addCustomer->setFocusPolicy(Qt::TabFocus);
 
     m_amountDue->setReadOnly(true);
     m_amountDue->setFocusPolicy(Qt::NoFocus);
@@ -117,7 +118,6 @@ GridNavigator *SaleWindow::finishSaleWindow()
                  QStringLiteral("商品明细：End")});
 
     GridNavigator *nav = useGridNavigator(NavigatorLock::Whole);
-    useDeleteLineKey();
     useNewKey();
     usePartnerChooserKey(m_customerButton);
     useQuickEntryKeys();

@@ -23,8 +23,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 const QString DuplicateCodeText = QStringLiteral("编码存在重复无法保存，请删除重复后重试");
+const QString DiscardRowQuestion = QStringLiteral("当前行没有保存，是否放弃当前行的修改并关闭窗口？");
+}
+
+void MasterEditor::showWriteFailure(const DbError &e)
+{
+    if (e.duplicateKey())
+        Messages::warning(DuplicateCodeText, QStringLiteral("提示"));
+    else
+        Messages::error(e.text(), QStringLiteral("提示"));
 }
 
 MasterEditor::MasterEditor(TDM_CS &dm, MasterTable *table, const QString &caption,
@@ -132,7 +143,7 @@ bool MasterEditor::postCurrentRow()
     try {
         m_table->postRow(m_editing.row());
     } catch (const DbError &e) {
-        Messages::error(e.text());
+        showWriteFailure(e);
         return false;
     }
     return true;
@@ -193,8 +204,8 @@ void MasterEditor::currentRowMoved()
         try {
             m_table->postRow(row);
         } catch (const DbError &e) {
-            // The row stays in editing until the database takes it.
-            Messages::error(e.text());
+            // The row stays in editing until the database takes it, or Esc drops it.
+            showWriteFailure(e);
             setCurrentSourceRow(row);
             return;
         }
@@ -210,8 +221,8 @@ bool MasterEditor::saveQuietly()
     } catch (const MasterTable::RowGone &e) {
         Messages::warning(e.text(), QStringLiteral("提示"));
         return false;
-    } catch (const DbError &) {
-        Messages::warning(DuplicateCodeText, QStringLiteral("提示"));
+    } catch (const DbError &e) {
+        showWriteFailure(e);
         return false;
     }
     afterSave();
@@ -271,12 +282,29 @@ void MasterEditor::deleteRow()
     const int src = m_grid->currentSourceRow();
     if (src < 0)
         return;
+    // Direct mode deletes the stored row at once: asked first, Enter answers "否". A cached
+    // delete waits for "保存" and the closing question.
+    if (m_table->mode() == MasterTable::Mode::Direct && !m_table->isNew(src)) {
+        // A delete the table refuses is told without asking.
+        try {
+            if (const QString refusal = m_table->removalRefusal(src); !refusal.isEmpty()) {
+                Messages::warning(refusal, QStringLiteral("提示："));
+                return;
+            }
+        } catch (const DbError &e) {
+            Messages::error(e.text());
+            return;
+        }
+        const QString code = m_table->value(src, m_table->definition().keyField).toString();
+        if (!Messages::confirmLoss(QStringLiteral("您确信要删除编码为“%1”的记录吗？").arg(code), QStringLiteral("提示")))
+            return;
+    }
     try {
         const QString refusal = m_table->removeRow(src);
         if (!refusal.isEmpty())
             Messages::warning(refusal, QStringLiteral("提示："));
     } catch (const DbError &e) {
-        Messages::error(e.text());
+        showWriteFailure(e);
     }
     m_editing = m_table->index(m_grid->currentSourceRow(), 0);
 }
@@ -290,9 +318,7 @@ void MasterEditor::rebuildPinyin()
     const int rows = shown->rowCount();
     if (rows == 0)
         return;
-    if (Messages::question(QStringLiteral("您确定要重新生成简拼吗？"), QStringLiteral("提示"), Messages::Buttons::YesNo,
-                           Messages::Icon::Question, Messages::Answer::No)
-        != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("您确定要重新生成简拼吗？"), QStringLiteral("提示")))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<Tformspzx> progress = new Tformspzx(window());
@@ -308,7 +334,7 @@ void MasterEditor::rebuildPinyin()
         walk.append(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(r, 0)).row());
     const bool moving = std::exchange(m_moving, true);
     const bool direct = m_table->mode() == MasterTable::Mode::Direct;
-    QString error;
+    std::optional<DbError> failure;
     // Direct mode writes the rows a thousand to a transaction: one commit per row would take a
     // minute over 200,000 goods, one for all would keep the front counter waiting as long.
     QVector<int> batch;
@@ -316,11 +342,11 @@ void MasterEditor::rebuildPinyin()
         try {
             m_table->postRows(batch);
         } catch (const DbError &e) {
-            error = e.text();
+            failure = e;
         }
         batch.clear();
     };
-    for (int n = 0; n < walk.size() && error.isEmpty(); ++n) {
+    for (int n = 0; n < walk.size() && !failure; ++n) {
         const int row = walk.at(n);
         // A new row nothing was typed into is dropped when left, not named.
         if (row >= 0 && !m_table->isUntouched(row)) {
@@ -335,7 +361,7 @@ void MasterEditor::rebuildPinyin()
         if (progress)
             progress->SetProgressPos(n + 1);
     }
-    if (error.isEmpty() && !batch.isEmpty())
+    if (!failure && !batch.isEmpty())
         writeBatch();
     m_moving = moving;
     if (progress)
@@ -343,8 +369,8 @@ void MasterEditor::rebuildPinyin()
     m_grid->setUpdatesEnabled(true);
     setCurrentSourceRow(m_grid->gridModel()->mapToSource(m_grid->gridModel()->index(0, 0)).row());
     QApplication::restoreOverrideCursor();
-    if (!error.isEmpty())
-        Messages::error(error);
+    if (failure)
+        showWriteFailure(*failure);
 }
 
 bool MasterEditor::closeWindow()
@@ -363,6 +389,16 @@ bool MasterEditor::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     if (key->key() == Qt::Key_Insert) {
         insertRow();
+        return true;
+    }
+    // Esc drops what the row in editing holds that was not written (a cell editor takes its
+    // own Esc first): a row the database refused need not be put right before leaving it.
+    if (key->key() == Qt::Key_Escape && m_table->mode() == MasterTable::Mode::Direct && m_editing.isValid()
+        && m_table->isPending(m_editing.row())) {
+        const bool moving = std::exchange(m_moving, true);
+        m_table->discardRow(m_editing.row());
+        m_moving = moving;
+        m_editing = m_table->index(m_grid->currentSourceRow(), 0);
         return true;
     }
     if (key->key() == Qt::Key_Down) {
@@ -411,13 +447,16 @@ void MasterEditor::closeEvent(QCloseEvent *event)
             return;
         }
     } else if (!m_table->definition().tracksChanges && m_editing.isValid()) {
-        // No question is asked here: the row in editing is posted as leaving it would.
+        // No question is asked here: the row in editing is posted as leaving it would. One the
+        // database refuses says why, and the window closes only without it, when asked.
         try {
             m_table->postRow(m_editing.row());
         } catch (const DbError &e) {
-            Messages::error(e.text());
-            event->ignore();
-            return;
+            showWriteFailure(e);
+            if (!Messages::confirmLoss(DiscardRowQuestion, QStringLiteral("提示"))) {
+                event->ignore();
+                return;
+            }
         }
     }
     event->accept();

@@ -11,6 +11,7 @@
 #include <functional>
 
 class DataGrid;
+class DbError;
 class MasterTable;
 class QAction;
 class QHBoxLayout;
@@ -48,12 +49,14 @@ public:
     QLineEdit *filterBox() const { return m_filter; }
     QAction *action(const QString &text) const { return m_actions.value(text); }
 
-    // "保存[&S]": "保存成功！", or "编码存在重复无法保存，请删除重复后重试" with every change kept.
+    // "保存[&S]": "保存成功！", or why the database refused it (see showWriteFailure()) with every
+    // change kept.
     bool save();
     // "导出[&O]": the list as a workbook titled with the caption, 黑体 18.
     void exportList();
     // The navigator: a new row at the end of the list (see startNewRow()); the current row
-    // deleted at once, unless the table refuses it ("提示：", warning).
+    // deleted, unless the table refuses it ("提示：", warning); a stored row of a direct-mode
+    // list, deleted in the database at once, only after a "是" ("否" preselected).
     void insertRow();
     void deleteRow();
     // "简拼[&J]": JP := pinyin initials of MC for every row shown, with the progress window.
@@ -92,8 +95,14 @@ protected:
     // Insert, and Down on the last row, add a row as the navigator's "+" does.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // A write the database refused, told once for every path (save, posting a row, closing,
+    // the pinyin walk): a repeated code as "编码存在重复无法保存，请删除重复后重试", any other
+    // failure (a full disk, a read-only file, a lost link, a commit whose outcome is unknown) in
+    // the database layer's words.
+    static void showWriteFailure(const DbError &e);
+
 private:
-    // Writes the changes; false with the duplicate-code text shown when the database refused.
+    // Writes the changes; false after showWriteFailure() when the database refused.
     bool saveQuietly();
     // Direct mode: the row the cursor left is posted; a refusal keeps the cursor on it.
     void currentRowMoved();

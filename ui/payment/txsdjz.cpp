@@ -104,6 +104,12 @@ TXSDJZ::TXSDJZ(TDM_CS &dm, QWidget *parent)
         kindList->addWidget(b);
     }
     kindList->addStretch(1);
+    // The ways to pay are one stop for Tab and Enter, on the checked one; the arrows choose.
+    connect(m_choices, &QButtonGroup::buttonToggled, this, [](QAbstractButton *b, bool checked) {
+        b->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    for (QAbstractButton *b : m_choices->buttons())
+        b->setFocusPolicy(Qt::ClickFocus);
     m_choices->button(int(SalePayment::Choice::Cash))->setChecked(true);
 
     auto *middle = new QHBoxLayout;

@@ -118,15 +118,21 @@ bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progre
     return true;
 }
 
-bool preview(const Report::RenderedReport &report, QWidget *parent, QString *error)
+bool preview(const Report::RenderedReport &report, QWidget *parent, QString *error, bool *printed)
 {
+    if (printed)
+        *printed = false;
     if (report.pages.isEmpty()) {
         if (error)
             *error = QStringLiteral("没有可打印的内容");
         return false;
     }
-    if (handler())
-        return handler()(Action::Preview, report);
+    if (handler()) {
+        const HandlerResult result = handler()(Action::Preview, report);
+        if (printed)
+            *printed = result.kind == HandlerResult::Done;
+        return result.kind != HandlerResult::Failed;
+    }
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(report, &printer);
     QPrintPreviewDialog dialog(&printer, parent);
@@ -139,12 +145,15 @@ bool preview(const Report::RenderedReport &report, QWidget *parent, QString *err
         if (!paint(report, p, {}, &dialog, &reason) && !reason.isEmpty())
             failure = reason;
     });
-    dialog.exec();
+    // The dialog is accepted once it printed; Esc or its close box rejects it.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;
         return false;
     }
+    if (printed)
+        *printed = accepted;
     return true;
 }
 
@@ -156,7 +165,7 @@ bool print(const Report::RenderedReport &report, QString *error, QWidget *parent
         return false;
     }
     if (handler())
-        return handler()(Action::Print, report);
+        return handler()(Action::Print, report).kind != HandlerResult::Failed;
     if (QPrinterInfo::defaultPrinter().isNull()) {
         if (error)
             *error = QStringLiteral("没有找到默认打印机");

@@ -12,8 +12,17 @@ class QWidget;
 namespace ReportOutput {
 
 enum class Action { Preview, Print };
-// (action, report) -> true when the report was shown or printed.
-using Handler = std::function<bool(Action, const Report::RenderedReport &)>;
+// What a handler did with a report: true (shown and printed), false (failed), or Closed: a
+// preview closed without printing.
+struct HandlerResult
+{
+    enum Kind { Failed, Done, Closed };
+    Kind kind;
+    HandlerResult(bool done) : kind(done ? Done : Failed) {}
+    HandlerResult(Kind k) : kind(k) {}
+};
+// (action, report) -> what became of it.
+using Handler = std::function<HandlerResult(Action, const Report::RenderedReport &)>;
 void setHandler(Handler handler); // empty handler: the real preview and printer again
 
 // (pages done, pages in all) -> false to cancel.
@@ -21,8 +30,10 @@ using Progress = std::function<bool(int, int)>;
 
 // Shows the preview (QPrintPreviewDialog), from which the user prints. False with the reason
 // when the report has no page or a print started from the preview failed; closing the preview
-// without printing, or cancelling a print, is no failure.
-bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr, QString *error = nullptr);
+// without printing, or cancelling a print, is no failure. `printed` tells whether the report
+// went to a printer from the preview (closing it with Esc sends nothing).
+bool preview(const Report::RenderedReport &report, QWidget *parent = nullptr, QString *error = nullptr,
+             bool *printed = nullptr);
 // Prints every page, one copy, on the default printer. False with the reason.
 bool print(const Report::RenderedReport &report, QString *error = nullptr, QWidget *parent = nullptr);
 

@@ -19,12 +19,13 @@ enum class Output {
 
 // Loads the template of `code`, lays it out over `data` and previews or prints it. False with
 // the reason (no row for the code, template missing or unreadable, printer failing); the
-// caller decides what to show or fall back to.
+// caller decides what to show or fall back to. `printed`: whether it reached a printer (a
+// preview closed without printing did not), the only case for "打印成功".
 bool printWithCode(const Database &db, const QString &code, const ReportData &data, Output output,
-                   QWidget *parent = nullptr, QString *error = nullptr);
+                   QWidget *parent = nullptr, QString *error = nullptr, bool *printed = nullptr);
 // The same for a template file given by path (the cash day book's fixed file).
 bool printTemplate(const QString &path, const ReportData &data, Output output, QWidget *parent = nullptr,
-                   QString *error = nullptr, const QString &title = QString());
+                   QString *error = nullptr, const QString &title = QString(), bool *printed = nullptr);
 
 } // namespace PrintFormats
 

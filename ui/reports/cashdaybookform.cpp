@@ -176,13 +176,16 @@ void CashDayBookForm::printReport()
         Messages::error(e.text());
         return;
     }
+    bool printed = false;
     const QString path = templatePath(&error);
     if (path.isEmpty()
-        || !PrintFormats::printTemplate(path, data, PrintFormats::Output::Preview, this, &error, windowTitle())) {
+        || !PrintFormats::printTemplate(path, data, PrintFormats::Output::Preview, this, &error, windowTitle(), &printed)) {
         Messages::error(error);
         return;
     }
-    Messages::plain(QStringLiteral("打印成功"));
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::plain(QStringLiteral("打印成功"));
 }
 
 void CashDayBookForm::showEvent(QShowEvent *event)

@@ -48,11 +48,14 @@ void printOrTable(Database &db, const QString &printCode, ReportData data, DataG
         return;
     }
     QString error;
-    if (!ReportOutput::preview(report, window, &error)) {
+    bool printed = false;
+    if (!ReportOutput::preview(report, window, &error, &printed)) {
         Messages::error(error, QStringLiteral("提示"));
         return;
     }
-    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
 }
 
 } // namespace ReportPrint

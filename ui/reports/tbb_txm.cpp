@@ -399,8 +399,7 @@ bool TBB_TXM::Save(bool silent)
 
 void TBB_TXM::clearList()
 {
-    if (Messages::question(QStringLiteral("您确信要删除全部商品吗?"), Caption, Messages::Buttons::YesNo,
-                           Messages::Answer::No) != Messages::Answer::Yes)
+    if (!Messages::confirmLoss(QStringLiteral("您确信要删除全部商品吗?"), Caption))
         return;
     try {
         LabelList::save(m_dm.db(), m_dm.CurrentUserCode, {});
@@ -421,11 +420,14 @@ void TBB_TXM::printLabels()
     data.company = ReportData::companyRecord(m_dm.db());
     QString error;
     // The template row is read at each print, so a design chosen meanwhile is used.
-    if (!PrintFormats::printWithCode(m_dm.db(), PrintCode, data, PrintFormats::Output::Preview, this, &error)) {
+    bool printed = false;
+    if (!PrintFormats::printWithCode(m_dm.db(), PrintCode, data, PrintFormats::Output::Preview, this, &error, &printed)) {
         Messages::error(error);
         return;
     }
-    Messages::information(QStringLiteral("打印完成！"), Caption);
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::information(QStringLiteral("打印完成！"), Caption);
 }
 
 void TBB_TXM::designLabels()

@@ -202,9 +202,12 @@ void Tbbxsdhz::printRows()
         return;
     }
     QString error;
-    if (!ReportOutput::preview(report, this, &error)) {
+    bool printed = false;
+    if (!ReportOutput::preview(report, this, &error, &printed)) {
         Messages::error(error, QStringLiteral("提示"));
         return;
     }
-    Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
+    // A preview closed without printing sent nothing.
+    if (printed)
+        Messages::plain(QStringLiteral("打印成功"), QStringLiteral("提示"));
 }

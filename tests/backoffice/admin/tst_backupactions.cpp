@@ -109,9 +109,22 @@ private slots:
         QCOMPARE(m_dialogs.first().filter, QStringLiteral("打开 (*.bak) (*)"));
         QCOMPARE(m_dialogs.first().start, home.file(QStringLiteral("backup")));
 
+        // The shop's data is replaced whole only after a "是": Enter and Esc answer "否".
         m_answer = home.file(QStringLiteral("backup/old.bak"));
+        boxes.enqueue(Messages::Answer::No);
         BackupActions::restore(nullptr, dm);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功恢复数据！")});
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages().first().icon, Messages::Icon::Question);
+        QCOMPARE(boxes.messages().first().preselected, Messages::Answer::No);
+        QVERIFY(boxes.lastText().contains(QStringLiteral("old.bak")));
+        QCOMPARE(items(dm), 2);
+        QVERIFY(!dm.db().exists(QStringLiteral("select 1 from BM_XM where BM='OLD'")));
+
+        boxes.clear();
+        boxes.enqueue(Messages::Answer::Yes);
+        BackupActions::restore(nullptr, dm);
+        QCOMPARE(boxes.texts().size(), 2);
+        QCOMPARE(boxes.lastText(), QStringLiteral("成功恢复数据！"));
         QVERIFY(dm.db().exists(QStringLiteral("select 1 from BM_XM where BM='OLD'")));
         QCOMPARE(items(dm), 1);
 

@@ -3,6 +3,7 @@
 #include "backoffice/shell/windows.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/ui/messagebox.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlRecord>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
 
 class TestTCZD : public QObject
@@ -75,10 +78,14 @@ private slots:
         QCOMPARE(form.totalBox()->text(), QStringLiteral("120"));
         type(form.giftPointsBox(), QStringLiteral("50"));
 
-        form.approveButton()->click();
+        // By keyboard: Space on the approval; the keyboard then stays in the window.
+        form.approveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.approveButton(), Qt::Key_Space);
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核成功！")});
         QCOMPARE(balance(), 125.0);
         QCOMPARE(points(), 60.0);
+        QVERIFY(QApplication::focusWidget() && form.isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(QApplication::focusWidget()->isEnabled());
         // On to an empty, unnumbered recharge with nothing to approve.
         QVERIFY(form.numberBox()->text().isEmpty());
         QVERIFY(form.memberCodeBox()->text().isEmpty());
@@ -92,13 +99,48 @@ private slots:
         QVERIFY(form.cancelApprovalButton()->isEnabled());
         QVERIFY(!form.amountBox()->isEnabled());
         responder.clear();
-        form.cancelApprovalButton()->click();
+        form.cancelApprovalButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.cancelApprovalButton(), Qt::Key_Space);
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("取消审核成功！")});
+        QVERIFY(QApplication::focusWidget() && form.isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(QApplication::focusWidget()->isEnabled());
         QCOMPARE(balance(), 5.0);
         QCOMPARE(points(), 10.0);
         QCOMPARE(form.numberBox()->text(), number);
         QVERIFY(form.approveButton()->isEnabled());
         QVERIFY(!form.cancelApprovalButton()->isEnabled());
+    }
+
+    // Approved by Space with the real message box, answered by Enter: the keyboard comes back
+    // to a control of the window (the approval button is disabled by then).
+    void approvalLeavesTheKeyboardInTheWindow()
+    {
+        QtMessageResponder real;
+        Messages::setResponder(&real);
+        TCZD form(m_home->dm());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeAndLeave(form.memberCodeBox(), QStringLiteral("0001"));
+        type(form.amountBox(), QStringLiteral("100"));
+        QString told;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            told = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        form.approveButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.approveButton(), Qt::Key_Space);
+        Messages::setResponder(nullptr);
+        QCOMPARE(told, QStringLiteral("审核成功！"));
+        QCOMPARE(balance(), 105.0);
+        // The offscreen platform gives no window back when a box closes: the window's own
+        // focus is what the keyboard finds when it comes back.
+        QVERIFY(form.focusWidget() && form.focusWidget()->isEnabled());
+        QCOMPARE(form.focusWidget(), form.numberBox());
     }
 
     // 金额 and 赠送 are money in cents: a fraction of a cent typed shows, once left, as the cents

@@ -159,6 +159,50 @@ private slots:
         QVERIFY(form.paidBox()->isEnabled());
     }
 
+    // Delete in the line grid is the navigator's "−" here too. "删除" of a document never stored
+    // says so and deletes nothing; of a stored one it asks first, "否" preselected.
+    void deleteKeysAndQuestion()
+    {
+        ScriptedResponder responder;
+        Trkd form(m_home->dm());
+        QVERIFY(showActive(form));
+        QTest::keyClick(form.numberBox(), Qt::Key_A, Qt::AltModifier);
+        enter(form.quickEntryBox(), QStringLiteral("NN"));
+        enter(form.quickEntryBox(), QStringLiteral("MB"));
+        QCOMPARE(form.record().lines().count(), 2);
+        form.setCurrentLine(0);
+        const QStringList before = codes(form.record());
+        form.grid()->view()->setFocus();
+        QTest::keyClick(form.grid()->view(), Qt::Key_Delete);
+        QCOMPARE(codes(form.record()), before.mid(1));
+        QVERIFY(form.quickEntryBox()->hasFocus());
+
+        const QString number = form.numberBox()->text();
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("当前单据还没有保存，没有可删除的内容！")});
+        QCOMPARE(form.numberBox()->text(), number);
+        QCOMPARE(form.record().lines().count(), 1);
+
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from RKD_MX where ID=?"), {number}).toInt(), 1);
+        responder.clear();
+        responder.enqueue(Messages::Answer::No);
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from RKD_ZB where ID=?"), {number}).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from RKD_MX where ID=?"), {number}).toInt(), 1);
+        QCOMPARE(form.numberBox()->text(), number);
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        QTest::keyClick(form.quickEntryBox(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(responder.lastText(), QStringLiteral("删除成功!"));
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from RKD_ZB where ID=?"), {number}).toInt(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from RKD_MX where ID=?"), {number}).toInt(), 0);
+        QCOMPARE(form.numberBox()->text(), QString());
+    }
+
     // A date typed into the header's 日期 that does not exist never becomes another date: leaving
     // the box says so and keeps the typed text, and the save refuses until a real date is typed.
     // The saved document holds the date shown.

@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -109,7 +110,9 @@ private slots:
 
         responder.clear();
         form.action(QStringLiteral("删除[&D]"))->trigger();
-        QCOMPARE(responder.texts(), QStringList{QStringLiteral("删除成功!")});
+        QCOMPARE(responder.texts().size(), 2);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QCOMPARE(responder.lastText(), QStringLiteral("删除成功!"));
         QCOMPARE(form.numberBox()->text(), QString());
         QCOMPARE(m_home->dm().db().scalar(QStringLiteral("select count(*) from SRD_ZB")).toInt(), 1);
     }
@@ -258,6 +261,25 @@ private slots:
         form.action(QStringLiteral("打印[&P]"))->trigger();
         QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("无法写入文件：") + pdf}));
         QCOMPARE(responder.messages().last().icon, Messages::Icon::Critical);
+    }
+
+    // Esc on the real preview prints nothing: no "打印成功"; printing from it is told.
+    void previewClosedWithoutPrintingIsNoSuccess()
+    {
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/其他收入单打印格式.frf"),
+                            m_home->file(QStringLiteral("PrintFormat/其他收入单打印格式.frf"))));
+        ScriptedResponder responder;
+        TSRD form(m_home->dm());
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        PreviewTesting::answerNextPreview();
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("请输入项目名称!")});
+        responder.clear();
+        const QString pdf = m_home->file(QStringLiteral("income.pdf"));
+        PreviewTesting::answerNextPreview(pdf);
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("请输入项目名称!"), QStringLiteral("打印成功")}));
     }
 
     void missingTemplateIsReported()

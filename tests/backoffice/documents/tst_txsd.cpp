@@ -354,7 +354,11 @@ private slots:
             TJKH->findChild<QLineEdit *>(QStringLiteral("MC"))->setText(QStringLiteral("新会员"));
             TJKH->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         });
-        form->addCustomerButton()->click();
+        // By keyboard: Tab from the price level reaches it, Space opens the dialog.
+        form->priceLevelBox()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form->priceLevelBox(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->addCustomerButton());
+        QTest::keyClick(form->addCustomerButton(), Qt::Key_Space);
         QCOMPARE(form->customerCodeBox()->text(), QStringLiteral("0201"));
         QCOMPARE(form->customerNameBox()->text(), QStringLiteral("新会员"));
         QVERIFY(!form->customerNameBox()->isEnabled());

@@ -189,6 +189,15 @@ private slots:
         QVERIFY(form->quickEntryBox()->hasFocus());
         QTest::keyClick(form.get(), Qt::Key_End);
         QVERIFY(form->grid()->hasFocus() || form->grid()->isAncestorOf(QApplication::focusWidget()));
+        // Delete in the line grid takes the current line off, as the navigator's "−".
+        type(form->saleNumberBox(), Sale);
+        form->copyButton()->click();
+        QCOMPARE(form->document().lines().count(), 2);
+        form->setCurrentLine(1);
+        form->grid()->view()->setFocus();
+        QTest::keyClick(form->grid()->view(), Qt::Key_Delete);
+        QCOMPARE(form->document().lines().count(), 1);
+        QCOMPARE(form->amountDueBox()->text(), QStringLiteral("19.00"));
         dm().CurrentUserCode = QStringLiteral("001");
         QTest::keyClick(form.get(), Qt::Key_F6);
         QCOMPARE(responder.lastText(), QStringLiteral("本功能仅管理员可用！"));

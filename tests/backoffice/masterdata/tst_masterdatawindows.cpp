@@ -13,6 +13,7 @@
 #include "tests/support/testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -130,7 +131,7 @@ private slots:
         QTest::addColumn<bool>("filter");
         QTest::addColumn<bool>("moves");
         QTest::newRow("categories") << "splb" << QStringList{"编码", "名称", "消费多少元积1分"}
-                                    << QStringList{"保存(&S)", "退出(&E)", "统一修改积分规则"} << false << false;
+                                    << QStringList{"保存(&S)", "退出(&E)", "统一修改积分规则(&G)"} << false << false;
         QTest::newRow("suppliers") << "ghs"
                                    << QStringList{"编码", "名称", "联系人", "电话", "地址", "累计金额", "合计欠款", "备注"}
                                    << QStringList{"保存(&S)", "导出(&O)", "退出(&E)"} << true << true;
@@ -291,14 +292,81 @@ private slots:
         QCOMPARE(dm().db().scalar(QStringLiteral("select JFGZ from BM_SPLB where BM='01'")).toString(), QStringLiteral("10"));
     }
 
+    // A repeated category code is told in the editor's words, never the database's, and the
+    // window can still be closed by keyboard: Alt+E says why and asks, "否" keeps the window
+    // with the row, Esc in the grid drops the row, and Alt+E then closes.
+    void categoriesRepeatedCodeByKeyboard()
+    {
+        ScriptedResponder responder;
+        dm().db().execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('01', '食品')"));
+        auto e = std::make_unique<TBM_SPLB>(dm());
+        e->show();
+        QVERIFY(QTest::qWaitForWindowActive(e.get()));
+        e->navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(*e, 1, QStringLiteral("BM"), QStringLiteral("01"));
+        typeIntoCell(*e, 1, QStringLiteral("MC"), QStringLiteral("饮料"));
+        QVERIFY(responder.messages().isEmpty());
+        responder.enqueue(Messages::Answer::Ok);
+        responder.enqueue(Messages::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QVERIFY(e->isVisible());
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("编码存在重复无法保存，请删除重复后重试"),
+                                                 QStringLiteral("当前行没有保存，是否放弃当前行的修改并关闭窗口？")}));
+        QCOMPARE(responder.messages().last().preselected, Messages::Answer::No);
+        QCOMPARE(e->table().rowCount(), 2);
+
+        responder.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(e->table().rowCount(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(!e->isVisible());
+        QVERIFY(responder.messages().isEmpty());
+        QCOMPARE(dm().db().scalar(QStringLiteral("select count(*) from BM_SPLB")).toInt(), 1);
+        QCOMPARE(dm().db().scalar(QStringLiteral("select MC from BM_SPLB")).toString(), QStringLiteral("食品"));
+    }
+
+    // Esc drops an edit of a stored row that was not written yet; the stored row stays.
+    void escapeRestoresTheStoredRow()
+    {
+        ScriptedResponder responder;
+        dm().db().execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('01', '食品'), ('02', '饮料')"));
+        TBM_SPLB e(dm());
+        e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        typeIntoCell(e, 1, QStringLiteral("BM"), QStringLiteral("01"));
+        // The first Esc ends the cell being typed, the second drops the row's edit.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(e.table().value(1, QStringLiteral("BM")).toString(), QStringLiteral("02"));
+        QVERIFY(!e.table().isPending(1));
+        QVERIFY2(responder.messages().isEmpty(), qPrintable(responder.texts().join(QLatin1Char('|'))));
+        e.grid()->setCurrentRow(0);
+        QVERIFY(e.close());
+        QVERIFY2(responder.messages().isEmpty(), qPrintable(responder.texts().join(QLatin1Char('|'))));
+        QCOMPARE(dm().db().scalar(QStringLiteral("select group_concat(BM) from (select BM from BM_SPLB order by BM)")).toString(),
+                 QStringLiteral("01,02"));
+    }
+
     void categoryRulesAppliedToGoods()
     {
         ScriptedResponder responder;
         dm().db().execute(QStringLiteral("insert into BM_SPLB (BM, MC, JFGZ) values ('01', '食品', '10')"));
         dm().db().execute(QStringLiteral("insert into BM_SP (BM, MC, LB, JFGZ) values ('S1', '面包', '01', '1')"));
         TBM_SPLB e(dm());
-        e.action(QStringLiteral("统一修改积分规则"))->trigger();
-        QCOMPARE(responder.texts(), QStringList{QStringLiteral("修改成功！")});
+        e.show();
+        QVERIFY(QTest::qWaitForWindowActive(&e));
+        // By keyboard (Alt+G), and only after a "是": Enter and Esc keep every goods' own rule.
+        responder.enqueue(Messages::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QCOMPARE(dm().db().scalar(QStringLiteral("select JFGZ from BM_SP where BM='S1'")).toString(), QStringLiteral("1"));
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(responder.texts().size(), 2);
+        QCOMPARE(responder.lastText(), QStringLiteral("修改成功！"));
         QCOMPARE(dm().db().scalar(QStringLiteral("select JFGZ from BM_SP where BM='S1'")).toString(), QStringLiteral("10"));
     }
 

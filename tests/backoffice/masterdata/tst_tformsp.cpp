@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -293,6 +294,36 @@ private slots:
         QCOMPARE(asked, QStringLiteral("您确信要清空全部商品资料吗？"));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 3);
         QCOMPARE(w.goods().rowCount(), 3);
+    }
+
+    // Opened in the goods grid, the keyboard reaches the filter box and the category tree: Tab
+    // and Shift+Tab leave the grid at once; the arrows move through its cells.
+    void tabLeavesTheGoodsGrid()
+    {
+        ScriptedResponder responder;
+        TFormSP w(dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.categoryTree()->setCurrentItem(w.categoryTree()->topLevelItem(0));
+        QVERIFY(w.grid()->gridModel()->rowCount() > 1);
+        w.grid()->setCurrentCell(0, 0);
+        w.grid()->view()->setFocus();
+        QTest::keyClick(w.grid()->view(), Qt::Key_Down);
+        QCOMPARE(w.grid()->currentRow(), 1);
+        QSet<QWidget *> reached;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+            if (i == 0)
+                QVERIFY(!w.grid()->isAncestorOf(QApplication::focusWidget()));
+        }
+        QVERIFY(reached.contains(w.filterBox()));
+        QVERIFY(reached.contains(w.categoryTree()));
+        w.grid()->view()->setFocus();
+        QTest::keyClick(w.grid()->view(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(!w.grid()->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(responder.messages().isEmpty());
     }
 
     // With the library file the barcode column turns red; without it the updater starts.

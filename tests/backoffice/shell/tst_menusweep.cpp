@@ -6,6 +6,7 @@
 #include "backoffice/shell/tdl.h"
 #include "backoffice/shell/tform1.h"
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/mainmenu.h"
 #include "core/settings.h"
 #include "core/ui/appstartup.h"
@@ -15,6 +16,7 @@
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowsweep.h"
+#include "ui/documents/documentform.h"
 #include "ui/masterdata/tbm_tp.h"
 #include "ui/payment/txsdjz.h"
 
@@ -25,6 +27,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +81,18 @@ private:
     QElapsedTimer m_since;
     QStringList m_blocked;
 };
+
+// The main window of the administrator on the smallest screen, shown, without the birthday
+// reminder at login.
+std::unique_ptr<Tform1> smallMainWindow(TestHome &home)
+{
+    home.loginAs(QStringLiteral("853"));
+    Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+    auto main = std::make_unique<Tform1>(home.dm());
+    main->resize(SmallScreen - Frame);
+    main->show();
+    return main;
+}
 
 QString describe(QWidget *w)
 {
@@ -178,17 +194,14 @@ private slots:
         QTest::newRow("采购入库单") << "CD_RKD" << QStringList{"SL", "JE"};
         QTest::newRow("采购退货单") << "CD_THD" << QStringList{"SL", "JE"};
         QTest::newRow("库存明细") << "CD_KCMX" << QStringList{"KCSL"};
+        QTest::newRow("盘点单") << "CD_PDD" << QStringList{"XJE", "YKJE", "JE"};
     }
     void moneyColumnsInSight()
     {
         QFETCH(QString, item);
         QFETCH(QStringList, fields);
         TestHome home;
-        home.loginAs(QStringLiteral("853"));
-        Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
-        auto main = std::make_unique<Tform1>(home.dm());
-        main->resize(SmallScreen - Frame);
-        main->show();
+        auto main = smallMainWindow(home);
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         ScriptedResponder boxes;
         main->showWindow(item);
@@ -205,12 +218,90 @@ private slots:
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
     }
 
+    // In every document window Tab follows the screen: the header's boxes row by row, each row
+    // left to right, then the lines, then the buttons below them. The approval is never within
+    // two Tabs and a Space of the box a new document opens in.
+    void documentTabOrderFollowsTheScreen_data()
+    {
+        QTest::addColumn<QString>("item");
+        for (const char *id : {"CD_RKD", "CD_THD", "CD_XSD", "CD_XTD", "CD_PDD", "CD_SKD", "CD_FKD", "CD_SRD",
+                               "CD_ZCD", "CD_CZD", "CD_DXJF"})
+            QTest::newRow(id) << QString::fromLatin1(id);
+    }
+    void documentTabOrderFollowsTheScreen()
+    {
+        QFETCH(QString, item);
+        TestHome home;
+        auto main = smallMainWindow(home);
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QApplication::setActiveWindow(main.get());
+        ScriptedResponder boxes;
+        main->showWindow(item);
+        auto *form = qobject_cast<DocumentForm *>(main->openWindow(item));
+        QVERIFY(form);
+        QTest::qWait(50);
+        form->action(QStringLiteral("新增[&A]"))->trigger();
+        QTest::qWait(50);
+        QWidget *opening = QApplication::focusWidget();
+        QVERIFY(opening && form->isAncestorOf(opening));
+
+        // The walk from the number box round to it again.
+        QList<QWidget *> walk;
+        form->numberBox()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 80; ++i) {
+            QWidget *now = QApplication::focusWidget();
+            if (!now || (!walk.isEmpty() && now == walk.first()))
+                break;
+            if (walk.isEmpty() || walk.last() != now)
+                walk << now;
+            QTest::keyClick(now, Qt::Key_Tab);
+        }
+        QStringList problems;
+        const auto place = [form](QWidget *w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+        const auto name = [](QWidget *w) {
+            return QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        };
+        for (qsizetype i = 0; i + 1 < walk.size(); ++i) {
+            const QRect a = place(walk.at(i));
+            const QRect b = place(walk.at(i + 1));
+            // One row: they share at least half the height of the lower one (a taller remark
+            // beside boxes is not centred on them).
+            const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+            const bool sameRow = shared >= std::min(a.height(), b.height()) / 2;
+            if (sameRow ? b.left() <= a.left() : b.top() < a.top())
+                problems << QStringLiteral("%1 (%2,%3) → %4 (%5,%6)")
+                                .arg(name(walk.at(i)))
+                                .arg(a.left())
+                                .arg(a.top())
+                                .arg(name(walk.at(i + 1)))
+                                .arg(b.left())
+                                .arg(b.top());
+        }
+        for (QPushButton *approve : form->findChildren<QPushButton *>()) {
+            if (approve->text() != QStringLiteral("审核通过") || !approve->isVisible() || !approve->isEnabled())
+                continue;
+            QWidget *now = opening;
+            now->setFocus(Qt::TabFocusReason);
+            for (int tabs = 1; tabs <= 2; ++tabs) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (QApplication::focusWidget() == approve)
+                    problems << QStringLiteral("审核通过 %1 Tabs from the opening focus").arg(tabs);
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            boxes.enqueue(Messages::Answer::No);
+        main->close();
+        main.reset();
+        QVERIFY2(walk.size() > 2, qPrintable(QString::number(walk.size())));
+        QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+    }
+
     // Every item the administrator may click opens its window on a 1024×768 screen, within the
     // work area and with the focus inside it, and closes again from the keyboard: by its own
     // "退出", or by Esc when it is a dialog or has no "退出", without a crash, a window left
     // behind or a message nobody asked for; its boxes all have a name a screen reader can say,
-    // Tab leaves every multi-line box, its grids a reader gets as they are shown, and its tool
-    // buttons answer the Alt letters they show.
+    // Tab leaves every multi-line box and every grid with rows, its grids a reader gets as they
+    // are shown, and its tool buttons answer the Alt letters they show.
     void everyItemOpensAndCloses_data()
     {
         QTest::addColumn<QString>("item");
@@ -249,6 +340,13 @@ private slots:
         home.loginAs(QStringLiteral("853"));
         // A quiet start: the birthday reminder has an item of its own here.
         Settings::setValue(Settings::BirthdayReminderAtLogin, QStringLiteral("F"));
+        // Rows in the master lists and the stock, so Tab is tried in grids that hold some.
+        Database &db = home.dm().db();
+        db.execute(QStringLiteral("insert into BM_SPLB (BM, MC) values ('01', '乳品')"));
+        db.execute(QStringLiteral("insert into BM_SP (BM, MC, JP, LB, SJ1) values ('0001', '牛奶', 'NN', '01', 3)"));
+        db.execute(QStringLiteral("insert into KC_KCDTB (SPBM, SCPH, KCSL, KCJE, CBJJ) values ('0001', 'A', 10, 50, 5)"));
+        db.execute(QStringLiteral("insert into BM_GHS (BM, MC) values ('001', '光明')"));
+        db.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', '房租')"));
         QStringList dialogsAsked;
         FileDialogs::setHandler([&](FileDialogs::Kind, const QString &title, const QString &, const QString &) {
             dialogsAsked << title;
@@ -312,7 +410,8 @@ private slots:
                     problems << QStringLiteral("no focus inside: ") + describe(w);
             }
             problems << WindowSweep::unlabelledBoxes(w) << WindowSweep::unnamedControls(w) << WindowSweep::misreadGrids(w)
-                     << WindowSweep::unboundLetters(w) << WindowSweep::offScreen(w, workArea, SmallScreen) << WindowSweep::tabTraps(w);
+                     << WindowSweep::unboundLetters(w) << WindowSweep::offScreen(w, workArea, SmallScreen) << WindowSweep::tabTraps(w)
+                     << WindowSweep::gridTabTraps(w);
         }
 
         {

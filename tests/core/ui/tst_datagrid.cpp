@@ -325,6 +325,79 @@ private slots:
         QCOMPARE(l.grid.currentRow(), 2);
     }
 
+    // Tab and Shift+Tab leave a list's grid for the next and previous control at once, from a
+    // cell and from a cell being typed in, the frozen pane too; the arrows move between cells.
+    // A document's line grid steps through its cells and leaves after the last (Shift+Tab:
+    // before the first).
+    void tabLeavesTheGrid_data()
+    {
+        QTest::addColumn<bool>("documentLines");
+        QTest::newRow("list") << false;
+        QTest::newRow("document lines") << true;
+    }
+    void tabLeavesTheGrid()
+    {
+        QFETCH(bool, documentLines);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        Lines l;
+        l.grid.setParent(&window);
+        auto *after = new QLineEdit(&window);
+        l.grid.setFrozenColumns(1);
+        l.grid.setTabStepsCells(documentLines);
+        QWidget::setTabOrder(before, l.grid.frozenView());
+        QWidget::setTabOrder(l.grid.frozenView(), l.grid.view());
+        QWidget::setTabOrder(l.grid.view(), after);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const int cells = 3 * 7; // three rows of seven shown columns
+        const auto inGrid = [&] { return l.grid.isAncestorOf(QApplication::focusWidget()); };
+
+        l.grid.setCurrentCell(0, 1);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_Right);
+        QCOMPARE(l.grid.currentColumn(), 2);
+        QTest::keyClick(l.grid.view(), Qt::Key_Down);
+        QCOMPARE(l.grid.currentRow(), 1);
+        QVERIFY(inGrid());
+
+        l.grid.setCurrentCell(0, 0);
+        l.grid.frozenView()->setFocus();
+        int presses = 0;
+        while (inGrid() && presses <= cells) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ++presses;
+        }
+        QCOMPARE(QApplication::focusWidget(), after);
+        QCOMPARE(presses, documentLines ? cells : 1);
+
+        l.grid.setCurrentCell(2, 6);
+        l.grid.view()->setFocus();
+        presses = 0;
+        while (inGrid() && presses <= cells) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            ++presses;
+        }
+        QCOMPARE(QApplication::focusWidget(), before);
+        QCOMPARE(presses, documentLines ? cells : 1);
+
+        // Tab inside a cell editor: the typed value is kept and Tab goes where it goes on the cell.
+        l.grid.setCurrentCell(2, 3);
+        l.grid.view()->setFocus();
+        QTest::keyClick(l.grid.view(), Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText("6");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_COMPARE(l.source.data(l.source.index(2, 3)).toDouble(), 6.0);
+        if (documentLines) {
+            QTRY_COMPARE(l.grid.currentColumn(), 4);
+            QVERIFY(inGrid());
+        } else {
+            QTRY_COMPARE(QApplication::focusWidget(), after);
+        }
+    }
+
     void enterEndsAnEditAndMovesOn()
     {
         Lines l;

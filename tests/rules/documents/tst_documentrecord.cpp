@@ -188,9 +188,22 @@ private slots:
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("取消审核成功！")});
         QCOMPARE(stock(QStringLiteral("0001")), 10.0);
 
+        // Deleting asks first; "否" (Enter, Esc) keeps header and lines.
         responder.clear();
+        responder.enqueue(Messages::Answer::No);
+        QVERIFY(!doc.remove());
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().buttons, Messages::Buttons::YesNo);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QVERIFY(responder.lastText().contains(doc.number()));
+        QVERIFY(m_home->dm().db().exists(QStringLiteral("select 1 from XSD_ZB")));
+        QVERIFY(m_home->dm().db().exists(QStringLiteral("select 1 from XSD_MX")));
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
         QVERIFY(doc.remove());
-        QCOMPARE(responder.texts(), QStringList{QStringLiteral("删除成功!")});
+        QCOMPARE(responder.texts().size(), 2);
+        QCOMPARE(responder.lastText(), QStringLiteral("删除成功!"));
         QVERIFY(!m_home->dm().db().exists(QStringLiteral("select 1 from XSD_ZB")));
         QVERIFY(!m_home->dm().db().exists(QStringLiteral("select 1 from XSD_MX")));
         QCOMPARE(doc.number(), QString());

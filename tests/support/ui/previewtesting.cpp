@@ -25,6 +25,9 @@ void answerNextPreview(const QString &pdf, const std::function<void(QPrintPrevie
                 dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
                 dialog->printer()->setOutputFileName(pdf);
                 view->print();
+                // The print button closes the preview as accepted once it printed.
+                dialog->accept();
+                return;
             }
             dialog->close();
             return;

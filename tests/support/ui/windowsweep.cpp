@@ -190,7 +190,7 @@ QStringList columnsOutOfSight(DataGrid *grid, const QStringList &fields)
             }
         }
         if (!seen)
-            out << QStringLiteral("%1 needs a scroll").arg(grid->columnTitle(column));
+            out << QStringLiteral("%1 needs a scroll (%2 wide)").arg(grid->columnTitle(column)).arg(grid->view()->viewport()->width());
     }
     return out;
 }
@@ -234,6 +234,52 @@ QStringList offScreen(QWidget *window, const QSize &area, const QSize &screen)
         const QSize size = window->frameGeometry().size();
         if (size.width() > screen.width() || size.height() > screen.height())
             out << QStringLiteral("%1: %2x%3 larger than the screen").arg(name).arg(size.width()).arg(size.height());
+    }
+    return out;
+}
+
+QStringList gridTabTraps(QWidget *window)
+{
+    QStringList out;
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        auto *grid = qobject_cast<DataGrid *>(view->parentWidget());
+        // A data grid is tried once, from its main pane.
+        if (grid && view != grid->view())
+            continue;
+        QWidget *whole = grid ? static_cast<QWidget *>(grid) : view;
+        if (!view->isVisible() || !view->isEnabled() || !(view->focusPolicy() & Qt::TabFocus) || !ownedBy(view, window)
+            || !view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+            continue;
+        bool elsewhere = false;
+        for (QWidget *w : window->findChildren<QWidget *>())
+            elsewhere = elsewhere
+                        || (w != whole && !whole->isAncestorOf(w) && w->isVisible() && w->isEnabled()
+                            && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy());
+        if (!elsewhere)
+            continue;
+        // A document's line grid steps through its cells first: at most one Tab a cell.
+        const int rows = view->model()->rowCount(view->rootIndex());
+        const int presses = grid && grid->tabStepsCells() ? std::min(5000, rows * grid->columnCount() + 1) : 1;
+        for (const bool forward : {true, false}) {
+            if (grid)
+                grid->setCurrentRow(forward ? 0 : rows - 1);
+            else
+                view->setCurrentIndex(view->model()->index(forward ? 0 : rows - 1, 0, view->rootIndex()));
+            view->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            const auto inside = [&] {
+                QWidget *f = whole->window()->focusWidget();
+                return f && (f == whole || whole->isAncestorOf(f));
+            };
+            if (!inside())
+                continue;
+            if (!forward && grid && grid->tabStepsCells())
+                grid->setCurrentCell(rows - 1, grid->columnCount() - 1);
+            for (int i = 0; i < presses && inside(); ++i)
+                QTest::keyClick(whole->window()->focusWidget(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            if (inside())
+                out << QStringLiteral("%1: %2 keeps %3").arg(window->windowTitle(), whole->objectName(),
+                                                             forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"));
+        }
     }
     return out;
 }

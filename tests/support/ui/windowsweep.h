@@ -42,6 +42,11 @@ QStringList offScreen(QWidget *window, const QSize &area, const QSize &screen);
 // "window: object". Each box is made editable for the try and left as it was.
 QStringList tabTraps(QWidget *window);
 
+// Every list, tree or grid of `window` with rows that Tab (or Shift+Tab) does not leave for
+// another control of the window, as "window: object keeps Tab". A document's line grid may step
+// through its cells first, one Tab a cell.
+QStringList gridTabTraps(QWidget *window);
+
 // Presses the window's "退出" button (a tool bar button or a push button, "退出(E)" and "退 出"
 // alike); false when it has none.
 bool pressExitButton(QWidget *window);

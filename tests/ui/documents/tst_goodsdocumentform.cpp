@@ -105,7 +105,6 @@ public:
         addApprovalLocked(partner);
 
         useGridNavigator(movesStayWhenApproved ? NavigatorLock::InsertAndDelete : NavigatorLock::Whole);
-        useDeleteLineKey();
         useNewKey();
         usePartnerChooserKey(partner);
         useQuickEntryKeys();
@@ -381,8 +380,9 @@ private slots:
     void deleteKeyInTheGrid_data()
     {
         QTest::addColumn<bool>("optedIn");
-        QTest::newRow("window with the key") << true;
-        QTest::newRow("window without it") << false;
+        // Delete is the line navigator's "−": every window with a navigator takes it.
+        QTest::newRow("window with a navigator") << true;
+        QTest::newRow("window without one") << false;
     }
     void deleteKeyInTheGrid()
     {

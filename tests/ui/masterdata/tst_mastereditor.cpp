@@ -4,6 +4,7 @@
 #include "rules/masterdata/mastertables.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/xlsxbook.h"
 #include "ui/masterdata/mastereditor.h"
 #include "ui/masterdata/tformspzx.h"
@@ -190,6 +191,85 @@ private slots:
         }
     }
 
+    // A save the database refuses for another reason than a repeated code tells that reason,
+    // never "编码存在重复…"; the edits stay, a "是" at closing that fails again keeps the window,
+    // and "否" lets it go without them.
+    void otherSaveFailuresTellTheirReason_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // the start of the text shown
+        QTest::newRow("read-only file") << "readonly" << "数据库文件只能读取，不能写入，操作没有完成";
+        QTest::newRow("write refused") << "refused" << "供货商写入失败";
+    }
+    void otherSaveFailuresTellTheirReason()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        if (fault == QLatin1String("readonly") && TestHome::onServer())
+            QSKIP("a read-only file is the SQLite file's");
+        ScriptedResponder responder;
+        std::unique_ptr<MasterEditor> e(suppliersEditor(m_home->dm()));
+        e->show();
+        typeIntoCell(*e, 1, QStringLiteral("MC"), QStringLiteral("丙供货商"));
+        if (fault == QLatin1String("readonly"))
+            db().execute(QStringLiteral("PRAGMA query_only = 1"));
+        else
+            TestFaults::refuse(db(), QStringLiteral("no_suppliers"), QStringLiteral("BM_GHS"), QStringLiteral("update"),
+                               QStringLiteral("供货商写入失败"));
+        e->action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(responder.messages().size(), 1);
+        QVERIFY2(responder.lastText().startsWith(reason), qPrintable(responder.lastText()));
+        QCOMPARE(responder.messages().first().icon, Messages::Icon::Critical);
+        QVERIFY(e->table().isChanged());
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        QVERIFY(!e->close());
+        QCOMPARE(responder.messages().size(), 2);
+        QVERIFY(responder.lastText().startsWith(reason));
+        QVERIFY(!responder.lastText().contains(QStringLiteral("编码存在重复")));
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::No);
+        QVERIFY(e->close());
+        if (fault == QLatin1String("readonly"))
+            db().execute(QStringLiteral("PRAGMA query_only = 0"));
+        else
+            TestFaults::allow(db(), QStringLiteral("no_suppliers"), QStringLiteral("BM_GHS"));
+        QCOMPARE(db().scalar(QStringLiteral("select MC from BM_GHS where BM='G02'")).toString(), QStringLiteral("乙供货商"));
+    }
+
+    // Direct mode deletes a stored row in the database at once: only after a "是", "否"
+    // preselected. A new row goes without a question.
+    void directDeleteAsks()
+    {
+        ScriptedResponder responder;
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC) values ('001', '张三')"));
+        std::unique_ptr<MasterEditor> e(employeesEditor(m_home->dm()));
+        e->show();
+        e->grid()->setCurrentRow(0);
+        responder.enqueue(Messages::Answer::No);
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(responder.messages().size(), 1);
+        QCOMPARE(responder.messages().first().preselected, Messages::Answer::No);
+        QVERIFY(responder.lastText().contains(QStringLiteral("001")));
+        QCOMPARE(e->table().rowCount(), 1);
+        QVERIFY(db().exists(QStringLiteral("select 1 from BM_YG where BM='001'")));
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(e->table().rowCount(), 0);
+        QVERIFY(!db().exists(QStringLiteral("select 1 from BM_YG where BM='001'")));
+
+        responder.clear();
+        e->navigator()->button(GridNavigator::Insert)->click();
+        typeIntoCell(*e, 0, QStringLiteral("MC"), QStringLiteral("李四"));
+        e->navigator()->button(GridNavigator::Delete)->click();
+        QCOMPARE(e->table().rowCount(), 0);
+        QVERIFY(responder.messages().isEmpty());
+    }
+
     // Direct mode: leaving a row posts it; a refusal shows the database's text and keeps the
     // cursor on the row. Insert appends at the end whatever row the cursor is on.
     void directModePostsOnLeavingRow()
@@ -209,7 +289,9 @@ private slots:
 
         e->grid()->setCurrentRow(0);
         QCOMPARE(responder.messages().size(), 1);
-        QCOMPARE(responder.messages().first().icon, Messages::Icon::Critical);
+        // A repeated code in the editor's words, never the database's.
+        QCOMPARE(responder.lastText(), QStringLiteral("编码存在重复无法保存，请删除重复后重试"));
+        QCOMPARE(responder.messages().first().icon, Messages::Icon::Warning);
         QCOMPARE(e->grid()->currentRow(), 2);
         QVERIFY(e->table().isPending(2));
 

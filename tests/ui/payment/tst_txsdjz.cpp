@@ -134,6 +134,32 @@ private slots:
         QVERIFY(responder.messages().isEmpty());
     }
 
+    // The ways to pay are one Tab stop, on the checked one (Shift+Tab comes back to it from
+    // "确定"); the arrows choose another, which is then the stop.
+    void tabLandsOnTheCheckedWayToPay()
+    {
+        ScriptedResponder responder;
+        SaleWindow window(PaymentTargets::BackOfficeTag);
+        TXSDJZ *d = dialog();
+        d->payFor(PaymentTargets::BackOfficeTag, QStringLiteral("35.50"));
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->choiceButton(SalePayment::Choice::Card)->click();
+        QLineEdit *card = d->amountBox(SalePayment::Card);
+        QVERIFY(card->isEnabled());
+        card->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6 && d->findChildren<QRadioButton *>().indexOf(qobject_cast<QRadioButton *>(QApplication::focusWidget())) < 0; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->choiceButton(SalePayment::Choice::Card));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->okButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), d->choiceButton(SalePayment::Choice::Card));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(d->choiceButton(SalePayment::Choice::Voucher)->isChecked());
+        QCOMPARE(QApplication::focusWidget(), d->choiceButton(SalePayment::Choice::Voucher));
+        d->exitButton()->click();
+    }
+
     void typedAmountReplacesTheFigure_data()
     {
         QTest::addColumn<bool>("combined");

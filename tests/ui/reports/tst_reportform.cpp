@@ -332,10 +332,20 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/其他收入单查询打印格式.frf"),
                             m_home->file(QStringLiteral("PrintFormat/其他收入单查询打印格式.frf"))));
         form.action(QStringLiteral("打印[&P]"))->trigger();
-        ReportOutput::setHandler({});
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.last().pages.first().texts().contains(QStringLiteral("废品收入")));
         QCOMPARE(responder.texts(), QStringList{QStringLiteral("打印成功")});
+
+        // Esc on the preview sends nothing to a printer: no success is told.
+        responder.clear();
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            shown << r;
+            return ReportOutput::HandlerResult::Closed;
+        });
+        form.action(QStringLiteral("打印[&P]"))->trigger();
+        ReportOutput::setHandler({});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(responder.messages().isEmpty());
     }
 
     void designOpensItsPrintCode_data()
