@@ -18,6 +18,23 @@ bool isScanCharacter(const QKeyEvent *key)
     return text.size() == 1 && text.at(0).unicode() < 128 && text.at(0).isLetterOrNumber();
 }
 
+// Shift before a capital letter, and the other keys that type nothing alone.
+bool isModifierKey(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isEnter(const QKeyEvent *key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()
@@ -38,7 +55,9 @@ ScannerInput::ScannerInput(QObject *parent)
 {
     m_clock.start();
     m_hold.setSingleShot(true);
-    connect(&m_hold, &QTimer::timeout, this, &ScannerInput::holdExpired);
+    // Not a coarse timer, which may come early and take a scan's first keys for a person's.
+    m_hold.setTimerType(Qt::PreciseTimer);
+    connect(&m_hold, &QTimer::timeout, this, &ScannerInput::release);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now) {
             for (const Screen &s : std::as_const(m_screens)) {
@@ -167,6 +186,8 @@ bool ScannerInput::keyPressed(QWidget *receiver, QKeyEvent *key)
         release();
         return false;
     }
+    if (isModifierKey(key))
+        return false;
     const qint64 arrived = m_clock.elapsed();
     if (isScanCharacter(key)) {
         if (!m_held.empty() && !followsClosely(key, arrived))
@@ -191,17 +212,6 @@ bool ScannerInput::keyPressed(QWidget *receiver, QKeyEvent *key)
     }
     release();
     return false;
-}
-
-void ScannerInput::holdExpired()
-{
-    // The timer may run late on a busy program: only a gap that really passed ends the hold.
-    const qint64 waited = m_clock.elapsed() - m_lastArrival;
-    if (waited < BurstGapMs && !m_held.empty()) {
-        m_hold.start(int(BurstGapMs - waited));
-        return;
-    }
-    release();
 }
 
 void ScannerInput::release()

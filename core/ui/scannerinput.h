@@ -77,7 +77,6 @@ private:
     bool followsClosely(const QKeyEvent *key, qint64 arrived) const;
     // The held keys go to the boxes they were typed in.
     void release();
-    void holdExpired();
     void handOver();
     void scheduleHandOver();
 

@@ -11,6 +11,8 @@ void StampedKeys::scan(const QString &code)
 {
     m_stamp += 1000;
     for (const QChar c : code) {
+        if (c.isUpper())
+            send(Qt::Key_Shift, QString(), Qt::ShiftModifier);
         send(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c),
              c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         m_stamp += ScannerGapMs;
