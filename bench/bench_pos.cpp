@@ -4,6 +4,9 @@
 // barcode typed in beforehand, to a member at a price level with a discount; a bill holds at most
 // 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
 // 99th percentile in milliseconds.
+// The same scans as a scanner types them (each key 2 ms after the last by the window system's
+// clock, then Enter) through the counter's scanner path, with the keyboard in the line grid: from
+// the first key to the priced line painted.
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
 // The resident memory over 3,000 paid bills, and what each bill adds, with accessibility on and
@@ -20,8 +23,11 @@
 #include "core/messages.h"
 #include "core/partnerchoosers.h"
 #include "core/settings.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/scannerinput.h"
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/ui/stampedkeys.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/payment/txsdjz.h"
@@ -124,6 +130,39 @@ void BM_EnterToPricedLine(benchmark::State &state)
     putPercentiles(state, ms);
 }
 BENCHMARK(BM_EnterToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanToPricedLine(benchmark::State &state)
+{
+    ScriptedResponder responder;
+    auto screen = shownScreen();
+    StampedKeys keys;
+    std::vector<double> ms;
+    qsizetype next = 0;
+    newMemberBill(*screen, responder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (screen->document().lines().count() >= LinesPerSale)
+            newMemberBill(*screen, responder);
+        const int before = screen->document().lines().count();
+        screen->grid()->view()->setFocus();
+        QCoreApplication::processEvents();
+        const QString code = barcodes.at(next++ % barcodes.size());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        keys.scan(code);
+        // The code goes to the entry box as the event loop goes on.
+        while (screen->document().lines().count() == before && msSince(start) < 2000)
+            QCoreApplication::processEvents();
+        QGuiApplication::sync();
+        ms.push_back(msSince(start));
+        if (screen->document().lines().count() != before + 1) {
+            state.SkipWithError(qPrintable(QStringLiteral("no line for a scan: %1").arg(responder.lastText())));
+            break;
+        }
+    }
+    putPercentiles(state, ms);
+}
+BENCHMARK(BM_ScanToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaymentOkToNewBill(benchmark::State &state)
 {
@@ -288,6 +327,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the counter's start-up does.
+    ScannerInput::install();
     BenchShop shop;
     if (!shop.open(&argc, argv, BenchShop::File::Copy))
         return 1;

@@ -9,13 +9,20 @@
 
 namespace {
 
-// A letter or digit as a scanner types it: no Ctrl, Alt or Meta, no key held down.
-bool isScanCharacter(const QKeyEvent *key)
+// A character as a scanner types it: no Ctrl, Alt or Meta, no key held down. A scan begins with
+// a letter or digit; within one, the signs of a Code 128 label ("/", "-", ".") count too, so that
+// none of them works as a key of its own ("/" is the checkout).
+bool isScanCharacter(const QKeyEvent *key, bool within)
 {
     if (key->isAutoRepeat() || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
         return false;
     const QString text = key->text();
-    return text.size() == 1 && text.at(0).unicode() < 128 && text.at(0).isLetterOrNumber();
+    if (text.size() != 1)
+        return false;
+    const char16_t c = text.at(0).unicode();
+    if (c < 128 && text.at(0).isLetterOrNumber())
+        return true;
+    return within && c > 0x20 && c < 0x7f;
 }
 
 // Shift before a capital letter, and the other keys that type nothing alone.
@@ -189,8 +196,9 @@ bool ScannerInput::keyPressed(QWidget *receiver, QKeyEvent *key)
     if (isModifierKey(key))
         return false;
     const qint64 arrived = m_clock.elapsed();
-    if (isScanCharacter(key)) {
-        if (!m_held.empty() && !followsClosely(key, arrived))
+    const bool close = !m_held.empty() && followsClosely(key, arrived);
+    if (isScanCharacter(key, close)) {
+        if (!m_held.empty() && !close)
             release();
         m_held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), receiver});
         m_lastArrival = arrived;

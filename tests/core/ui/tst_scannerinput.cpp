@@ -61,6 +61,7 @@ private slots:
         QTest::addColumn<int>("enters");
         QTest::newRow("scanner") << "6910000000024" << true << QStringList{"6910000000024"} << "" << 0;
         QTest::newRow("scanner, capitals") << "AB12cd" << true << QStringList{"AB12cd"} << "" << 0;
+        QTest::newRow("scanner, signs within") << "AB/12-3.4" << true << QStringList{"AB/12-3.4"} << "" << 0;
         QTest::newRow("person") << "6910000000024" << false << QStringList{} << "6910000000024" << 1;
         QTest::newRow("scanner, too short for a code") << "123" << true << QStringList{} << "123" << 1;
         QTest::newRow("person, a quantity") << "3" << false << QStringList{} << "3" << 1;

@@ -7,14 +7,23 @@
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
+namespace {
+
+// Qt's key codes of ASCII characters are their upper-case codes.
+int keyOf(QChar c)
+{
+    return c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+}
+
+} // namespace
+
 void StampedKeys::scan(const QString &code)
 {
     m_stamp += 1000;
     for (const QChar c : code) {
         if (c.isUpper())
             send(Qt::Key_Shift, QString(), Qt::ShiftModifier);
-        send(c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c),
-             c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        send(keyOf(c), QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         m_stamp += ScannerGapMs;
     }
     send(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
@@ -25,10 +34,7 @@ void StampedKeys::type(const QString &text, bool enter)
     for (const QChar c : text) {
         m_stamp += PersonGapMs;
         QTest::qWait(PersonGapMs);
-        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
-                        : c.isLetter() && c.unicode() < 128 ? Qt::Key_A + (c.toUpper().unicode() - 'A')
-                                                             : int(Qt::Key_unknown);
-        send(key, QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        send(keyOf(c), QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
     }
     if (enter) {
         m_stamp += PersonGapMs;
