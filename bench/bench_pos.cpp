@@ -228,6 +228,8 @@ void BM_MemoryOverSales(benchmark::State &state)
             for (int i = 0; i < 3; ++i) {
                 QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
                 QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+                // Typed at once, the keys are a scan: it reaches the bill as the event loop goes on.
+                QCoreApplication::processEvents();
             }
             QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
             QCoreApplication::processEvents();

@@ -453,6 +453,29 @@ private slots:
         QCOMPARE(screen->document().lines().count(), 0);
     }
 
+    // A customer chosen in the middle of a bill: the lines scanned before keep their price, as on
+    // the sales document; the goods scanned after take the member's price level.
+    void customerChosenMidBill()
+    {
+        ScriptedResponder responder;
+        auto screen = saleScreen();
+        const QString number = screen->numberBox()->text();
+        m_keys.scan(QStringLiteral("6900002"));
+        QVERIFY(settles(*screen, 1));
+        screen->customerCodeBox()->setFocus();
+        screen->customerCodeBox()->selectAll();
+        m_keys.type(QStringLiteral("0103"), true);
+        QTRY_COMPARE(screen->customerNameBox()->text(), QStringLiteral("王三"));
+        QCOMPARE(screen->priceLevelBox()->currentIndex(), 1);
+        m_keys.scan(QStringLiteral("6900003"));
+        QVERIFY(settles(*screen, 2));
+        payExactly(*screen);
+        QCOMPARE(db().scalar(QStringLiteral("select KHMC from XSD_ZB where ID=?"), {number}).toString(), QStringLiteral("王三"));
+        QCOMPARE(db().scalar(QStringLiteral("select DJ from XSD_MX where ID=? and SPBM='0002'"), {number}).toDouble(), 4.0);
+        QCOMPARE(db().scalar(QStringLiteral("select DJ from XSD_MX where ID=? and SPBM='0003'"), {number}).toDouble(), 6.0);
+        QCOMPARE(db().scalar(QStringLiteral("select SS from XSD_ZB where ID=?"), {number}).toDouble(), 10.0);
+    }
+
     // The recall window: Enter on a row loads it, as a double-click does; Esc closes it.
     void recallWindowByKeyboard()
     {
