@@ -35,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
+#include <QWindow>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,7 +306,12 @@ void BM_F2ToCustomerChooser(benchmark::State &state)
         bool shown = false;
         // Runs inside the chooser's own event loop, once it is shown.
         QTimer::singleShot(0, [&] {
-            QCoreApplication::processEvents(); // the chooser's paint
+            // The chooser's paint, on a display once the window system has shown it, flushed as
+            // the scan's is.
+            if (QWindow *window = posxzkh->windowHandle())
+                QTest::qWaitForWindowExposed(window, 5000);
+            QCoreApplication::processEvents();
+            QGuiApplication::sync();
             ms.push_back(msSince(start));
             shown = posxzkh->isVisible() && posxzkh->list().count() > 0;
             posxzkh->reject();
