@@ -5,8 +5,9 @@
 // 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
 // 99th percentile in milliseconds.
 // The same scans as a scanner types them (each key 2 ms after the last by the window system's
-// clock, then Enter) through the counter's scanner path, with the keyboard in the line grid: from
-// the first key to the priced line painted.
+// clock, then Enter) through the counter's scanner path: from the first key to the priced line
+// painted, with the keyboard where the last scan left it (the entry box), or in the line grid
+// before each scan (grid:1; the grid then repaints as it loses the keyboard).
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
 // The resident memory over 3,000 paid bills, and what each bill adds, with accessibility on and
@@ -145,7 +146,8 @@ void BM_ScanToPricedLine(benchmark::State &state)
         if (screen->document().lines().count() >= LinesPerSale)
             newMemberBill(*screen, responder);
         const int before = screen->document().lines().count();
-        screen->grid()->view()->setFocus();
+        if (state.range(0) != 0)
+            screen->grid()->view()->setFocus();
         QCoreApplication::processEvents();
         const QString code = barcodes.at(next++ % barcodes.size());
         state.ResumeTiming();
@@ -163,7 +165,7 @@ void BM_ScanToPricedLine(benchmark::State &state)
     }
     putPercentiles(state, ms);
 }
-BENCHMARK(BM_ScanToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToPricedLine)->ArgName("grid")->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaymentOkToNewBill(benchmark::State &state)
 {
