@@ -33,6 +33,20 @@ bool refusedFunction(const QByteArray &name)
     return refused.contains(name);
 }
 
+// "CREATE TEMP TABLE" for SQLite's action of making a table in the temporary schema, and so on.
+QString temporaryObject(int action)
+{
+    switch (action) {
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_VIEW: return QStringLiteral("CREATE TEMP VIEW");
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_INDEX: return QStringLiteral("CREATE TEMP INDEX");
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TRIGGER: return QStringLiteral("CREATE TEMP TRIGGER");
+    default: return QStringLiteral("CREATE TEMP TABLE");
+    }
+}
+
 // The statements of a text for the server, each with its comments gone and its quoted texts
 // emptied, so that its first words say what it is. Quoted texts are scanned as the server
 // reads them: '' inside '...', backslash escapes in E'...', "..." names and $tag$...$tag$.
@@ -127,6 +141,19 @@ QString serverRefusal(const QString &sql)
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = functions.match(sql); m.hasMatch())
         return m.captured(1).toLower();
+    // Holding locks other sessions wait on, changing the session's settings (its search path
+    // could put temporary tables before the shop's), reaching other sessions.
+    static const QRegularExpression sessions(
+        QStringLiteral("\\b(pg_(try_)?advisory\\w*|set_config|pg_terminate_backend|pg_cancel_backend|pg_signal_backend|"
+                       "pg_notify|pg_stat_reset\\w*|pg_create_\\w*|pg_drop_replication_slot|pg_replication_\\w*|"
+                       "pg_switch_wal|pg_backup_\\w*|pg_log_backend_memory_contexts)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = sessions.match(sql); m.hasMatch())
+        return m.captured(1).toLower();
+    // The session's own schema of temporary tables, also named in quotes.
+    static const QRegularExpression temporarySchema(QStringLiteral("\\bpg_temp\\w*"), QRegularExpression::CaseInsensitiveOption);
+    if (temporarySchema.match(sql).hasMatch())
+        return QStringLiteral("pg_temp");
     // Names written in escapes could spell any of them.
     static const QRegularExpression unicodeName(QStringLiteral("\\bU&[\"']"), QRegularExpression::CaseInsensitiveOption);
     if (unicodeName.match(sql).hasMatch())
@@ -135,12 +162,21 @@ QString serverRefusal(const QString &sql)
     // sequences of the database; never COPY, DO, functions, extensions, settings of the server.
     static const QRegularExpression allowed(
         QStringLiteral("^\\(*\\s*(select|with|insert|update|delete|values|table|"
-                       "alter\\s+table|create\\s+((temp|temporary|unique)\\s+)?(table|view|index|sequence)|"
+                       "alter\\s+table|create\\s+(unique\\s+)?(table|view|index|sequence)|"
                        "drop\\s+(table|view|index|sequence))\\b"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression firstWords(QStringLiteral("^\\(*\\s*(\\w+)(\\s+(\\w+))?"));
+    // A temporary table, view or sequence hides the shop's of the same name from the session.
+    static const QRegularExpression temporary(
+        QStringLiteral("^\\(*\\s*create\\s+((local|global)\\s+)?(temp|temporary)\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression intoTemporary(QStringLiteral("\\binto\\s+((local|global)\\s+)?(temp|temporary)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
     for (const QString &statement : statementHeads(sql)) {
         const QString head = statement.trimmed();
+        if (const auto m = temporary.match(head); m.hasMatch())
+            return QStringLiteral("CREATE TEMP ") + m.captured(4).toUpper();
+        if (intoTemporary.match(head).hasMatch())
+            return QStringLiteral("INTO TEMP");
         if (head.isEmpty() || allowed.match(head).hasMatch())
             continue;
         // Named by its first word, and what it makes, changes or drops.
@@ -186,11 +222,13 @@ QString ConfinedStatements::refusal(const QString &sql) const
 
 QString ConfinedStatements::refusalText(const QString &what)
 {
-    return QStringLiteral("不能执行：数据分析工具只能使用本账套的数据库，不能附加、读写其他文件，不能加载扩展或运行程序（%1）。")
+    return QStringLiteral("不能执行：数据分析工具只能使用本账套的数据库，不能附加、读写其他文件，不能加载扩展或运行程序，"
+                          "不能建立临时表（会遮住账套中的同名表），不能加锁或干预其他连接（%1）。")
         .arg(what);
 }
 
-int ConfinedStatements::authorize(void *self, int action, const char *first, const char *second, const char *, const char *)
+int ConfinedStatements::authorize(void *self, int action, const char *first, const char *second, const char *database,
+                                  const char *)
 {
     auto *confined = static_cast<ConfinedStatements *>(self);
     QString what;
@@ -207,6 +245,23 @@ int ConfinedStatements::authorize(void *self, int action, const char *first, con
     case SQLITE_FUNCTION:
         if (second && refusedFunction(QByteArray(second).toLower()))
             what = QString::fromUtf8(second);
+        break;
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+        // A temporary object of the same name hides the shop's table from every later statement
+        // of the connection (the program's saves and reads included) until it closes.
+        what = temporaryObject(action);
+        break;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VTABLE:
+        // "create table temp.BM_XM ...": the same, named by its schema.
+        if (database && qstrcmp(database, "temp") == 0)
+            what = temporaryObject(action);
         break;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:

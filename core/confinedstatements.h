@@ -5,14 +5,20 @@
 class Database;
 
 // Statements typed by a user (the SQL console) reach nothing outside the shop's database while
-// this lives: no other file is attached, read or written, no code is loaded and no program runs.
+// this lives: no other file is attached, read or written, no code is loaded and no program runs;
+// nor do they leave anything on the connection that outlives them: no temporary table, view,
+// index or trigger (one named as a shop's table would take every later save and read of the
+// program in its place), no open transaction, no lock or setting of the session, and no other
+// session is reached.
 // On a file an authorizer on the connection refuses ATTACH (VACUUM and VACUUM INTO attach
-// their target too), pragmas other than those that only report, and the functions that load
-// code; the connection is in SQLite's defensive mode, so the schema cannot be written directly.
+// their target too), pragmas other than those that only report, the functions that load
+// code, transactions and temporary objects; the connection is in SQLite's defensive mode, so
+// the schema cannot be written directly.
 // On a server the text is checked before it is sent (refusal()): only reads, the changes of rows
-// and ALTER TABLE, none of the functions that reach the server's files or run a query given as
-// text. Other statements of the program on the same connection are not checked: install it only
-// around the typed ones.
+// and ALTER TABLE and the tables, views, indexes and sequences of the database, none of them
+// temporary; none of the functions that reach the server's files, run a query given as text,
+// take advisory locks, change settings or reach other sessions. Other statements of the program
+// on the same connection are not checked: install it only around the typed ones.
 class ConfinedStatements
 {
 public:

@@ -656,7 +656,7 @@ bool Database::openFile(const QString &path, QString *error, bool readOnly)
     }
     // Not while a restore or compact is replacing the file.
     QString held;
-    m_fileUse = FileUse::share(path, LockWaitMs, &held);
+    m_fileUse = FileUse::share(path, LockWaitMs, &held, !readOnly);
     if (!m_fileUse)
         return fail(held);
     // A file opened to be read is left as it is; the shop's own file loses other users' rights
@@ -697,12 +697,19 @@ bool Database::create(const QString &path, QString *error)
             *error = QStringLiteral("文件已存在：%1").arg(path);
         return false;
     }
+    // Its lock file from the start, so that a compact or restore sees this connection.
+    if (path != QLatin1String(":memory:")) {
+        m_fileUse = FileUse::share(path, LockWaitMs, error);
+        if (!m_fileUse)
+            return false;
+    }
     QSqlDatabase db = connectionFor(m_name, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
     if (!db.open()) {
         if (error)
             *error = db.lastError().text();
+        close();
         return false;
     }
     m_path = QFileInfo(path).absoluteFilePath();
@@ -1417,6 +1424,11 @@ QString Database::networkFileText(const QString &path, const QString &fileSystem
     return QStringLiteral("数据库文件在网络共享（%1）上，不能由多台电脑共用：%2\n"
                           "多台电脑共用一个数据库请使用数据库服务器，在设置文件的 [pg] 节中填写服务器地址。")
         .arg(fileSystem, path);
+}
+
+QString Database::fullDiskText()
+{
+    return diskFullText(false, QString());
 }
 
 QString Database::busyText()

@@ -248,6 +248,8 @@ public:
 
     // Text of a busy database, for the user.
     static QString busyText();
+    // Text of a full disk under a database file, for the user (also a copy of one that fills it).
+    static QString fullDiskText();
     // Throws the DbError of a failed statement, with the text exec() gives it: our own words for
     // a busy, full, read-only or timed-out database and a lost connection, the database's
     // otherwise. For readers that step a statement themselves.

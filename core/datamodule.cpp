@@ -1,7 +1,6 @@
 #include "core/datamodule.h"
 
 #include "core/cashdrawer.h"
-#include "core/fileuse.h"
 #include "core/inifile.h"
 #include "core/maintenance.h"
 #include "core/messages.h"
@@ -99,12 +98,10 @@ bool TDM_CS::openMainDatabase(QString *error)
         Maintenance::removeAbandonedScratch(QFileInfo(path).absolutePath());
     Maintenance::removeAbandonedScratch(Paths::resolve(QStringLiteral("\\backup")));
     if (!server.isSet()) {
-        // From now on every program's connection to the file takes its share of the lock that
-        // a restore or compact holds alone.
-        if (QFileInfo(path).isFile())
-            FileUse::prepare(path);
         if (!m_main.open(path, error))
             return false;
+        // With the file's share held no compact runs: what one a crash cut short left goes.
+        Maintenance::removeAbandonedCompaction(path);
     }
     QString problem;
     try {

@@ -6,6 +6,7 @@
 #include "core/fileuse.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/savefile.h"
 #include "core/schema.h"
 #include "core/serverclient.h"
 #include "core/servercopy.h"
@@ -39,30 +40,11 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool syncFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Puts `from` in the place of `to` in one step: a reader sees the old file or the new one. The
-// new file keeps the mode of the file it replaces, so a database the shop opened up for another
-// account of its group stays open to it, but never a right of other users: it holds passwords
-// and members. A symbolic link at `to` is replaced itself, never followed (nor its target's mode
-// taken).
+// Puts `from` in the place of `to` in one step once it reached the disk: a reader sees the old
+// file or the new one. The new file keeps the mode of the file it replaces, so a database the
+// shop opened up for another account of its group stays open to it, but never a right of other
+// users: it holds passwords and members. A symbolic link at `to` is replaced itself, never
+// followed (nor its target's mode taken).
 bool replaceFile(const QString &from, const QString &to, QString *error)
 {
     struct stat old{};
@@ -75,23 +57,59 @@ bool replaceFile(const QString &from, const QString &to, QString *error)
             *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
         return false;
     }
-    if (!syncFile(from)) {
+    return SaveFile::replace(from, to, error);
+}
+
+// Makes `path` empty for SQLite to write into (VACUUM INTO takes an empty file), without any
+// right for other users from the first moment: it will hold the shop's data.
+bool makePrivateFile(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
         if (error)
-            *error = QStringLiteral("无法写入文件：%1（%2）").arg(from, systemError());
+            *error = QStringLiteral("无法写入文件：%1（%2）").arg(path, systemError());
         return false;
     }
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+    ::close(fd);
+    return true;
+}
+
+// Copies `from` into the empty private file `to`. A full disk says so as a backup or compact on
+// it does; a backup that cannot be read names the backup.
+bool copyInto(const QString &from, const QString &to, QString *error)
+{
+    auto fail = [&](const QString &text) {
         if (error)
-            *error = QStringLiteral("无法替换文件：%1（%2）").arg(to, systemError());
+            *error = text;
         return false;
+    };
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取文件：%1（%2）").arg(from, in.errorString()));
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("无法写入文件：%1（%2）").arg(to, out.errorString()));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), block.size());
+        if (got < 0)
+            return fail(QStringLiteral("无法读取文件：%1（%2）").arg(from, in.errorString()));
+        if (got == 0)
+            break;
+        errno = 0;
+        if (out.write(block.constData(), got) != got || !out.flush()) {
+            if (SaveFile::isFullDisk(errno))
+                return fail(Database::fullDiskText());
+            return fail(QStringLiteral("无法写入文件：%1（%2）").arg(to, out.errorString()));
+        }
     }
-    syncFolder(QFileInfo(to).absolutePath());
     return true;
 }
 
 void removeDatabaseFiles(const QString &path)
 {
     QFile::remove(path);
+    QFile::remove(FileUse::lockFile(path));
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     QFile::remove(path + QStringLiteral("-journal"));
@@ -145,14 +163,10 @@ public:
             return;
         }
         m_path = m_lock.chopped(LockSuffix.size());
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (error)
-                *error = QStringLiteral("无法在文件夹中写入：%1（%2）").arg(folder, file.errorString());
+        if (!makePrivateFile(m_path, error)) {
             release();
             return;
         }
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     ~ScratchFile() { release(); }
     ScratchFile(const ScratchFile &) = delete;
@@ -351,33 +365,6 @@ bool Maintenance::backupTo(const QString &target, QString *error)
     return ok;
 }
 
-bool Maintenance::settle(const QString &path, QString *error)
-{
-    {
-        // Fold the journal (also one a crash left behind) into the file. The last connection to
-        // close removes the journal; one that stays means a program that does not take the
-        // file's lock (an SQLite tool, say) has the file open.
-        Database own(privateName());
-        if (!own.open(path, error))
-            return false;
-        try {
-            own.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).finish();
-        } catch (const DbError &e) {
-            if (error)
-                *error = e.text();
-            return false;
-        }
-    }
-    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
-        if (error)
-            *error = Database::busyText();
-        return false;
-    }
-    // No index of the old file's journal may stay to be taken for the new file's.
-    QFile::remove(path + QStringLiteral("-shm"));
-    return true;
-}
-
 bool Maintenance::reopen(QString *error)
 {
     QString reason;
@@ -398,31 +385,32 @@ bool Maintenance::restoreFrom(const QString &backupFile, QString *error)
     if (onServer())
         return restoreOnServer(backupFile, error);
     const QString live = databasePath();
-    // Copy and check the backup beside the database before the database is touched.
     const ScratchFile held(live, error);
     const QString scratch = held.path();
     if (scratch.isEmpty())
         return false;
-    QFile::remove(scratch);
-    bool ok = QFile::copy(backupFile, scratch);
-    if (!ok && error)
-        *error = QStringLiteral("无法复制文件：%1").arg(backupFile);
-    // The copy takes the backup's mode; it holds the shop's data, so no right for others.
-    if (ok)
-        QFile::setPermissions(scratch, (QFile::permissions(scratch) | QFileDevice::WriteOwner)
-                                           & ~(QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
-    ok = ok && checkDatabase(scratch, error);
-    if (ok) {
-        // The file is ours alone from before its journal is folded in until the copy has its
-        // name: nobody writes to the old file meanwhile, nor to the new one before it is whole.
-        m_dm.db().close();
-        const std::unique_ptr<FileUse> alone = FileUse::takeAlone(live, error);
-        ok = alone && settle(live, error) && replaceFile(scratch, live, error);
+    // The file is ours alone from before the copy until the copy has its name: nobody writes to
+    // the old file meanwhile (it would be lost), nor to the new one before it is whole.
+    m_dm.db().close();
+    std::unique_ptr<FileUse> alone = FileUse::takeAlone(live, error);
+    bool ok = alone && copyInto(backupFile, scratch, error);
+    if (ok && !checkDatabase(scratch, error)) {
+        // The copy's reason is the backup's: it names the file the user chose.
+        if (error)
+            error->replace(scratch, backupFile);
+        ok = false;
     }
+    ok = ok && replaceFile(scratch, live, error);
     if (!ok)
         removeDatabaseFiles(scratch);
+    alone.reset();
     const bool reopened = reopen(error);
     return ok && reopened;
+}
+
+QString Maintenance::compactScratch(const QString &live)
+{
+    return Paths::normalize(QFileInfo(live).absolutePath() + QStringLiteral("/temp.mdb"));
 }
 
 bool Maintenance::compact(QString *error)
@@ -443,7 +431,7 @@ bool Maintenance::compact(QString *error)
         return true;
     }
     const QString live = databasePath();
-    const QString scratch = Paths::normalize(QFileInfo(live).absolutePath() + QStringLiteral("/temp.mdb"));
+    const QString scratch = compactScratch(live);
     // The file is ours alone for the whole run: a sale approved meanwhile elsewhere would go
     // into the file the copy replaces.
     m_dm.db().close();
@@ -451,22 +439,21 @@ bool Maintenance::compact(QString *error)
     bool ok = alone != nullptr;
     if (ok) {
         removeDatabaseFiles(scratch);
-        if (QFileInfo::exists(scratch)) {
-            ok = false;
-            if (error)
-                *error = QStringLiteral("无法删除文件：%1").arg(scratch);
-        }
+        ok = makePrivateFile(scratch, error);
     }
-    if (ok) {
-        Database own(privateName());
-        ok = own.open(live, error) && vacuumInto(own, scratch, error);
-    }
+    ok = ok && vacuumInto(alone->database(), scratch, error);
     ok = ok && checkDatabase(scratch, error);
-    ok = ok && settle(live, error) && replaceFile(scratch, live, error);
-    removeDatabaseFiles(scratch);
+    ok = ok && replaceFile(scratch, live, error);
+    if (alone)
+        removeDatabaseFiles(scratch);
     alone.reset();
     const bool reopened = reopen(error);
     return ok && reopened;
+}
+
+void Maintenance::removeAbandonedCompaction(const QString &live)
+{
+    removeDatabaseFiles(compactScratch(live));
 }
 
 void Maintenance::removeAbandonedScratch(const QString &folder)

@@ -68,11 +68,13 @@ public:
     // Removes the scratch files an interrupted backup, restore or compact left in `folder` (with
     // their journals): those whose lock nobody holds. Another program's file in progress stays.
     static void removeAbandonedScratch(const QString &folder);
+    // Removes the scratch file (with its journals) of a compact of `live` that a crash cut short.
+    // Only while a connection's share of `live` is held, so no compact of it runs.
+    static void removeAbandonedCompaction(const QString &live);
 
 private:
-    // With the file held alone (FileUse): folds its journal in and removes the journal's
-    // index, so that nothing of the old file's journals stays beside it to pair with a new file.
-    static bool settle(const QString &path, QString *error);
+    // The scratch file of a compact beside the database file `live`: temp.mdb.
+    static QString compactScratch(const QString &live);
     bool reopen(QString *error);
     ServerAddress server() const;
     // No other desktop connected to the server's database (this connection aside).

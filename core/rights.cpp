@@ -99,6 +99,11 @@ bool granted(TDM_CS &dm, int code, Copy copy)
     return false;
 }
 
+QStringList withheldCostFields(TDM_CS &dm, const QStringList &fields, Copy copy)
+{
+    return granted(dm, CostView, copy) ? QStringList() : fields;
+}
+
 bool menuItemAllowed(TDM_CS &dm, const QString &id)
 {
     const MainMenu::Item *item = MainMenu::find(id);

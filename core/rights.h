@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -57,6 +58,15 @@ enum class Copy {
 // Whether the logged-in user holds right `code`. A user whose row has vanished holds none
 // (the Now and MenuRightsRow copies).
 bool granted(TDM_CS &dm, int code, Copy copy);
+
+// The fields a user without the cost right may not see, on screen, in exports or in prints: a
+// sales line's 进价 and 毛利 and the document's total margin.
+inline const QStringList CostFields{QStringLiteral("JJ"), QStringLiteral("ML"), QStringLiteral("ZML")};
+// The one rule of what a user without the cost right is kept from: `fields` when the copy
+// `copy` of the logged-in user's rights lacks it, else none. Document windows and their prints
+// ask it with the defaults (read at login, what the window shows by); a report window with its
+// own cost columns and copy.
+QStringList withheldCostFields(TDM_CS &dm, const QStringList &fields = CostFields, Copy copy = Copy::AtLogin);
 
 // Whether the logged-in user may use the main-menu item with that component name, by the
 // employee row read now (a window reached by another door than the menu asks this). The help

@@ -39,6 +39,10 @@ QString connectionString(const ServerAddress &server)
     add("options", QStringLiteral("-c lock_timeout=8000"));
     // And a silent network (a cut cable) ends the run after the same time, not hours later.
     parts << Database::linkOptions();
+    // The settings' own options last, as the programs' connection takes them: encryption,
+    // certificates, the address to use, the password file; a time of the settings' wins.
+    for (const auto &[key, value] : server.options)
+        parts << key + QLatin1Char('=') + quotedValue(value);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -60,6 +64,11 @@ bool run(const QString &program, const QStringList &arguments, const ServerAddre
     const QString path = QStandardPaths::findExecutable(program);
     if (path.isEmpty())
         return fail(missingProgramText(program));
+    // An option left out would connect otherwise than the programs do (without encryption, say).
+    if (server) {
+        if (const QString refused = server->refusal(); !refused.isEmpty())
+            return fail(QStringLiteral("无法连接%1：%2").arg(server->describe(), refused));
+    }
     QStringList args = arguments;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (server) {

@@ -14,11 +14,13 @@ namespace ServerClient {
 
 // "host='..' port=.. dbname='..' user='..'" with the parts that are set, the same connect
 // time-out as the programs' own connection, the same lock wait and the same end of a silent
-// network (Database::linkOptions()); never the password.
+// network (Database::linkOptions()), and the settings' options (ServerAddress::options) as the
+// programs' connection takes them; never the password.
 QString connectionString(const ServerAddress &server);
 
 // Runs `program` (looked up on PATH) with `arguments` and waits for it. With a server, its
-// connection string is added as --dbname and its password put in the environment. False with
+// connection string is added as --dbname and its password put in the environment; an address
+// with keys it does not know is refused, as the programs' connection refuses it. False with
 // the reason: a program that is missing, a server it could not reach (in Chinese, as the programs'
 // own connection says it), or what it wrote on its error output. `output` gets
 // what it wrote on its standard output.

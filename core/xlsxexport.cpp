@@ -2,15 +2,19 @@
 
 #include "core/database.h"
 #include "core/decimal.h"
+#include "core/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -78,6 +82,53 @@ QString numberFormat(ColumnKind kind)
     return QStringLiteral("@");
 }
 
+// Whether the workbook at `path` was written whole: every part reads back with its checksum,
+// and every XML part ends with its root element's end tag. The library writes its parts to
+// temporary files first and does not check those writes, so a full disk under the temporary
+// folder leaves a cut sheet inside a sound zip.
+bool wholeWorkbook(const QString &path)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return false;
+    bool whole = unzGoToFirstFile(zip) == UNZ_OK;
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    while (whole) {
+        char name[512] = {};
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzOpenCurrentFile(zip) != UNZ_OK) {
+            whole = false;
+            break;
+        }
+        QByteArray head;
+        QByteArray tail;
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, block.data(), unsigned(block.size()))) > 0) {
+            if (head.size() < 512)
+                head += block.left(std::min(got, int(512 - head.size())));
+            tail = (tail + block.left(got)).right(256);
+        }
+        // The checksum is compared as the part closes.
+        whole = got == 0 && unzCloseCurrentFile(zip) == UNZ_OK;
+        if (whole && (QByteArray(name).endsWith(".xml") || QByteArray(name).endsWith(".rels"))) {
+            static const QRegularExpression root(QStringLiteral("<([A-Za-z_][\\w:.-]*)[\\s>/]"));
+            // The first element, after the declaration.
+            const QRegularExpressionMatch m = root.match(QString::fromUtf8(head));
+            const QByteArray closing = "</" + m.captured(1).toUtf8() + ">";
+            whole = m.hasMatch() && (tail.trimmed().endsWith(closing) || tail.trimmed().endsWith("/>"));
+        }
+        if (whole) {
+            const int next = unzGoToNextFile(zip);
+            if (next == UNZ_END_OF_LIST_OF_FILE)
+                break;
+            whole = next == UNZ_OK;
+        }
+    }
+    unzClose(zip);
+    return whole;
+}
+
 struct Writer::Private
 {
     QString target;
@@ -110,7 +161,7 @@ Writer::Writer(const QString &path, const WriterOptions &writerOptions)
         QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
         reserve.setAutoRemove(false);
         if (!reserve.open()) {
-            d->error = reserve.errorString();
+            d->error = QStringLiteral("无法保存文件 %1：%2").arg(d->target, reserve.errorString());
             return;
         }
         d->scratch = reserve.fileName();
@@ -246,17 +297,25 @@ bool Writer::finish(QString *error)
         return fail(d->error);
     lxw_workbook *book = d->book;
     d->book = nullptr;
+    errno = 0;
     const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    // The library writes the file itself: a full disk shows only in errno.
+    const int closeErrno = errno;
+    if (closed != LXW_NO_ERROR) {
+        const QString why = SaveFile::isFullDisk(closeErrno) ? SaveFile::reason(closeErrno) : QString::fromUtf8(lxw_strerror(closed));
+        return fail(QStringLiteral("无法保存文件 %1：%2").arg(d->target, why));
+    }
     // The reserved scratch file is private to its owner; the workbook gets the mode any saved
     // document gets, which the user's umask sets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(QFile::encodeName(d->scratch).constData(), 0666 & ~mask);
-    // rename(2) replaces an existing file in one step
-    if (std::rename(QFile::encodeName(d->scratch).constData(), QFile::encodeName(d->target).constData()) != 0)
-        return fail(QStringLiteral("cannot write %1").arg(d->target));
+    if (!wholeWorkbook(d->scratch))
+        return fail(QStringLiteral("无法保存文件 %1：%2")
+                        .arg(d->target, SaveFile::reason(closeErrno, QStringLiteral("磁盘空间不足或无法写入，工作簿没有完整写出（临时文件夹：%1）")
+                                                                    .arg(QDir::tempPath()))));
+    if (!SaveFile::replace(d->scratch, d->target, error))
+        return false;
     d->scratch.clear();
     return true;
 }

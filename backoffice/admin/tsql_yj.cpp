@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "core/rights.h"
 #include "core/savefile.h"
 #include "core/ui/filedialogs.h"
 #include "rules/maintenance/sqlconsole.h"
@@ -65,6 +66,37 @@ TSQL_YJ::TSQL_YJ(TDM_CS &dm, QWidget *parent)
     m_statement->installEventFilter(this);
     m_result->installEventFilter(this);
     resize(640, 460);
+}
+
+bool TSQL_YJ::mayOpen(TDM_CS &dm)
+{
+    return Rights::menuItemAllowed(dm, RightsEditorId);
+}
+
+void TSQL_YJ::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        bool allowed = false;
+        try {
+            allowed = mayOpen(m_dm);
+        } catch (const DbError &e) {
+            Messages::error(e.text(), QStringLiteral("提示："));
+            return;
+        }
+        if (!allowed) {
+            Messages::plain(NoRightText, QStringLiteral("提示："));
+            return;
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+int TSQL_YJ::exec()
+{
+    setVisible(true);
+    if (!isVisible())
+        return QDialog::Rejected;
+    return QDialog::exec();
 }
 
 bool TSQL_YJ::eventFilter(QObject *watched, QEvent *event)

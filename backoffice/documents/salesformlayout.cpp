@@ -53,14 +53,13 @@ void followMdiTab(QWidget *form, bool &hooked)
     }
 }
 
-void showCostColumns(DataGrid *grid, const TDM_CS &dm)
+void showCostColumns(DataGrid *grid, TDM_CS &dm)
 {
-    const bool costs = Rights::textGrants(dm.CurrentUserRights, Rights::CostView);
-    const QStringList fields{QStringLiteral("JJ"), QStringLiteral("ML")};
+    const QStringList withheld = Rights::withheldCostFields(dm);
     // Withheld: neither a saved layout nor "表栏" shows them to a user without the right.
-    grid->setWithheldFields(costs ? QStringList() : fields);
-    for (const QString &field : fields)
-        grid->setColumnVisible(grid->columnIndex(field), costs);
+    grid->setWithheldFields(withheld);
+    for (const QString &field : {QStringLiteral("JJ"), QStringLiteral("ML")})
+        grid->setColumnVisible(grid->columnIndex(field), !withheld.contains(field));
 }
 
 } // namespace SalesFormLayout

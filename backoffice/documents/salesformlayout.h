@@ -20,6 +20,6 @@ QSize fillingSize();
 // `hooked` remembers that it was done.
 void followMdiTab(QWidget *form, bool &hooked);
 // Cost and margin by the login's rights.
-void showCostColumns(DataGrid *grid, const TDM_CS &dm);
+void showCostColumns(DataGrid *grid, TDM_CS &dm);
 
 } // namespace SalesFormLayout

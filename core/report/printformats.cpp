@@ -8,6 +8,15 @@
 
 namespace PrintFormats {
 
+namespace {
+
+QString inFolder(const QString &fileName)
+{
+    return Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
+}
+
+} // namespace
+
 bool find(const Database &db, const QString &code, Format *format)
 {
     // DM is a case-blind column, so "XSD" and "xsd" find the same row.
@@ -20,9 +29,35 @@ bool find(const Database &db, const QString &code, Format *format)
     return true;
 }
 
-QString templatePath(const QString &fileName)
+QString fileNameRefusal(const QString &fileName)
 {
-    return Paths::resolve(QStringLiteral("PrintFormat\\") + fileName);
+    if (fileName.isEmpty())
+        return QString();
+    // Both separators: the stored names come from Windows too, and resolve() turns '\' into '/'.
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String(".")
+        || fileName == QLatin1String("..") || fileName.contains(QChar::Null))
+        return QStringLiteral("打印格式文件“%1”不是文件名：只能填写 PrintFormat 文件夹中的文件名，不能含路径。").arg(fileName);
+    const QString folder = Paths::printFormatFolder();
+    const QString path = inFolder(fileName);
+    const QFileInfo file(path);
+    // A link may point to another template of the folder, never out of it: the designer saves
+    // through it and a print reads through it.
+    if ((file.exists() || file.isSymLink()) && !Paths::isInside(path, folder))
+        return QStringLiteral("打印格式文件“%1”指向 PrintFormat 文件夹以外，不能使用。").arg(fileName);
+    return QString();
+}
+
+QString templatePath(const QString &fileName, QString *error)
+{
+    QString refusal = fileNameRefusal(fileName);
+    if (refusal.isEmpty() && fileName.isEmpty())
+        refusal = QStringLiteral("没有设置打印格式文件。");
+    if (!refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return QString();
+    }
+    return inFolder(fileName);
 }
 
 bool layOutCode(const Database &db, const QString &code, const ReportData &data, Report::RenderedReport *report,
@@ -45,7 +80,10 @@ bool layOutCode(const Database &db, const QString &code, const ReportData &data,
             *error = QStringLiteral("没有设置打印格式文件：%1").arg(format.name);
         return false;
     }
-    return layOut(templatePath(format.file), data, report, error, format.name);
+    const QString path = templatePath(format.file, error);
+    if (path.isEmpty())
+        return false;
+    return layOut(path, data, report, error, format.name);
 }
 
 bool layOut(const QString &path, const ReportData &data, Report::RenderedReport *report, QString *error,

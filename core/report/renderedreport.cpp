@@ -1,5 +1,7 @@
 #include "core/report/renderedreport.h"
 
+#include "core/savefile.h"
+
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHash>
@@ -9,6 +11,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -17,6 +20,15 @@
 namespace Report {
 
 namespace {
+
+// Whether the run's font is a real outline font. Characters that no installed font covers (a
+// Bengali digit in a Chinese shop's name) come in a run of Qt's box engine: it has no font
+// tables, no outlines to fake a bold from and not even a family name (Qt 6.4 crashes asking it
+// for one), so such a run is drawn plainly.
+bool isOutlineFont(const QRawFont &font)
+{
+    return font.isValid() && !font.fontTable("head").isEmpty();
+}
 
 // Whether the family has a face of its own for the weight or slant; without one Qt fakes it.
 bool hasFace(const QString &family, bool bold)
@@ -42,7 +54,7 @@ void drawFakedBold(QPainter &painter, const QPointF &origin, const QGlyphRun &ru
     QFont regular(outlines.familyName());
     regular.setItalic(italic);
     QRawFont plain = QRawFont::fromFont(regular);
-    if (plain.isValid() && plain.familyName() == outlines.familyName()) {
+    if (isOutlineFont(plain) && plain.familyName() == outlines.familyName()) {
         plain.setPixelSize(outlines.pixelSize());
         outlines = plain;
     }
@@ -60,6 +72,22 @@ void drawFakedBold(QPainter &painter, const QPointF &origin, const QGlyphRun &ru
     path.addPath(path.translated(offset, 0));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(origin);
+    painter.fillPath(path, painter.pen().brush());
+    painter.restore();
+}
+
+// A run of characters no installed font covers, drawn plainly as QPainter::drawText draws
+// them: an empty box each, from the box engine's outlines (drawGlyphRun fills the boxes solid).
+void drawUncovered(QPainter &painter, const QPointF &origin, const QGlyphRun &run)
+{
+    const QRawFont boxes = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    QPainterPath path;
+    for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        path.addPath(boxes.pathForGlyph(glyphs.at(i)).translated(positions.at(i)));
+    painter.save();
     painter.translate(origin);
     painter.fillPath(path, painter.pen().brush());
     painter.restore();
@@ -109,7 +137,10 @@ void drawBoldText(QPainter &painter, const QRectF &r, int flags, const QString &
             x += (r.width() - line.horizontalAdvance()) / 2;
         for (QGlyphRun run : line.glyphRuns()) {
             run.setUnderline(false); // drawn once for the whole line below
-            if (hasFace(run.rawFont().familyName(), true))
+            const QRawFont outlines = run.rawFont();
+            if (!isOutlineFont(outlines))
+                drawUncovered(painter, QPointF(x, y), run);
+            else if (hasFace(outlines.familyName(), true))
                 painter.drawGlyphRun(QPointF(x, y), run);
             else
                 drawFakedBold(painter, QPointF(x, y), run, font.italic());
@@ -214,24 +245,39 @@ void RenderedReport::paintPage(QPainter &painter, int index) const
 
 bool RenderedReport::writePdf(const QString &path, QString *error) const
 {
-    // The printer's high resolution, so a PDF and a print lay text out alike.
-    QPdfWriter writer(path);
-    writer.setResolution(1200);
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(title);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    // Written beside the file and put in its place only once all of it reached the disk: a full
+    // disk leaves the old file (or none) and says so, never a cut PDF reported as written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(path);
+        return false;
+    }
+    bool painted = false;
+    {
+        // The printer's high resolution, so a PDF and a print lay text out alike.
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(pageLayout());
+        writer.setTitle(title);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            for (int i = 0; i < pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                paintPage(painter, i);
+            }
+            painted = painter.end();
+        }
+    }
+    if (!painted) {
+        file.cancelWriting();
+        file.commit();
         if (error)
             *error = QStringLiteral("未能生成PDF文件：%1").arg(path);
         return false;
     }
-    for (int i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(painter, i);
-    }
-    painter.end();
-    return true;
+    return SaveFile::commit(file, error);
 }
 
 } // namespace Report

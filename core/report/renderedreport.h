@@ -47,7 +47,8 @@ struct RenderedReport
     QPageLayout pageLayout() const;
     // Paints one page onto a device whose (0,0) is the paper's top-left corner.
     void paintPage(QPainter &painter, int index) const;
-    // Writes every page to a PDF file. False with the reason.
+    // Writes every page to a PDF file, in place of the old one only once it is whole on the
+    // disk. False with the reason (a full disk among them).
     bool writePdf(const QString &path, QString *error = nullptr) const;
 };
 

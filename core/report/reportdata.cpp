@@ -17,6 +17,23 @@ QVariantMap ReportData::fromRecord(const QSqlRecord &record)
     return map;
 }
 
+void ReportData::withhold(const QStringList &fields)
+{
+    if (fields.isEmpty())
+        return;
+    auto strip = [&fields](QVariantMap &map) {
+        for (auto i = map.begin(); i != map.end();) {
+            if (fields.contains(i.key(), Qt::CaseInsensitive))
+                i = map.erase(i);
+            else
+                ++i;
+        }
+    };
+    strip(header);
+    for (QVariantMap &line : lines)
+        strip(line);
+}
+
 QVariantMap ReportData::companyRecord(const Database &db)
 {
     const QVector<QSqlRecord> rows = db.rows(QStringLiteral("select * from BM_GSXX"));

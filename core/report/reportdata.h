@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlRecord>
+#include <QStringList>
 #include <QString>
 #include <QVariantMap>
 #include <QVector>
@@ -17,6 +18,9 @@ struct ReportData
     QVariantMap variables;
 
     static QVariantMap fromRecord(const QSqlRecord &record);
+    // Takes `fields` (any case) out of the header and every line, so that no template, whatever
+    // it names, prints what the user may not see.
+    void withhold(const QStringList &fields);
     // The first row of BM_GSXX (empty when there is none).
     static QVariantMap companyRecord(const Database &db);
 };

@@ -389,8 +389,25 @@ bool ReportTemplate::fromJson(const QByteArray &json, ReportTemplate *out, QStri
     return true;
 }
 
+namespace {
+
+// A template file that is a link out of its own folder is neither read nor written: a save
+// writes the link's target, wherever it lies.
+bool linkLeadsOut(const QString &path, QString *error)
+{
+    const QFileInfo file(path);
+    if (!file.isSymLink() || Paths::isInside(path, file.absolutePath()))
+        return false;
+    *error = QStringLiteral("打印格式文件“%1”指向所在文件夹以外，不能使用。").arg(file.fileName());
+    return true;
+}
+
+} // namespace
+
 bool ReportTemplate::load(const QString &path, ReportTemplate *out, QString *error)
 {
+    if (linkLeadsOut(path, error))
+        return false;
     if (!QFileInfo::exists(path)) {
         *error = QStringLiteral("打印格式文件不存在：%1").arg(path);
         return false;
@@ -411,6 +428,8 @@ bool ReportTemplate::load(const QString &path, ReportTemplate *out, QString *err
 
 bool ReportTemplate::save(const QString &path, QString *error) const
 {
+    if (linkLeadsOut(path, error))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("无法保存文件 %1：%2").arg(path, file.errorString());

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/rowreader.h"
 #include "core/rowwriter.h"
+#include "core/savefile.h"
 #include "core/schema.h"
 #include "core/settings.h"
 #include "core/sheetreader.h"
@@ -235,9 +236,11 @@ public:
     QString path() const { return m_path; }
     void moveIntoPlace()
     {
-        // rename(2) replaces the old file in one step, so it is never missing.
-        if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0)
-            throw DbError(QStringLiteral("无法写入%1").arg(m_target));
+        // In the old file's place in one step once it reached the disk, so it is never missing
+        // nor cut short.
+        QString error;
+        if (!SaveFile::replace(m_path, m_target, &error))
+            throw DbError(error);
         m_path.clear();
     }
 

@@ -40,17 +40,30 @@ void checkFloor(const Database &db, const char *column, const QString &memberCod
         throw DbError(refusal);
 }
 
+// The one write of the money figures: relative, so a posting by another program in between is
+// kept; NULL counts as 0. The row comes back as the update left it. A posting that lowers the
+// stored value may not leave it below 0; one that raises it or leaves it alone always goes
+// through, even on a balance an older program left below 0. The caller's transaction level
+// takes the refused write back.
+QSqlRecord postFigures(Database &db, const QString &memberCode, double sign, double consumption, double debt,
+                       double storedValueUsed, double points, const QString &balanceShortText)
+{
+    const double lowered = Decimal::quantize(sign * storedValueUsed);
+    const QVector<QSqlRecord> rows = db.rows(
+        QStringLiteral("update BM_KH set LJXF = COALESCE(LJXF, 0) + ?, ZJF = COALESCE(ZJF, 0) + ?, "
+                       "ZHQK = COALESCE(ZHQK, 0) + ?, ZHYE = COALESCE(ZHYE, 0) - ? where BM = ? "
+                       "returning LJXF, ZJF, DXJF, ZHQK, ZHYE, TSJ, JB, ZK"),
+        {Decimal::quantize(sign * consumption), sign * Decimal::truncate(points, 0), Decimal::quantize(sign * debt),
+         lowered, memberCode});
+    if (rows.isEmpty())
+        throw DbError(unknownMemberText(memberCode));
+    if (Decimal::compare(lowered, 0) > 0
+        && Decimal::compare(Database::toNumber(rows.first().value(QStringLiteral("ZHYE"))), 0) < 0)
+        throw DbError(balanceShortText);
+    return rows.first();
+}
+
 } // namespace
-
-void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue)
-{
-    CheckBalanceFloor(db, memberCode, storedValue, StoredValueShortText);
-}
-
-void CheckBalanceFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal)
-{
-    checkFloor(db, "ZHYE", memberCode, lowerBy, refusal);
-}
 
 void CheckPointsFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal)
 {
@@ -58,21 +71,12 @@ void CheckPointsFloor(const Database &db, const QString &memberCode, double lowe
 }
 
 Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
-                             double debt, double storedValueUsed, double points)
+                             double debt, double storedValueUsed, double points, const QString &balanceShortText)
 {
     const double sign = post ? 1.0 : -1.0;
     Transaction tx(db);
-    // Relative, so a posting by another program in between is kept; NULL counts as 0. The row
-    // comes back as the update left it.
-    const QVector<QSqlRecord> rows = db.rows(
-        QStringLiteral("update BM_KH set LJXF = COALESCE(LJXF, 0) + ?, ZJF = COALESCE(ZJF, 0) + ?, "
-                       "ZHQK = COALESCE(ZHQK, 0) + ?, ZHYE = COALESCE(ZHYE, 0) - ? where BM = ? "
-                       "returning LJXF, ZJF, DXJF, ZHQK, ZHYE, TSJ, JB, ZK"),
-        {Decimal::quantize(sign * consumption), sign * Decimal::truncate(points, 0),
-         Decimal::quantize(sign * debt), Decimal::quantize(sign * storedValueUsed), memberCode});
-    if (rows.isEmpty())
-        throw DbError(unknownMemberText(memberCode));
-    const QSqlRecord &member = rows.first();
+    const QSqlRecord member =
+        postFigures(db, memberCode, sign, consumption, debt, storedValueUsed, points, balanceShortText);
     const auto number = [&](const char *column) { return Database::toNumber(member.value(QLatin1String(column))); };
     const double total = number("ZJF");
     const double redeemed = number("DXJF");
@@ -97,6 +101,14 @@ Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post,
               number("ZHYE"), level, discount, memberCode});
     tx.commit();
     return {discount, number("ZHQK"), number("ZHYE")};
+}
+
+void SettleAccount(Database &db, const QString &memberCode, bool post, double debtSettled, double storedValueUsed,
+                   const QString &balanceShortText)
+{
+    Transaction tx(db);
+    postFigures(db, memberCode, post ? 1.0 : -1.0, 0, -debtSettled, storedValueUsed, 0, balanceShortText);
+    tx.commit();
 }
 
 void RedeemPoints(Database &db, const QString &memberCode, bool post, double points)

@@ -12,8 +12,11 @@ namespace MemberAccount {
 // spending LJXF, total points ZJF (whole points only, cut toward zero), debt ZHQK and stored-value
 // balance ZHYE move, SYJF becomes ZJF − DXJF, and a member whose level follows the points (TSJ)
 // takes the level of the new total; when no level fits, the member keeps level and discount.
+// Every change of ZHYE passes here (or through SettleAccount below): a posting that lowers ZHYE
+// and would leave it below 0, as stored at that moment, is refused with `balanceShortText`,
+// which says what used the value. Points may go below 0 (a redemption before a cancellation).
 // Runs in its own transaction level, nested in the caller's when one is open. Throws DbError on a
-// database failure and for a code without a member row, with nothing written.
+// database failure, for a code without a member row and for the refusal, with nothing written.
 // Gives what it wrote of the member's discount ZK, debt ZHQK and stored value ZHYE, which stand
 // once the caller commits.
 struct Balances
@@ -23,7 +26,13 @@ struct Balances
     double balance = 0;
 };
 Balances UpdateMemberAccount(Database &db, const QString &memberCode, bool post, double consumption,
-                             double debt, double storedValueUsed, double points);
+                             double debt, double storedValueUsed, double points, const QString &balanceShortText);
+
+// A receipt's posting (post true) or its cancellation: debt ZHQK falls by `debtSettled` and the
+// stored value ZHYE by `storedValueUsed`; spending, points and level stay. The floor of ZHYE as
+// UpdateMemberAccount. Nested like it; throws DbError likewise.
+void SettleAccount(Database &db, const QString &memberCode, bool post, double debtSettled, double storedValueUsed,
+                   const QString &balanceShortText);
 
 // Moves points from remaining SYJF to redeemed DXJF (post true) or back; total ZJF and level stay.
 // Nested like UpdateMemberAccount; throws DbError for a code without a member row.
@@ -43,16 +52,10 @@ bool SetPoints(Database &db, const QString &memberCode, const Points &before, co
 
 // The refusal of a stored-value payment beyond the balance.
 inline const QString StoredValueShortText = QStringLiteral("当前客户充值金额余额不足已支付！");
-// A payment of `storedValue` from the customer's stored value, checked inside the caller's
-// transaction against ZHYE as stored now (another till or desk may have spent it since a window
-// read it). Nothing to check for amounts at or below 0. Throws DbError with StoredValueShortText.
-void CheckStoredValue(const Database &db, const QString &memberCode, double storedValue);
 
-// A change that lowers the stored-value balance ZHYE by `lowerBy` (nothing to check at or below
-// 0) must leave it at or above 0 as stored now, inside the caller's transaction. Throws DbError
-// with `refusal` (a cancellation's: StoredValueSpentText).
-void CheckBalanceFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal);
-// The same for the remaining points SYJF.
+// A change that lowers the remaining points SYJF by `lowerBy` (nothing to check at or below 0)
+// must leave them at or above 0 as stored now, inside the caller's transaction. Throws DbError
+// with `refusal`. Only where a document's own points may not run into debt (the recharge's gift).
 void CheckPointsFloor(const Database &db, const QString &memberCode, double lowerBy, const QString &refusal);
 // A cancellation that would take back stored value or points the member has spent since.
 inline const QString StoredValueSpentText = QStringLiteral("当前客户充值金额余额不足，该充值已被使用！");

@@ -17,6 +17,12 @@ const QString Total = QStringLiteral("ZJE");
 const QString GiftPoints = QStringLiteral("ZSJF");
 const QString MemberField = QStringLiteral("KH");
 
+// 金额 and 赠送 of opposite signs: money handed out while the balance stays, or the other way.
+bool oppositeSigns(const QVariant &amount, const QVariant &gift)
+{
+    return Decimal::compare(Database::toNumber(amount), 0) * Decimal::compare(Database::toNumber(gift), 0) < 0;
+}
+
 } // namespace
 
 RechargeDocument::RechargeDocument(TDM_CS &dm, QObject *parent)
@@ -111,6 +117,8 @@ QString RechargeDocument::validate() const
         if (m_problems.contains(field))
             return m_problems.value(field);
     }
+    if (oppositeSigns(header(AmountField), header(Gift)))
+        return OppositeSignsText;
     return {};
 }
 
@@ -136,6 +144,8 @@ QString RechargeDocument::approvalRefusal(const Database &db, bool approve) cons
         if (!Decimal::isWholeCents(Database::toNumber(r.value(i))))
             return TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount);
     }
+    if (oppositeSigns(r.value(0), r.value(1)))
+        return OppositeSignsText;
     return {};
 }
 
@@ -151,12 +161,12 @@ void RechargeDocument::applyEffects(Database &db, bool approve)
     const double sign = approve ? 1.0 : -1.0;
     const double total = Database::toNumber(r.value(1));
     const double points = Database::toNumber(r.value(2));
-    // Neither the balance nor the points go below 0: a negative recharge only pays back what is
-    // there, and a cancellation takes back only what has not been spent.
-    MemberAccount::CheckBalanceFloor(db, member, -sign * total,
-                                     approve ? NegativeRechargeText : MemberAccount::StoredValueSpentText);
+    // Neither the balance nor the gift points go below 0: a negative recharge only pays back what
+    // is there, and a cancellation takes back only what has not been spent (the balance's floor
+    // is the member posting's own).
     MemberAccount::CheckPointsFloor(db, member, -sign * Decimal::truncate(points, 0),
                                     approve ? NegativeGiftPointsText : MemberAccount::PointsSpentText);
     // Credited stored value counts as stored value used with the opposite sign.
-    MemberAccount::UpdateMemberAccount(db, member, approve, 0, 0, -total, points);
+    MemberAccount::UpdateMemberAccount(db, member, approve, 0, 0, -total, points,
+                                       approve ? NegativeRechargeText : MemberAccount::StoredValueSpentText);
 }

@@ -11,7 +11,8 @@
 // member posting, inside the approval's transaction; cancelling takes back what the stored
 // approved recharge credited. Neither takes the balance ZHYE or the remaining points SYJF below
 // 0 (a negative recharge pays back only what is there; a cancellation of a recharge already
-// spent is refused), checked inside the transaction. 金额 and 赠送 are whole cents. No lines.
+// spent is refused), checked inside the transaction. 金额 and 赠送 are whole cents of one sign.
+// No lines.
 class RechargeDocument : public DocumentRecord
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ public:
     // The approval of a recharge that would take the balance or the points below 0.
     static inline const QString NegativeRechargeText = QStringLiteral("当前客户充值金额余额不足，不能扣减！");
     static inline const QString NegativeGiftPointsText = QStringLiteral("当前客户剩余积分不足，不能扣减！");
+    // 金额 and 赠送 of opposite signs, refused by the save and again by the approval on the
+    // stored recharge: the cash report would count 金额 while the balance moved by the sum.
+    static inline const QString OppositeSignsText = QStringLiteral("充值金额与赠送金额的正负不一致！");
 
     // "审核通过": empty amounts become 0, then the approval.
     bool approve();

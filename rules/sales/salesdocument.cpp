@@ -579,12 +579,9 @@ void SalesDocument::applyEffects(Database &db, bool approve)
         const QVariantMap &head = posted.header;
         const auto figure = [&](const char *field) { return Database::toNumber(head.value(QLatin1String(field))); };
         const QString customer = head.value(QStringLiteral("KHBM")).toString();
-        if (approve) {
-            // Whatever window wrote the payment, its parts go with the amount due.
+        // Whatever window wrote the payment, its parts go with the amount due.
+        if (approve)
             SalePayment::checkParts(head);
-            // The balance the window showed may have been spent at another till since.
-            MemberAccount::CheckStoredValue(db, customer, figure("SS_CZ"));
-        }
         const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
         StockPosting posting(db, {approve ? StockPosting::Direction::Out : StockPosting::Direction::In,
                                   m_pricing.policy().costPlaces,
@@ -593,8 +590,11 @@ void SalesDocument::applyEffects(Database &db, bool approve)
         posting.post(posted.moves);
         // The last purchase date is the document's date, on a cancellation too.
         db.queue(QStringLiteral("update BM_KH set ZJRQ=? where BM=?"), {head.value(QStringLiteral("RQ")), customer});
+        // The balance the window showed may have been spent at another till since; the posting
+        // checks it as stored now.
         keepPostedBalances(customer, MemberAccount::UpdateMemberAccount(db, customer, approve, figure("ZJE"),
-                                                                         figure("QK"), figure("SS_CZ"), figure("JF")));
+                                                                         figure("QK"), figure("SS_CZ"), figure("JF"),
+                                                                         balanceShortText(approve)));
     } catch (const Decimal::RangeError &) {
         throw DbError(Decimal::RangeError::text());
     }

@@ -55,6 +55,11 @@ public:
     // The shown document as the raw receipt prints it, the title with `currentLine`'s values.
     ReceiptDocument receipt(int currentLine) const;
 
+    // The cancellation of a sale that paid money back into the stored value (a negative sale
+    // paid by 充值), spent since: the balance would go below 0.
+    static inline const QString StoredValueTakenBackText =
+        QStringLiteral("当前客户充值金额余额不足，该单存入的充值金额已被使用！");
+
     // The approval's stop under [xsd] NOFKC when a line would leave its batch below 0.
     static QString negativeStockText() { return QStringLiteral("当前行数量不足，操作后库存将为负！"); }
 
@@ -100,6 +105,12 @@ protected:
     // The member account as the approval's posting left it, for the refresh after the commit
     // (a rolled-back posting is never shown).
     void keepPostedBalances(const QString &code, const MemberAccount::Balances &balances);
+    // Why the member posting refuses to take the stored value below 0: a posting (approval of a
+    // sale) spends more than is there, its reverse takes back value spent since.
+    static QString balanceShortText(bool post)
+    {
+        return post ? MemberAccount::StoredValueShortText : StoredValueTakenBackText;
+    }
 
     void writeFigures(int row, const SalesLineFigures &f);
     // The message, then the line goes.

@@ -11,6 +11,10 @@
 #include "rules/members/memberaccount.h"
 #include "rules/documents/ruleoutcome.h"
 
+#include <QSqlRecord>
+
+#include <cmath>
+
 const QString SalesReturn::LineRefusedText = QStringLiteral("您输入的编码不存！");
 const QString SalesReturn::ReturnBatch = QStringLiteral("0");
 
@@ -177,16 +181,27 @@ bool SalesReturn::setRefund(const QVariant &refund)
     return true;
 }
 
+void SalesReturn::checkRefund(const QSqlRecord &stored)
+{
+    const double due = Database::toNumber(stored.value(QStringLiteral("ZJE")));
+    const double refund = Database::toNumber(stored.value(QStringLiteral("SF")));
+    // The refund goes with the amount due, in cents: against it, what is owed back would grow
+    // beyond the goods returned and the customer's debt would fall by more.
+    if (!Decimal::agreesInSign(due, refund) || !Decimal::isWholeCents(refund))
+        throw DbError(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount));
+    // Beyond the goods returned the till would pay out money that nothing stands for.
+    if (Decimal::compare(std::abs(refund), std::abs(due)) > 0)
+        throw DbError(RefundBeyondReturnText);
+}
+
 void SalesReturn::applyEffects(Database &db, bool approve)
 {
     try {
         const PostedDocument posted = postedDocument(
             db, approve, {QStringLiteral("KHBM"), QStringLiteral("ZJE"), QStringLiteral("QK"), QStringLiteral("JF")});
         const auto figure = [&](const char *field) { return Database::toNumber(posted.header.value(QLatin1String(field))); };
-        // The refund goes with the amount due: against it, what is owed back would grow beyond the
-        // goods returned and the customer's debt would fall by more.
-        if (approve && !Decimal::agreesInSign(figure("ZJE"), Database::toNumber(header(QStringLiteral("SF")))))
-            throw DbError(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount));
+        if (approve)
+            checkRefund(storedHeader());
         // Under NOFKC only a cancellation can stop: an approval raises every row it touches.
         const bool stop = Settings::isOn(Settings::ForbidNegativeStock);
         StockPosting posting(db, {approve ? StockPosting::Direction::In : StockPosting::Direction::Out,
@@ -197,7 +212,8 @@ void SalesReturn::applyEffects(Database &db, bool approve)
         // The return takes back what the sale posted; no last-purchase date.
         const QString customer = posted.header.value(QStringLiteral("KHBM")).toString();
         keepPostedBalances(customer, MemberAccount::UpdateMemberAccount(db, customer, !approve, figure("ZJE"),
-                                                                         figure("QK"), 0, figure("JF")));
+                                                                         figure("QK"), 0, figure("JF"),
+                                                                         balanceShortText(!approve)));
     } catch (const Decimal::RangeError &) {
         throw DbError(Decimal::RangeError::text());
     }

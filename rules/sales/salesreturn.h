@@ -26,6 +26,8 @@ public:
 
     static const QString LineRefusedText; // "您输入的编码不存！"
     static const QString ReturnBatch;     // "0": returned goods go back under this batch
+    // The approval of a return whose stored refund SF is more than its stored amount due ZJE.
+    static inline const QString RefundBeyondReturnText = QStringLiteral("实付金额不能大于应收金额！");
 
     // "确 定" after "销售出库单单号：": the lines of the approved sale `saleNumber` appended at
     // its unit prices, quantities and costs. Nothing for a number that is not an approved sale.
@@ -51,4 +53,7 @@ protected:
 
 private:
     void fillFromGoods(int row);
+    // The refund of the return as stored: of the amount due's sign, in cents and no more than it.
+    // Throws DbError with the reason.
+    static void checkRefund(const QSqlRecord &stored);
 };

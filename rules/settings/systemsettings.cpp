@@ -45,7 +45,7 @@ bool SystemSettings::introducerPointsInRange(const QString &text)
     return wholeNumber(text, &n) && n >= 1 && n <= 10000;
 }
 
-SystemSettings::SaveResult SystemSettings::save(TDM_CS &dm, const QString &openedIntroducerPoints) const
+SystemSettings::SaveResult SystemSettings::save(TDM_CS &dm, const QString &openedIntroducerPoints, QString *error) const
 {
     int n = 0;
     QString points;
@@ -75,14 +75,14 @@ SystemSettings::SaveResult SystemSettings::save(TDM_CS &dm, const QString &opene
         {Settings::PriceDecimals, priceDecimals},
         {Settings::PoleDisplayModel, poleDisplayModel},
         {Settings::PoleDisplayPort, poleDisplayPort},
-    });
+    }, error);
     dm.loadShortBillNoMode();
     return written ? SaveResult::Saved : SaveResult::FileNotWritten;
 }
 
 namespace ScaleBarcodeSettings {
 
-bool save(const ScaleBarcodeLayout &layout)
+bool save(const ScaleBarcodeLayout &layout, QString *error)
 {
     return Settings::setValues({
         {Settings::ScalePrefix, layout.prefix},
@@ -90,7 +90,7 @@ bool save(const ScaleBarcodeLayout &layout)
         {Settings::ScaleWeight, layout.quantity},
         {Settings::ScaleUnitPrice, layout.unitPrice},
         {Settings::ScaleAmount, layout.amount},
-    });
+    }, error);
 }
 
 } // namespace ScaleBarcodeSettings

@@ -40,15 +40,17 @@ struct SystemSettings
     // The introducer points must be in range (written in plain digits) or, untouched, the whole
     // number the dialog opened with (the default "0" saves as it is); anything else is refused
     // and nothing is written. After a save ShortBillNoMode is read back, so short numbers take
-    // effect at once; the price decimals and the pole display wait for the next start.
-    SaveResult save(TDM_CS &dm, const QString &openedIntroducerPoints) const;
+    // effect at once; the price decimals and the pole display wait for the next start. A file
+    // not written says why in `error` (a full disk, say).
+    SaveResult save(TDM_CS &dm, const QString &openedIntroducerPoints, QString *error = nullptr) const;
 };
 
 // The weighing-scale barcode layout of [CZ], as "电子称设置" edits it.
 namespace ScaleBarcodeSettings {
 
 // The five keys as typed; the run's layout is not changed (it is read again when the settings
-// window opens next, or at the next start). False when the file could not be written.
-bool save(const ScaleBarcodeLayout &layout);
+// window opens next, or at the next start). False when the file could not be written, with why
+// in `error`.
+bool save(const ScaleBarcodeLayout &layout, QString *error = nullptr);
 
 } // namespace ScaleBarcodeSettings

@@ -405,24 +405,19 @@ void SettlementDocument::settlePartner(Database &db, const QString &partner, dou
                                                             .arg(kind().headerTable),
                                                         {number()}))
                          : 0.0;
-    const QString figures = hasStoredValue() ? QStringLiteral("ZHQK, ZHYE") : QStringLiteral("ZHQK");
-    const auto rows = db.rows(QStringLiteral("select %1 from %2 where BM=?").arg(figures, partnerTable()), {partner});
-    if (rows.isEmpty())
-        throw DbError((m_side == Side::Customer ? QStringLiteral("客户编码“%1”不存在！")
-                                                : QStringLiteral("供货商编码“%1”不存在！"))
-                          .arg(partner));
-    // The account moves by exactly what the documents' open amounts moved by.
-    const double debt = Decimal::quantize(Database::toNumber(rows.first().value(0)) - sign * settled);
     if (hasStoredValue()) {
-        // The balance the window showed may have been spent since; a cancellation takes back
-        // what a receipt of returns put into it only while it is still there.
-        if (sign > 0)
-            MemberAccount::CheckStoredValue(db, partner, fromStoredValue);
-        else
-            MemberAccount::CheckBalanceFloor(db, partner, -fromStoredValue, StoredValueTakenBackText);
-        const double balance = Decimal::quantize(Database::toNumber(rows.first().value(1)) - sign * fromStoredValue);
-        db.execute(QStringLiteral("update BM_KH set ZHQK=?, ZHYE=? where BM=?"), {debt, balance, partner});
-    } else {
-        db.execute(QStringLiteral("update BM_GHS set ZHQK=? where BM=?"), {debt, partner});
+        if (!db.scalar(QStringLiteral("select 1 from BM_KH where BM=?"), {partner}).isValid())
+            throw DbError(QStringLiteral("客户编码“%1”不存在！").arg(partner));
+        // The account moves by exactly what the documents' open amounts moved by. The balance the
+        // window showed may have been spent since; a cancellation takes back what a receipt of
+        // returns put into it only while it is still there.
+        MemberAccount::SettleAccount(db, partner, sign > 0, settled, fromStoredValue,
+                                     sign > 0 ? MemberAccount::StoredValueShortText : StoredValueTakenBackText);
+        return;
     }
+    const auto rows = db.rows(QStringLiteral("select ZHQK from BM_GHS where BM=?"), {partner});
+    if (rows.isEmpty())
+        throw DbError(QStringLiteral("供货商编码“%1”不存在！").arg(partner));
+    const double debt = Decimal::quantize(Database::toNumber(rows.first().value(0)) - sign * settled);
+    db.execute(QStringLiteral("update BM_GHS set ZHQK=? where BM=?"), {debt, partner});
 }

@@ -64,9 +64,7 @@ ReportResult run(Database &db, const QString &categoryKey, Range range)
 
 QStringList hiddenColumns(TDM_CS &dm)
 {
-    QStringList hidden;
-    if (!Rights::granted(dm, Rights::CostView, Rights::Copy::Now))
-        hidden << QStringLiteral("CBJJ");
+    QStringList hidden = Rights::withheldCostFields(dm, {QStringLiteral("CBJJ")}, Rights::Copy::Now);
     if (!Rights::granted(dm, Rights::StockValue, Rights::Copy::Now))
         hidden << QStringLiteral("KCJE");
     return hidden;

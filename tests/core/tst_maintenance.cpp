@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "tests/support/backuprows.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -14,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -21,6 +24,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -101,6 +105,66 @@ int runWriter(const QStringList &args)
     }
     return 0;
 }
+
+// A program that knows nothing of this system's lock file (an SQLite tool, the sqlite3 shell):
+// a plain connection to `args[0]` that commits one row `args[1]` at once, or gives up on a
+// lock. Exits 0 once committed, 5 when the file was locked, 1 otherwise.
+int runPlainWriter(const QStringList &args)
+{
+    int code = 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(args.value(0));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("insert into BM_XM (BM, MC, SZ) values ('%1', 'outside', 1)").arg(args.value(1))))
+                code = 0;
+            else
+                code = q.lastError().nativeErrorCode() == QLatin1String("5") ? 5 : 1;
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    return code;
+}
+
+// The same tool keeping the file open after one read, until its input closes.
+int runPlainReader(const QStringList &args)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+    db.setDatabaseName(args.value(0));
+    if (!db.open())
+        return 1;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select count(*) from BM_XM")) || !q.next())
+        return 1;
+    q.finish(); // no read under way: the file only open
+    std::printf("open\n");
+    std::fflush(stdout);
+    char c = 0;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
+// Runs the plain writer on `path` once, when the maintenance reaches `statement`.
+struct OutsideWrite
+{
+    static inline QString statement;
+    static inline QString path;
+    static inline int exitCode = -1;
+
+    static QString probe(const QString &sql)
+    {
+        if (sql != statement || exitCode != -1)
+            return {};
+        exitCode = QProcess::execute(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--plain-writer"), path, QStringLiteral("SH1")});
+        return {};
+    }
+};
 
 // The writes the writer reported committed, in order.
 QStringList committed(QProcess &writer)
@@ -421,6 +485,42 @@ private slots:
                  qPrintable(text));
     }
 
+    // Backup and restore connect as every connection of the programs does: with the settings'
+    // options (encryption, certificates, the address, the password file), and never with an
+    // address whose keys they do not know.
+    void clientProgramsTakeTheSettingsOptions()
+    {
+        ServerAddress a;
+        a.dbname = QStringLiteral("shop");
+        a.set(QStringLiteral("sslmode"), QStringLiteral("verify-full"));
+        a.set(QStringLiteral("sslrootcert"), QStringLiteral("/etc/shop/ca's.pem"));
+        a.set(QStringLiteral("hostaddr"), QStringLiteral("192.0.2.7"));
+        a.set(QStringLiteral("passfile"), QStringLiteral("/etc/shop/pgpass"));
+        const QString text = ServerClient::connectionString(a);
+        for (const QString &part : {QStringLiteral("sslmode='verify-full'"), QStringLiteral("sslrootcert='/etc/shop/ca\\'s.pem'"),
+                                    QStringLiteral("hostaddr='192.0.2.7'"), QStringLiteral("passfile='/etc/shop/pgpass'")})
+            QVERIFY2(text.contains(QLatin1Char(' ') + part), qPrintable(text));
+
+        ServerAddress unknown = a;
+        unknown.set(QStringLiteral("sslmod"), QStringLiteral("require"));
+        QString error;
+        QVERIFY(!ServerClient::run(QStringLiteral("true"), {}, &unknown, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("无法连接%1：%2").arg(unknown.describe(), unknown.refusal()));
+
+        if (!TestHome::onServer())
+            return;
+        // The test cluster takes writes: a client that asks for a read-only server (as it could
+        // ask for encryption, which its local socket never has) finds none.
+        TestHome home;
+        ServerAddress server = home.dm().db().server();
+        server.set(QStringLiteral("target_session_attrs"), QStringLiteral("read-only"));
+        QVERIFY(!ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &server, nullptr, &error));
+        QVERIFY2(error.contains(QStringLiteral("not read-only")), qPrintable(error));
+        server.options.clear();
+        QVERIFY2(ServerClient::run(QStringLiteral("pg_dump"), {QStringLiteral("--schema-only")}, &server, nullptr, &error),
+                 qPrintable(error));
+    }
+
     // The client programs give up on a silent network as soon as the programs do, and a server
     // that is not there is told as the programs tell it, in Chinese.
     void clientProgramsOnAnUnreachableServer()
@@ -732,8 +832,191 @@ private slots:
         qInfo("%d runs, %d refused while the till had the file open", done, refused);
     }
 
+    // From the start of the copy to the rename, a compact or restore holds SQLite's own lock on
+    // the file: a program that knows nothing of this system's lock (the sqlite3 shell) is told
+    // the file is locked instead of committing a row into the file about to be replaced, which
+    // would be gone after "帐套压缩修复成功！".
+    void outsideWriterFindsTheFileLocked_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("compact, as the copy starts") << false << "VACUUM INTO ?";
+        QTest::newRow("compact, copy made, before the rename") << false << "PRAGMA integrity_check";
+        QTest::newRow("restore, copy made, before the rename") << true << "PRAGMA integrity_check";
+    }
+    void outsideWriterFindsTheFileLocked()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        QFETCH(bool, restore);
+        QFETCH(QString, statement);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        addItems(dm, 10, 2);
+
+        OutsideWrite::statement = statement;
+        OutsideWrite::path = home.databasePath();
+        OutsideWrite::exitCode = -1;
+        Database::setStatementProbe(&OutsideWrite::probe);
+        const auto unprobe = qScopeGuard([] { Database::setStatementProbe(nullptr); });
+        QString error;
+        QVERIFY2(restore ? m.restoreFrom(backup, &error) : m.compact(&error), qPrintable(error));
+        Database::setStatementProbe(nullptr);
+        QCOMPARE(OutsideWrite::exitCode, 5); // "database is locked"
+        QCOMPARE(items(dm), restore ? 3 : 5);
+        QCOMPARE(dm.db().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        // And once the run is over the tool writes into the file in place.
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--plain-writer"), home.databasePath(), QStringLiteral("SH2")}),
+                 0);
+        QVERIFY(dm.db().exists(QStringLiteral("select 1 from BM_XM where BM = 'SH2'")));
+    }
+
+    // Such a program holding the file open (which it would go on writing into after the rename)
+    // keeps a compact or restore from starting.
+    void outsideProgramKeepsTheFile()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 5);
+        Maintenance m(dm);
+        QProcess reader;
+        reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--plain-reader"), home.databasePath()});
+        QVERIFY(reader.waitForReadyRead(10000));
+        const auto stop = qScopeGuard([&reader] {
+            reader.closeWriteChannel();
+            reader.waitForFinished(5000);
+        });
+        QString error;
+        QVERIFY(!m.compact(&error));
+        QCOMPARE(error, Database::busyText());
+        QCOMPARE(items(dm), 5);
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("data/temp.mdb"))));
+    }
+
+    // The compact's copy of the shop, data/temp.mdb, and its journals keep no right for other
+    // users while they exist; one a crash left behind goes at the next start.
+    void compactCopyIsPrivate()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        const mode_t mask = ::umask(022);
+        const auto back = qScopeGuard([mask] { ::umask(mask); });
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 3);
+        static QStringList modes;
+        static QString scratch;
+        modes.clear();
+        scratch = home.file(QStringLiteral("data/temp.mdb"));
+        Database::setStatementProbe([](const QString &sql) {
+            if (sql == QLatin1String("PRAGMA integrity_check") && modes.isEmpty()) {
+                for (const QString &file : {scratch, scratch + QStringLiteral("-wal"), scratch + QStringLiteral("-shm")}) {
+                    struct stat st{};
+                    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+                        modes << QStringLiteral("%1 %2").arg(QFileInfo(file).fileName()).arg(st.st_mode & 0777, 0, 8);
+                }
+            }
+            return QString();
+        });
+        const auto unprobe = qScopeGuard([] { Database::setStatementProbe(nullptr); });
+        QString error;
+        QVERIFY2(Maintenance(dm).compact(&error), qPrintable(error));
+        Database::setStatementProbe(nullptr);
+        QCOMPARE(modes, (QStringList{QStringLiteral("temp.mdb 600"), QStringLiteral("temp.mdb-wal 600"),
+                                     QStringLiteral("temp.mdb-shm 600")}));
+
+        // A crash during a compact leaves the copy and its journal behind.
+        for (const QString &file : {scratch, scratch + QStringLiteral("-wal")}) {
+            QFile left(file);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("the shop's data");
+        }
+        dm.db().close();
+        QVERIFY2(dm.openMainDatabase(&error), qPrintable(error));
+        QCOMPARE(QDir(home.file(QStringLiteral("data"))).entryList({QStringLiteral("temp.mdb*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(items(dm), 3);
+    }
+
+    // A disk that fills up is told as such by backup, restore and compact alike, and the shop's
+    // file stays as it was. A backup of a newer version is named as the user chose it.
+    void fullDiskIsToldAsSuch_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
+        QTest::newRow("compact") << "compact";
+    }
+    void fullDiskIsToldAsSuch()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        QFETCH(QString, action);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        addItems(dm, 0, 300, 400);
+        Maintenance m(dm);
+        const QString backup = home.file(QStringLiteral("b.bak"));
+        QVERIFY(m.backupTo(backup));
+        addItems(dm, 1000, 2);
+        dm.db().close();
+        const qint64 size = QFileInfo(home.databasePath()).size();
+        const QString folder = home.file(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        TestFaults::SmallFilesystem small(folder, size + 128 * 1024);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.reason()));
+        const QString live = folder + QStringLiteral("/data.mdb");
+        QVERIFY(QFile::copy(home.databasePath(), live));
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, live);
+        QString error;
+        QVERIFY2(dm.openMainDatabase(&error), qPrintable(error));
+        QCOMPARE(items(dm), 302);
+        bool ok = true;
+        if (action == QLatin1String("backup"))
+            ok = m.backupTo(folder + QStringLiteral("/x.bak"), &error);
+        else if (action == QLatin1String("restore"))
+            ok = m.restoreFrom(backup, &error);
+        else
+            ok = m.compact(&error);
+        QVERIFY(!ok);
+        QCOMPARE(error, Database::fullDiskText());
+        QVERIFY(dm.db().isOpen());
+        QCOMPARE(items(dm), 302);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("data.mdb"), QStringLiteral("data.mdb-lock"), QStringLiteral("data.mdb-shm"),
+                              QStringLiteral("data.mdb-wal")}));
+    }
+
+    void newerBackupIsNamedAsChosen()
+    {
+        if (TestHome::onServer())
+            QSKIP("a server's backup is pg_restore's");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        const QString backup = home.file(QStringLiteral("newer.bak"));
+        QVERIFY(Maintenance(dm).backupTo(backup));
+        {
+            Database newer(QStringLiteral("newer"));
+            QVERIFY(newer.open(backup));
+            newer.setSchemaVersion(newer.schemaVersion() + 1);
+        }
+        QString error;
+        QVERIFY(!Maintenance(dm).restoreFrom(backup, &error));
+        QCOMPARE(error, QStringLiteral("数据库文件的版本比本程序新，请使用新版本的程序：%1").arg(backup));
+        QVERIFY(dm.db().isOpen());
+    }
+
     // Nothing opens the file while a restore or compact holds it: another program waits for it;
-    // the thread that holds it opens it.
+    // the thread that holds it reads it through the hold.
     void heldFileIsRefused()
     {
         if (TestHome::onServer())
@@ -745,9 +1028,7 @@ private slots:
         QVERIFY2(alone, qPrintable(error));
         QVERIFY(!FileUse::takeAlone(home.databasePath(), &error));
         QCOMPARE(error, Database::busyText());
-        Database own(QStringLiteral("holder"));
-        QVERIFY2(own.open(home.databasePath(), &error), qPrintable(error));
-        own.close();
+        QVERIFY(alone->database().hasTable(QStringLiteral("BM_XM")));
 
         QProcess other;
         other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), home.path(), QStringLiteral("1")});
@@ -819,6 +1100,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--writer"))
         return runWriter(args.mid(2));
+    if (args.value(1) == QLatin1String("--plain-writer"))
+        return runPlainWriter(args.mid(2));
+    if (args.value(1) == QLatin1String("--plain-reader"))
+        return runPlainReader(args.mid(2));
     TestMaintenance test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "core/gridmodel.h"
 #include "core/xlsxexport.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/xlsxbook.h"
 
 #include <QAbstractItemModelTester>
@@ -42,6 +43,16 @@ struct Fixture
         model.setColumns(cols);
     }
 };
+
+// An export's target as an earlier export left it.
+bool writeEarlierFile(QFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const bool written = file.write("earlier file") == 12;
+    file.close();
+    return written;
+}
 
 } // namespace
 
@@ -134,9 +145,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("big.xlsx");
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier file");
-        old.close();
+        QVERIFY(writeEarlierFile(old));
         int calls = 0;
         const auto result = XlsxExport::write(path, f.model.snapshot(), "t", "黑体", 18, [&](int done, int total) {
             ++calls;
@@ -172,12 +181,40 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
         QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("earlier file");
-        old.close();
+        QVERIFY(writeEarlierFile(old));
         QString error;
         QCOMPARE(XlsxExport::write(path, table, "t", "黑体", 18, {}, &error), XlsxExport::Result::Failed);
         QCOMPARE(error, reason);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("earlier file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+    }
+
+    // A workbook that does not fit on the disk fails saying so; the earlier file stays and no
+    // scratch file is left. With a little more room the library's own temporary sheet is cut
+    // while the zip around it is sound: that is no workbook either.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::newRow("the workbook does not fit") << 4 * 1024;
+        QTest::newRow("a sheet does not fit") << 8 * 1024;
+    }
+    void fullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(int, room);
+        Fixture f(3000);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.xlsx");
+        QFile old(path);
+        QVERIFY(writeEarlierFile(old));
+        QString error;
+        XlsxExport::Result result = XlsxExport::Result::Written;
+        {
+            TestFaults::FullDisk full(room);
+            result = XlsxExport::write(path, f.model.snapshot(), "t", "黑体", 18, {}, &error);
+        }
+        QCOMPARE(result, XlsxExport::Result::Failed);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")) && error.contains(path), qPrintable(error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("earlier file"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});

@@ -6,12 +6,14 @@
 #include "pos/tpos_form1.h"
 #include "pos/tposxtd.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/templatefile.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspx.h"
 #include "ui/choosers/txzsp.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/report/reportoutput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -358,6 +360,29 @@ private slots:
         QCOMPARE(screen->document().header(QStringLiteral("SF")).toDouble(), 5.0);
     }
 
+    // The till never pays out more than the goods taken back: a refund typed beyond the amount
+    // due is refused by the approval with the reason, and the return stays open, unapproved.
+    void refundBeyondTheReturnIsRefused()
+    {
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->amountDueBox()->text(), QStringLiteral("12.00"));
+        QLineEdit *refund = screen->refundBox();
+        refund->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(refund->selectedText(), QStringLiteral("12.00"));
+        QTest::keyClicks(refund, QStringLiteral("300"));
+        QCOMPARE(screen->debtBox()->text(), QStringLiteral("0.00"));
+        responder.clear();
+        screen->approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！实付金额不能大于应收金额！")});
+        QVERIFY(!screen->document().isApproved());
+        QVERIFY(screen->approveButton()->isEnabled());
+        QCOMPARE(db().scalar(QStringLiteral("select SH from XTD_ZB where ID=?"), {First}).toString(), QStringLiteral("F"));
+        QVERIFY(!db().exists(QStringLiteral("select 1 from KC_KCDTB where SPBM='0001'")));
+    }
+
     // Printing a return without a customer says so and prints nothing, not even a save.
     void printWithoutCustomer()
     {
@@ -373,6 +398,32 @@ private slots:
         // The walk-in's name is what is missing: its box takes the typing.
         QCOMPARE(screen->customerCodeBox()->text(), QStringLiteral("999"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->customerNameBox()));
+    }
+
+    // At the counter too, a template that names cost and margin gets neither for a cashier
+    // without the cost right.
+    void printKeepsWithheldFieldsOut()
+    {
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
+                                    "values ('007', '收银员', '007', '1', '', '', '', '', 'QX-16,')"));
+        m_home->loginAs(QStringLiteral("007"));
+        QVERIFY(TemplateFile::write(QStringLiteral("前台退货小票打印格式.frf"), QStringLiteral("[SPBM]/[SL]/[JJ]/[ML]"),
+                                    QStringLiteral("毛利[ZML]/[SUM(ML)]")));
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            texts = r.pages.first().texts();
+            return true;
+        });
+        ScriptedResponder responder;
+        auto screen = shownScreen();
+        QTest::keyClick(screen.get(), Qt::Key_F1);
+        type(screen->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(screen->document().lines().value(0, QStringLiteral("JJ")).toDouble(), 8.5);
+        QVERIFY(screen->document().lines().value(0, QStringLiteral("ML")).toDouble() != 0);
+        screen->printDocument();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.lastText(), QStringLiteral("打印成功"));
+        QCOMPARE(texts, (QStringList{"0001/1//", "毛利/0"}));
     }
 
     void chooserTakesTypingAsFilter_data()

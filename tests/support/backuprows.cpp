@@ -16,7 +16,8 @@ int count(const QString &backup, const QString &table)
     if (file.read(16) == QByteArrayLiteral("SQLite format 3\0")) {
         static QAtomicInt counter;
         Database db(QStringLiteral("backuprows%1").arg(counter.fetchAndAddRelaxed(1)));
-        if (!db.open(backup) || !db.hasTable(table))
+        // Only read: no lock file or journal appears beside the backup.
+        if (!db.openReadOnly(backup) || !db.hasTable(table))
             return -1;
         return db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
     }

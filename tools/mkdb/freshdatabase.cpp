@@ -4,6 +4,7 @@
 #include "tools/mkdb/freshdatabase.h"
 
 #include "core/database.h"
+#include "core/fileuse.h"
 #include "core/gbk.h"
 #include "core/schema.h"
 #include "core/schemaupgrade.h"
@@ -79,6 +80,8 @@ int write(const QString &target, QString *error)
         }
         db.close();
     }
+    // The scratch's lock goes with its name; the shipped file gets its own where it is opened.
+    QFile::remove(FileUse::lockFile(scratch));
     QFile::remove(target);
     if (!QFile::rename(scratch, target))
         return fail(QStringLiteral("cannot write %1").arg(target));

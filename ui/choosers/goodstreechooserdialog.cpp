@@ -123,7 +123,7 @@ void GoodsTreeChooserDialog::exportList()
         return;
     QString error;
     if (!ChooserWorkbook::write(*m_list, path, &error)) {
-        Messages::warning(QStringLiteral("文件导出失败！"));
+        Messages::warning(QStringLiteral("文件导出失败！") + QLatin1Char('\n') + error);
         return;
     }
     Messages::information(QStringLiteral("导出成功!"));

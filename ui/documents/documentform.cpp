@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/messages.h"
+#include "core/rights.h"
 #include "core/ui/menuwindows.h"
 #include "core/ui/toolbuttons.h"
 #include "rules/documents/documentrecord.h"
@@ -200,6 +201,8 @@ void DocumentForm::printRecord(bool previewAlways)
     data.header = m_record->headerValues();
     for (int row = 0; row < m_record->lines().count(); ++row)
         data.lines.append(m_record->lines().line(row));
+    // The template gets only what this user may see, whatever it names.
+    data.withhold(Rights::withheldCostFields(m_record->dm()));
     QString error;
     try {
         // The company record is read afresh for every print.

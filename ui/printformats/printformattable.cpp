@@ -1,6 +1,7 @@
 #include "ui/printformats/printformattable.h"
 
 #include "core/database.h"
+#include "core/report/printformats.h"
 
 #include <QFileInfo>
 
@@ -43,8 +44,20 @@ QString PrintFormatTable::fileNameOnly(const QString &chosenPath)
     return QFileInfo(path).fileName();
 }
 
-bool PrintFormatTable::save(QString *error)
+bool PrintFormatTable::save(QString *error, int *refusedRow)
 {
+    if (refusedRow)
+        *refusedRow = -1;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QString refusal = PrintFormats::fileNameRefusal(m_rows.at(r).file);
+        if (!refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            if (refusedRow)
+                *refusedRow = r;
+            return false;
+        }
+    }
     try {
         Transaction transaction(m_db);
         for (const Row &row : m_rows)

@@ -32,9 +32,10 @@ public:
     bool isModified() const { return m_modified; }
     void markEditing() { m_modified = true; }
 
-    // Writes the cached rows in one transaction. False with the database's reason; then
-    // nothing is written and the cache keeps the edits.
-    bool save(QString *error = nullptr);
+    // Writes the cached rows in one transaction. False with the reason; then nothing is written
+    // and the cache keeps the edits. A file name that is no plain name of PrintFormat/ is refused
+    // before anything is written, its row given in `refusedRow` (else -1).
+    bool save(QString *error = nullptr, int *refusedRow = nullptr);
 
 private:
     Database &m_db;

@@ -215,15 +215,29 @@ void TGG_DJ::design()
     if (row < 0 || row >= m_table.rows().size())
         return;
     // There is no skin to switch off for the front counter here; the designer opens the same way.
-    ReportDesigner::design(PrintFormats::templatePath(m_table.rows().at(row).file), this);
+    QString error;
+    const QString path = PrintFormats::templatePath(m_table.rows().at(row).file, &error);
+    if (path.isEmpty()) {
+        Messages::warning(error);
+        return;
+    }
+    ReportDesigner::design(path, this);
 }
 
 bool TGG_DJ::save(bool quiet)
 {
     commitEditor();
     QString error;
-    if (!m_table.save(&error)) {
-        Messages::plain(QStringLiteral("保存失败！"));
+    int refusedRow = -1;
+    if (!m_table.save(&error, &refusedRow)) {
+        if (refusedRow < 0) {
+            Messages::plain(QStringLiteral("保存失败！"));
+            return false;
+        }
+        // The name stays in its cell for the user to mend.
+        Messages::warning(error);
+        m_grid->setCurrentCell(refusedRow, FileColumn);
+        m_grid->setFocus();
         return false;
     }
     if (!quiet)

@@ -1,12 +1,17 @@
 #include "ui/report/reportoutput.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace ReportOutput {
@@ -40,6 +45,22 @@ QString cannotPrint(const QPrinter &printer)
     if (printer.outputFormat() == QPrinter::PdfFormat)
         return QStringLiteral("无法写入文件：%1").arg(printer.outputFileName());
     return QStringLiteral("无法使用打印机：%1").arg(printer.printerName());
+}
+
+// Qt's PDF engine writes the printer's file itself and reports no failed write: a file that
+// does not end as every PDF ends was cut short (a full disk).
+QString unfinishedPdf(const QPrinter &printer)
+{
+    const QString path = printer.outputFileName();
+    QFile file(path);
+    QByteArray tail;
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(std::max<qint64>(0, file.size() - 32)))
+        tail = file.readAll().trimmed();
+    if (tail.endsWith("%%EOF"))
+        return {};
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    const bool full = disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+    return QStringLiteral("无法保存文件 %1：%2").arg(path, full ? QStringLiteral("磁盘空间不足") : QStringLiteral("文件没有完整写出"));
 }
 
 } // namespace
@@ -77,10 +98,20 @@ bool paint(const Report::RenderedReport &report, QPrinter *printer, const Progre
             printer->newPage();
         report.paintPage(painter, i);
     }
+    // A printer's PDF file, not the preview's pages (painted through an engine of its own).
+    const bool toPdfFile = printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()
+                           && printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Pdf;
     if (!painter.end()) {
         if (error)
             *error = cannotPrint(*printer);
         return false;
+    }
+    if (toPdfFile) {
+        if (const QString unfinished = unfinishedPdf(*printer); !unfinished.isEmpty()) {
+            if (error)
+                *error = unfinished;
+            return false;
+        }
     }
     if (report_progress)
         report_progress(total, total);

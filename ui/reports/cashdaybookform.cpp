@@ -112,9 +112,9 @@ QLineEdit *CashDayBookForm::addBox(const QString &variable)
     return box;
 }
 
-QString CashDayBookForm::templatePath()
+QString CashDayBookForm::templatePath(QString *error)
 {
-    return PrintFormats::templatePath(QStringLiteral("现金报表打印格式.frf"));
+    return PrintFormats::templatePath(QStringLiteral("现金报表打印格式.frf"), error);
 }
 
 bool CashDayBookForm::runReport()
@@ -154,12 +154,13 @@ void CashDayBookForm::designReport()
     // The fixed file must be there: the designer would start an empty template instead.
     Report::ReportTemplate tmpl;
     QString error;
-    if (!Report::ReportTemplate::load(templatePath(), &tmpl, &error)) {
+    const QString path = templatePath(&error);
+    if (path.isEmpty() || !Report::ReportTemplate::load(path, &tmpl, &error)) {
         Messages::error(error);
         return;
     }
     const ReportData sample = reportData();
-    ReportDesigner::design(templatePath(), this, &sample);
+    ReportDesigner::design(path, this, &sample);
 }
 
 void CashDayBookForm::printReport()
@@ -175,8 +176,9 @@ void CashDayBookForm::printReport()
         Messages::error(e.text());
         return;
     }
-    if (!PrintFormats::printTemplate(templatePath(), data, PrintFormats::Output::Preview, this, &error,
-                                     windowTitle())) {
+    const QString path = templatePath(&error);
+    if (path.isEmpty()
+        || !PrintFormats::printTemplate(path, data, PrintFormats::Output::Preview, this, &error, windowTitle())) {
         Messages::error(error);
         return;
     }

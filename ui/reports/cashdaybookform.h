@@ -26,7 +26,7 @@ public:
     QLineEdit *box(const QString &variable) const { return m_boxes.value(variable); }
 
     // The template's path: the program folder's PrintFormat\现金报表打印格式.frf.
-    static QString templatePath();
+    static QString templatePath(QString *error = nullptr);
 
     // "汇总[&H]": fills the ten boxes, or reports the failure and keeps what they showed.
     bool runReport();

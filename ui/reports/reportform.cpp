@@ -258,8 +258,8 @@ void ReportForm::firstShow()
             m_grid->setDisplayFormat(i, m_dm.PriceFormat);
     }
     // Withheld, so that nothing shows them again (nor exports or prints them).
-    if (!m_definition.costColumns.isEmpty() && !Rights::granted(m_dm, Rights::CostView, m_definition.costRights))
-        m_grid->setWithheldFields(m_definition.costColumns);
+    if (!m_definition.costColumns.isEmpty())
+        m_grid->setWithheldFields(Rights::withheldCostFields(m_dm, m_definition.costColumns, m_definition.costRights));
     showSums();
 }
 

@@ -73,8 +73,9 @@ bool TBMDZC::save()
 {
     const ScaleBarcodeLayout typed{m_prefix->text(), m_goodsCode->text(), m_quantity->text(),
                                    m_unitPrice->text(), m_amount->text()};
-    if (!ScaleBarcodeSettings::save(typed)) {
-        Messages::error(QStringLiteral("无法写入设置文件：") + Settings::file());
+    QString reason;
+    if (!ScaleBarcodeSettings::save(typed, &reason)) {
+        Messages::error(QStringLiteral("无法写入设置文件：") + Settings::file() + QLatin1Char('\n') + reason);
         return false;
     }
     // A label scanned next is read at the saved positions, as after reopening this window.

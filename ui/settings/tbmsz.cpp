@@ -261,12 +261,13 @@ bool TBMSZ::save()
         return false;
     }
     // A tool button takes no focus, so the introducer box may not have been left yet.
-    switch (typed().save(m_dm, m_openedPoints)) {
+    QString reason;
+    switch (typed().save(m_dm, m_openedPoints, &reason)) {
     case SystemSettings::SaveResult::IntroducerPointsRefused:
         refuseIntroducerPoints();
         return false;
     case SystemSettings::SaveResult::FileNotWritten:
-        Messages::error(QStringLiteral("无法写入设置文件：") + Settings::file());
+        Messages::error(QStringLiteral("无法写入设置文件：") + Settings::file() + QLatin1Char('\n') + reason);
         return false;
     case SystemSettings::SaveResult::Saved:
         break;

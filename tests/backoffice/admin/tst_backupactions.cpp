@@ -1,10 +1,12 @@
 #include "backoffice/admin/backupactions.h"
 #include "core/clock.h"
 #include "core/maintenance.h"
+#include "core/settings.h"
 #include "core/ui/filedialogs.h"
 #include "tests/support/backuprows.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,42 @@ private slots:
         BackupActions::restore(nullptr, dm);
         QCOMPARE(boxes.lastText().section(QLatin1Char('\n'), 0, 0), QStringLiteral("恢复失败，请重试!"));
         QCOMPARE(items(dm), 1);
+    }
+
+    // A restore that the disk cannot hold says the disk is full, as a backup or compact there
+    // does, not that the backup could not be copied; the shop's data stay as they were.
+    void restoreOnAFullDisk()
+    {
+        if (TestHome::onServer())
+            QSKIP("the server keeps its own files");
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        for (int i = 0; i < 300; ++i)
+            addItem(dm, QStringLiteral("OLD%1").arg(i));
+        QVERIFY(Maintenance(dm).backupTo(home.file(QStringLiteral("old.bak"))));
+        addItem(dm, QStringLiteral("NEW"));
+        dm.db().close();
+        const QString folder = home.file(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        TestFaults::SmallFilesystem small(folder, QFileInfo(home.databasePath()).size() + 128 * 1024);
+        if (!small.isMounted())
+            QSKIP(qPrintable(small.reason()));
+        QVERIFY(QFile::copy(home.databasePath(), folder + QStringLiteral("/data.mdb")));
+        Settings::setValue(Settings::UseDatabasePath, QStringLiteral("T"));
+        Settings::setValue(Settings::DatabasePath, folder + QStringLiteral("/data.mdb"));
+        QVERIFY(dm.openMainDatabase());
+        // The copy beside the database does not fit.
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            filler.write(QByteArray(64 * 1024, 'f'));
+        }
+
+        ScriptedResponder boxes;
+        m_answer = home.file(QStringLiteral("old.bak"));
+        BackupActions::restore(nullptr, dm);
+        QCOMPARE(boxes.lastText(), QStringLiteral("恢复失败，请重试!\n") + Database::fullDiskText());
+        QCOMPARE(items(dm), 301);
     }
 
     void compact()

@@ -4,6 +4,7 @@
 #include "backoffice/admin/tgy.h"
 #include "backoffice/admin/tsql_yj.h"
 #include "backoffice/admin/tup.h"
+#include "backoffice/masterdata/tbm_gsxx.h"
 #include "backoffice/shell/tform1.h"
 #include "core/database.h"
 #include "core/paths.h"
@@ -12,11 +13,16 @@
 #include "core/ui/menuwindows.h"
 #include "rules/maintenance/tabletransfer.h"
 #include "core/ui/filedialogs.h"
+#include "core/ui/messagebox.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -123,6 +129,49 @@ private slots:
         QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 1);
         QCOMPARE(db().scalar(QStringLiteral("select LJXF from BM_KH where BM='0001'")).toDouble(), 800.0);
+    }
+
+    // 帐套初始化 stays on top: its question and its result open above it, as the window's own
+    // boxes (not beneath it, modal, leaving it looking frozen).
+    void initialisationBoxesOpenAboveIt()
+    {
+        QWidget main;
+        main.show();
+        TCSH w(m_home->dm(), &main);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QtMessageResponder boxes;
+        Messages::setResponder(&boxes);
+        const auto back = qScopeGuard([] { Messages::setResponder(nullptr); });
+        struct Seen
+        {
+            QString text;
+            QWidget *parent;
+            bool onTop;
+        };
+        QList<Seen> seen;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append({box->text(), box->parentWidget(), bool(box->windowFlags() & Qt::WindowStaysOnTopHint)});
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+        });
+        answer.start(20);
+        QTest::mouseClick(w.documentsButton(), Qt::LeftButton);
+        answer.stop();
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(1).text, QStringLiteral("帐套初始化成功！"));
+        for (const Seen &box : seen) {
+            QCOMPARE(box.parent, &w);
+            QVERIFY(box.onTop);
+        }
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_ZB")).toInt(), 0);
     }
 
     void importExport()
@@ -271,6 +320,83 @@ private slots:
         QTest::mouseClick(button(&w, QStringLiteral("删 除")), Qt::LeftButton);
         QVERIFY(w.statementBox()->toPlainText().isEmpty());
         QVERIFY(!w.resultBox()->toPlainText().isEmpty());
+    }
+
+    // The console reads and rewrites every table, the passwords and rights too: it opens only for
+    // who may set rights already, whichever door shows it (Ctrl+F12 in 公司信息, or the window's
+    // own show()). An employee whose menu columns are empty holds every menu, 权限设置 too.
+    void sqlConsoleOnlyForWhoMaySetRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("menu1");
+        QTest::addColumn<QString>("menu2");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("administrator") << "853" << "" << "" << true;
+        QTest::newRow("holds 权限设置") << "007" << "118," << "210," << true;
+        QTest::newRow("new employee, every menu") << "007" << "" << "" << true;
+        QTest::newRow("公司信息 and the other maintenance items") << "007" << "110,111,112,119,122," << "210," << false;
+        QTest::newRow("公司信息 only") << "007" << "null" << "210," << false;
+    }
+    void sqlConsoleOnlyForWhoMaySetRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, menu1);
+        QFETCH(QString, menu2);
+        QFETCH(bool, opens);
+        if (user != QLatin1String("853")) {
+            const bool fresh = menu1.isEmpty();
+            db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
+                                        "values (?, '店员', ?, '1', ?, ?, ?, ?, 'QX-')"),
+                         {user, user, menu1, menu2, fresh ? QString() : QStringLiteral("null"),
+                          fresh ? QString() : QStringLiteral("null")});
+        }
+        m_home->loginAs(user);
+        const QString refusal = QStringLiteral("您没有权操作，请联系管理员！");
+        auto shownConsoles = [] {
+            int n = 0;
+            for (QWidget *top : QApplication::topLevelWidgets())
+                n += qobject_cast<TSQL_YJ *>(top) && top->isVisible();
+            return n;
+        };
+
+        Tform1 w(m_home->dm());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SetupQX();
+        QVERIFY(w.clickMenuItem(QStringLiteral("CD_GSXX")));
+        auto *form = qobject_cast<TBM_GSXX *>(w.openWindow(QStringLiteral("CD_GSXX")));
+        QVERIFY(form);
+        QLineEdit *name = form->box(QStringLiteral("GSMC"));
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
+        ScriptedResponder responder;
+        QTest::keyClick(name, Qt::Key_F12, Qt::ControlModifier);
+        QCOMPARE(shownConsoles(), opens ? 1 : 0);
+        QCOMPARE(responder.texts(), opens ? QStringList() : QStringList{refusal});
+        if (!opens)
+            QCOMPARE(responder.messages().first().caption, QStringLiteral("提示："));
+        if (TSQL_YJ *console = w.findChild<TSQL_YJ *>())
+            console->close();
+
+        // Another door: the window shown directly, also once more after a refusal.
+        responder.clear();
+        TSQL_YJ direct(m_home->dm());
+        direct.show();
+        QCOMPARE(direct.isVisible(), opens);
+        direct.setVisible(true);
+        QCOMPARE(direct.isVisible(), opens);
+        QCOMPARE(responder.texts(), opens ? QStringList() : (QStringList{refusal, refusal}));
+        direct.close();
+        if (!opens) {
+            // Nor modally: refused, it returns at once.
+            QCOMPARE(direct.exec(), int(QDialog::Rejected));
+            QCOMPARE(responder.texts().size(), 3);
+        }
+
+        responder.clear();
+        responder.enqueue(Messages::Answer::No);
+        w.close();
     }
 
     void upgrade()

@@ -131,6 +131,33 @@ private slots:
         QCOMPARE(balance(), 5.01);
     }
 
+    // Cash handed out beside a gift that keeps the balance: the approval says why and nothing is
+    // credited; the recharge stays open for the gift to be corrected.
+    void partsOfOppositeSignsAreRefused()
+    {
+        ScriptedResponder responder;
+        TCZD form(m_home->dm());
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.action(QStringLiteral("新增[&A]"))->trigger();
+        typeAndLeave(form.memberCodeBox(), QStringLiteral("0001"));
+        typeAndLeave(form.amountBox(), QStringLiteral("-5"));
+        typeAndLeave(form.giftBox(), QStringLiteral("5"));
+        QCOMPARE(form.totalBox()->text(), QStringLiteral("0"));
+        form.approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("充值金额与赠送金额的正负不一致！")});
+        QCOMPARE(balance(), 5.0);
+        QVERIFY(!db().exists(QStringLiteral("select 1 from CZD_ZB where SH='T'")));
+        QVERIFY(form.approveButton()->isEnabled());
+
+        responder.clear();
+        typeAndLeave(form.giftBox(), QStringLiteral("0"));
+        form.approveButton()->click();
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核成功！")});
+        QCOMPARE(balance(), 0.0);
+    }
+
     void unknownMemberIsCleared()
     {
         ScriptedResponder responder;

@@ -6,10 +6,12 @@
 #include "core/settings.h"
 #include "core/ui/datagrid.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/templatefile.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
 #include "ui/choosers/txzkh.h"
 #include "ui/documents/gridnavigator.h"
+#include "ui/report/reportoutput.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -110,6 +112,43 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0001' and SCPH='0'")).toDouble(), 1.0);
         QCOMPARE(db().scalar(QStringLiteral("select KCSL from KC_KCDTB where SPBM='0002' and SCPH='0'")).toDouble(), 0.0);
         QVERIFY(form->navigator()->isEnabled());
+    }
+
+    // A template edited in "设计" to print cost and margin gets them only for a user who holds the
+    // cost right: without it the print has neither, whatever the template names.
+    void printKeepsWithheldFieldsOut_data()
+    {
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("cost right") << "QX-10,16,"
+                                    << QStringList{"0001/6.2/6.6", "0002/5/3", "毛利9.6/9.6/11.2"};
+        QTest::newRow("without it") << "QX-16," << QStringList{"0001//", "0002//", "毛利/0/0"};
+    }
+    void printKeepsWithheldFieldsOut()
+    {
+        QFETCH(QString, rights);
+        QFETCH(QStringList, printed);
+        db().execute(QStringLiteral("insert into BM_YG (BM, MC, DLMC, MM, QX1, QX2, QX3, QX4, QXQT) "
+                                    "values ('007', '店员', '007', '1', '', '', '', '', ?)"),
+                     {rights});
+        m_home->loginAs(QStringLiteral("007"));
+        QVERIFY(TemplateFile::write(QStringLiteral("销售退货单打印格式.frf"), QStringLiteral("[SPBM]/[JJ]/[line.ML]"),
+                                    QStringLiteral("毛利[ZML]/[SUM(ML)]/[SUM(JJ)]")));
+        QStringList texts;
+        ReportOutput::setHandler([&](ReportOutput::Action, const Report::RenderedReport &r) {
+            texts = r.pages.first().texts();
+            return true;
+        });
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        type(form->saleNumberBox(), Sale);
+        form->copyButton()->click();
+        QCOMPARE(form->document().lines().count(), 2);
+        form->printDocument();
+        ReportOutput::setHandler({});
+        QCOMPARE(responder.lastText(), QStringLiteral("打印成功"));
+        QCOMPARE(texts, printed);
     }
 
     // F2 and a member's phone typed as it comes: the customer chooser narrows to that member and

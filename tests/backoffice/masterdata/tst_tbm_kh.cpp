@@ -110,7 +110,8 @@ private slots:
         typeIntoCell(w, 0, QStringLiteral("JB"), QStringLiteral("钻石卡"));
         Database till(QStringLiteral("till"));
         QVERIFY(m_home->openDatabase(till));
-        MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 200, 30, 20, 20);
+        MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 200, 30, 20, 20,
+                                           MemberAccount::StoredValueShortText);
         w.action(QStringLiteral("保存[&S]"))->trigger();
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("保存成功！")});
         const QSqlRecord saved = db().rows(QStringLiteral("select * from BM_KH where BM='0001'")).value(0);

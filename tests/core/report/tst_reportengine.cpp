@@ -3,12 +3,14 @@
 #include "core/schema.h"
 #include "tests/support/pdftools.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 #include "tests/support/ui/previewtesting.h"
 #include "ui/report/reportoutput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -400,6 +402,23 @@ private slots:
             QCOMPARE(PdfTools::pageCount(pdf), 1);
     }
 
+    // A print to a PDF file that the disk cannot hold is a failure, not "printed": Qt's PDF
+    // engine reports no failed write, so the file is checked for its end.
+    void previewPrintToAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("slip.pdf"));
+        PreviewTesting::answerNextPreview(pdf);
+        QString error;
+        bool printed = true;
+        {
+            TestFaults::FullDisk full(2048);
+            printed = ReportOutput::preview(ReportEngine::render(slipTemplate(), slipData()), nullptr, &error);
+        }
+        QVERIFY(!printed);
+        QVERIFY2(error.startsWith(QStringLiteral("无法保存文件 %1：").arg(pdf)), qPrintable(error));
+    }
+
     // A faked bold (a family without a bold face, as the Chinese one) shows in the preview as
     // in the PDF, also zoomed in, where the glyphs are drawn as outlines.
     void previewShowsBoldAsThePdf()
@@ -428,6 +447,65 @@ private slots:
         // rendering, so heavier is what counts.
         QVERIFY2(pdf > 1.1, ratios);
         QVERIFY2(preview > 1.1, ratios);
+    }
+
+    // Bold text in a script that no installed font covers (a company named with a Bengali digit;
+    // every starter template prints the company in bold) is drawn plainly, on paper and in the
+    // preview zoomed in, and the Chinese beside it still comes out.
+    void boldTextNoFontCoversIsDrawn_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("Bengali") << QStringLiteral("\u09EF");
+        QTest::newRow("Devanagari") << QStringLiteral("\u0915\u093F");
+        QTest::newRow("Tamil") << QStringLiteral("\u0BA4\u0BAE");
+        QTest::newRow("Khmer") << QStringLiteral("\u1780\u17B6");
+    }
+    void boldTextNoFontCoversIsDrawn()
+    {
+        QFETCH(QString, tail);
+        const QString company = QStringLiteral("好又多超市");
+        auto paperInk = [](const RenderedReport &r) {
+            QImage page(472, 142, QImage::Format_RGB32); // 40 x 12 mm at 300 dpi
+            page.setDotsPerMeterX(11811);
+            page.setDotsPerMeterY(11811);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            r.paintPage(painter, 0);
+            return ink(page);
+        };
+        const int plainName = paperInk(oneText(company, true));
+        QVERIFY(plainName > 0);
+        QVERIFY(paperInk(oneText(company + tail, true)) >= plainName);
+        // Drawn as the regular text draws it (a box outlined), not as a block of ink.
+        const int boldTail = paperInk(oneText(tail, true));
+        const int regularTail = paperInk(oneText(tail, false));
+        QVERIFY2(boldTail > 0 && boldTail < 2 * regularTail, qPrintable(QStringLiteral("%1 %2").arg(boldTail).arg(regularTail)));
+
+        auto previewInk = [](const RenderedReport &r) {
+            QImage shot;
+            PreviewTesting::answerNextPreview(QString(), [&shot](QPrintPreviewWidget &view) {
+                view.setZoomFactor(3);
+                shot = view.grab().toImage();
+            });
+            QString error;
+            if (!ReportOutput::preview(r, nullptr, &error))
+                qWarning() << error;
+            return ink(shot);
+        };
+        QVERIFY(previewInk(oneText(company + tail, true)) > previewInk(oneText(QString(), true)));
+
+        // The slip's title, the company in bold, as a report window's "打印" lays it out.
+        ReportData data = slipData();
+        data.company.insert(QStringLiteral("GSMC"), company + tail);
+        const RenderedReport slip = ReportEngine::render(slipTemplate(), data);
+        QVERIFY(slip.pages.first().texts().contains(company + tail));
+        QImage a4(827, 1169, QImage::Format_RGB32); // A4 at 100 dpi
+        a4.setDotsPerMeterX(3937);
+        a4.setDotsPerMeterY(3937);
+        a4.fill(Qt::white);
+        QPainter painter(&a4);
+        slip.paintPage(painter, 0);
+        QVERIFY(ink(a4) > 0);
     }
 
     void everyShippedCodeHasAWorkingTemplate()

@@ -1,11 +1,21 @@
 #include "core/report/tableprint.h"
 #include <QRegularExpression>
 #include "tests/support/pdftools.h"
+#include "tests/support/testfaults.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 TablePrintJob stockJob(int rows, int nameWidth = 160)
 {
@@ -40,6 +50,46 @@ private slots:
         const int r3 = text.indexOf(QStringLiteral("0003"));
         QVERIFY(text.indexOf(QStringLiteral("商品编码")) < r1 && r1 < r3);
         QVERIFY(QRegularExpression(QStringLiteral("0002\\s+商品2\\s+3\\.00")).match(text).hasMatch());
+    }
+
+    // A PDF that does not fit on the disk is a failure that says so, and the earlier file stays
+    // as it was: never a cut file reported as written.
+    void fullDiskKeepsTheEarlierPdf_data()
+    {
+        QTest::addColumn<bool>("realFilesystem");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("small filesystem") << true;
+    }
+    void fullDiskKeepsTheEarlierPdf()
+    {
+        QFETCH(bool, realFilesystem);
+        QTemporaryDir dir;
+        std::unique_ptr<TestFaults::SmallFilesystem> small;
+        if (realFilesystem) {
+            small = std::make_unique<TestFaults::SmallFilesystem>(dir.path(), 256 * 1024);
+            if (!small->isMounted())
+                QSKIP(qPrintable(small->reason()));
+        }
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        QVERIFY(TablePrint::toPdf(stockJob(3), pdf));
+        const QByteArray before = contents(pdf);
+        QString error;
+        bool written = true;
+        if (small) {
+            small->fill();
+            written = TablePrint::toPdf(stockJob(600), pdf, &error);
+        } else {
+            TestFaults::FullDisk full(before.size() + 1024);
+            written = TablePrint::toPdf(stockJob(600), pdf, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.startsWith(QStringLiteral("无法保存文件 %1：").arg(pdf)), qPrintable(error));
+        if (small)
+            QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+        QCOMPARE(contents(pdf), before);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("t.pdf")});
     }
 
     void headerRepeatsOnEveryPage()

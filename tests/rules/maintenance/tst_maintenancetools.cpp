@@ -244,6 +244,60 @@ private slots:
         QCOMPARE(SqlConsole::run(d, QStringLiteral("select count(*) as n from BM_XM"), false).lines.value(2).trimmed(),
                  QStringLiteral("1"));
     }
+
+    // Nothing typed in the console outlives it on the connection: a temporary table named as a
+    // shop's table would take every later save of the program ("保存成功！", and the rows gone
+    // when the program closes), a lock or a setting would hold other desktops, so each is
+    // refused, saying what, and the program's next save reaches the shop's table.
+    void consoleLeavesNothingOnTheConnection_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("temp table") << "both" << "create temp table BM_XM as select * from BM_XM where 0" << "CREATE TEMP TABLE";
+        QTest::newRow("temporary view") << "both" << "create temporary view BM_XM as select * from BM_XM where 1 = 0"
+                                        << "CREATE TEMP VIEW";
+        QTest::newRow("temp trigger") << "file" << "create temp trigger hide after insert on BM_XM begin delete from BM_XM; end"
+                                      << "CREATE TEMP TRIGGER";
+        QTest::newRow("table in temp") << "file" << "create table temp.BM_XM (BM text, MC text) -- insert" << "CREATE TEMP TABLE";
+        QTest::newRow("local temporary") << "server" << "create local temporary table bm_xm (bm text) -- insert"
+                                         << "CREATE TEMP TABLE";
+        QTest::newRow("in pg_temp") << "server" << "create table \"pg_temp\".bm_xm (bm text) -- insert" << "pg_temp";
+        QTest::newRow("select into temp") << "server" << "select * into temp table bm_xm from bm_xm where false" << "INTO TEMP";
+        QTest::newRow("advisory lock") << "server" << "select pg_advisory_lock(1)" << "pg_advisory_lock";
+        QTest::newRow("search path") << "server" << "select set_config('search_path', 'pg_temp, public', false)" << "set_config";
+        QTest::newRow("other sessions") << "server" << "select pg_terminate_backend(pid) from pg_stat_activity where false"
+                                        << "pg_terminate_backend";
+        QTest::newRow("cancel") << "server" << "select PG_CANCEL_BACKEND(0)" << "pg_cancel_backend";
+    }
+    void consoleLeavesNothingOnTheConnection()
+    {
+        QFETCH(QString, engine);
+        QFETCH(QString, statement);
+        QFETCH(QString, what);
+        Database &d = db();
+        if (engine != QLatin1String("both") && (engine == QLatin1String("server")) != d.isServer())
+            QSKIP("a statement of the other engine");
+        d.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('01', '房租')"));
+        const SqlConsole::Outcome out = SqlConsole::run(d, statement, true);
+        QCOMPARE(out.message, ConfinedStatements::refusalText(what));
+        QVERIFY(out.lines.isEmpty());
+        QCOMPARE(d.transactionDepth(), 0);
+        if (d.isServer()) {
+            QCOMPARE(d.scalar(QStringLiteral("select count(*) from pg_class where relnamespace = pg_my_temp_schema()")).toInt(), 0);
+            QCOMPARE(d.scalar(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and pid = pg_backend_pid()"))
+                         .toInt(),
+                     0);
+        } else {
+            QCOMPARE(d.scalar(QStringLiteral("select count(*) from sqlite_temp_master")).toInt(), 0);
+        }
+        // The program's next save goes into the shop's table, as another desktop sees it.
+        d.execute(QStringLiteral("insert into BM_XM (BM, MC) values ('09', '罚款')"));
+        Database other(QStringLiteral("other-desktop"));
+        QVERIFY(m_home->openDatabase(other));
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM where BM in ('01', '09')")).toInt(), 2);
+        QCOMPARE(other.scalar(QStringLiteral("select count(*) from BM_XM")).toInt(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMaintenanceTools)

@@ -96,7 +96,8 @@ private slots:
 
         Database till(QStringLiteral("till"));
         QVERIFY(m_home->openDatabase(till));
-        MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 300, 40, 120, 150);
+        MemberAccount::UpdateMemberAccount(till, QStringLiteral("0001"), true, 300, 40, 120, 150,
+                                           MemberAccount::StoredValueShortText);
         const QSqlRecord posted = db().rows(QStringLiteral("select * from BM_KH where BM='0001'")).value(0);
 
         t.save(0);

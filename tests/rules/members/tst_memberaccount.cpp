@@ -8,6 +8,7 @@
 namespace {
 
 const QString Member = QStringLiteral("0001");
+const QString Short = MemberAccount::StoredValueShortText;
 
 // Levels: 铜卡 from 50 with no upper bound lies under the others, so the highest lower bound
 // must win; nothing fits below 50.
@@ -96,8 +97,8 @@ private slots:
                                              << 20.0 << -10.0 << 10.0 << 200.0 << silver << 0.95;
         QTest::newRow("level not automatic") << false << false << true << 0.0 << 0.0 << 0.0 << 400.0 << 1000.0
                                              << 520.0 << 490.0 << 10.0 << 200.0 << silver << 0.95;
-        QTest::newRow("NULL account counts as 0") << true << true << true << 10.0 << 5.0 << 3.0 << 60.9 << 10.0
-                                                  << 60.0 << 60.0 << 5.0 << -3.0 << bronze << 0.98;
+        QTest::newRow("NULL account counts as 0") << true << true << true << 10.0 << 5.0 << -3.0 << 60.9 << 10.0
+                                                  << 60.0 << 60.0 << 5.0 << 3.0 << bronze << 0.98;
     }
 
     void posting()
@@ -111,7 +112,7 @@ private slots:
         QFETCH(double, points);
 
         insertMember(automaticLevel, nullAccount);
-        MemberAccount::UpdateMemberAccount(db(), Member, post, consumption, debt, storedValue, points);
+        MemberAccount::UpdateMemberAccount(db(), Member, post, consumption, debt, storedValue, points, Short);
 
         QFETCH(double, ljxf);
         QFETCH(double, zjf);
@@ -138,13 +139,13 @@ private slots:
         const QSqlRecord before = member(db());
         {
             Transaction tx(db());
-            MemberAccount::UpdateMemberAccount(db(), Member, true, 33.33, 0.1, 0.2, 400);
+            MemberAccount::UpdateMemberAccount(db(), Member, true, 33.33, 0.1, 0.2, 400, Short);
             tx.commit();
         }
         QCOMPARE(member(db()).value(QStringLiteral("JB")).toString(), QStringLiteral("金卡"));
         {
             Transaction tx(db());
-            MemberAccount::UpdateMemberAccount(db(), Member, false, 33.33, 0.1, 0.2, 400);
+            MemberAccount::UpdateMemberAccount(db(), Member, false, 33.33, 0.1, 0.2, 400, Short);
             tx.commit();
         }
         const QSqlRecord after = member(db());
@@ -166,7 +167,7 @@ private slots:
                 std::unique_ptr<Transaction> tx;
                 if (insideCaller)
                     tx = std::make_unique<Transaction>(db());
-                MemberAccount::UpdateMemberAccount(db(), QStringLiteral("8888"), true, 10, 10, 10, 10);
+                MemberAccount::UpdateMemberAccount(db(), QStringLiteral("8888"), true, 10, 10, 10, 10, Short);
                 if (tx)
                     tx->commit();
             } catch (const DbError &e) {

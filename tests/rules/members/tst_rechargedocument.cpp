@@ -220,8 +220,8 @@ private slots:
         QTest::newRow("pays back all") << "-100.3" << "" << "" << "" << 0.0 << 70.0;
         QTest::newRow("beyond the balance") << "-100.31" << "" << "" << "审核失败！当前客户充值金额余额不足，不能扣减！"
                                             << 100.3 << 70.0;
-        QTest::newRow("gift below the balance") << "50" << "-151" << "" << "审核失败！当前客户充值金额余额不足，不能扣减！"
-                                                << 100.3 << 70.0;
+        QTest::newRow("with a gift below the balance") << "-50" << "-50.31" << ""
+                                                       << "审核失败！当前客户充值金额余额不足，不能扣减！" << 100.3 << 70.0;
         QTest::newRow("points taken back within") << "" << "" << "-70" << "" << 100.3 << 0.0;
         QTest::newRow("points beyond the remaining") << "" << "" << "-71" << "审核失败！当前客户剩余积分不足，不能扣减！"
                                                      << 100.3 << 70.0;
@@ -277,6 +277,48 @@ private slots:
         QVERIFY(opened()->setApproved(false));
         QCOMPARE(figures(db()).balance, 0.0);
         QCOMPARE(figures(db()).remaining, 0.0);
+    }
+
+    // 金额 and 赠送 have one sign: a 金额 handed out in cash beside a gift that keeps the balance
+    // (or the other way) is refused by the save, and by the approval of a stored recharge, with
+    // nothing written. 0 goes with either sign.
+    void partsOfOneSign_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("gift");
+        QTest::addColumn<bool>("stored"); // written so by another program, then approved
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("cash out, gift in") << "-100" << "100" << false << true << 100.3;
+        QTest::newRow("cash in, gift out") << "100" << "-20" << false << true << 100.3;
+        QTest::newRow("stored so") << "-100" << "100" << true << true << 100.3;
+        QTest::newRow("both taken back") << "-50" << "-20" << false << false << 30.3;
+        QTest::newRow("gift taken back alone") << "0" << "-20" << false << false << 80.3;
+        QTest::newRow("both in") << "50" << "20" << true << false << 170.3;
+    }
+    void partsOfOneSign()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, gift);
+        QFETCH(bool, stored);
+        QFETCH(bool, refused);
+        std::unique_ptr<RechargeDocument> doc;
+        if (stored) {
+            QVERIFY(typed(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"))->save());
+            db().execute(QStringLiteral("update CZD_ZB set JE = ?, ZS = ?, ZJE = ? where ID=?"),
+                         {amount.toDouble(), gift.toDouble(), amount.toDouble() + gift.toDouble(), Number});
+            doc = opened();
+        } else {
+            doc = typed(amount, gift, QStringLiteral("0"));
+        }
+        m_responder->clear();
+        const QString before = DatabaseText::read(db());
+        QCOMPARE(doc->approve(), !refused);
+        if (refused) {
+            QCOMPARE(m_responder->texts(), QStringList{RechargeDocument::OppositeSignsText});
+            QCOMPARE(DatabaseText::read(db()), before);
+        }
+        QTEST(figures(db()).balance, "balance");
     }
 
     // Money is typed in cents: 金额 and 赠送 are kept rounded once (half up), the total and the

@@ -256,35 +256,57 @@ private slots:
         QCOMPARE(account(db(), QStringLiteral("0001")), account0);
     }
 
-    // A refund against the amount due would lower the customer's debt by more than the goods
-    // returned: the approval refuses it inside its transaction and nothing changes.
-    void refundAgainstTheDueIsRefused_data()
+    // The refund is at most the return's amount due, of its sign and in cents, in both programs:
+    // beyond it the till pays out money nothing stands for, against it the customer's debt would
+    // fall by more than the goods returned. The approval checks the stored return inside its
+    // transaction; a refusal changes nothing.
+    void refundWithinTheReturn_data()
     {
+        QTest::addColumn<bool>("counter");
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("refund");
-        QTest::addColumn<bool>("approved");
-        QTest::newRow("refund below 0") << 1.0 << -20.0 << false;
-        QTest::newRow("refund of a negative return above 0") << -1.0 << 5.0 << false;
-        QTest::newRow("refund of a negative return below 0") << -1.0 << -5.0 << true;
-        QTest::newRow("refund 0") << 1.0 << 0.0 << true;
+        QTest::addColumn<QString>("refusal"); // empty: approved
+
+        const QString wrong = QStringLiteral("请输入正确的金额！");
+        const QString beyond = SalesReturn::RefundBeyondReturnText;
+        // One piece: 9.23 in the back office, 9.22 at the counter.
+        QTest::newRow("refund below 0") << false << 1.0 << -20.0 << wrong;
+        QTest::newRow("refund of a negative return above 0") << false << -1.0 << 5.0 << wrong;
+        QTest::newRow("refund of a negative return below 0") << false << -1.0 << -5.0 << "";
+        QTest::newRow("refund 0") << false << 1.0 << 0.0 << "";
+        QTest::newRow("the whole return") << false << 1.0 << 9.23 << "";
+        QTest::newRow("a cent beyond") << false << 1.0 << 9.24 << beyond;
+        QTest::newRow("far beyond") << false << 1.0 << 300.0 << beyond;
+        QTest::newRow("beyond a negative return") << false << -1.0 << -9.24 << beyond;
+        QTest::newRow("a fraction of a cent") << false << 1.0 << 5.005 << wrong;
+        QTest::newRow("counter: the whole return") << true << 1.0 << 9.22 << "";
+        QTest::newRow("counter: a cent beyond") << true << 1.0 << 9.23 << beyond;
+        QTest::newRow("counter: far beyond") << true << 1.0 << 300.0 << beyond;
+        QTest::newRow("counter: refund below 0") << true << 1.0 << -1.0 << wrong;
     }
-    void refundAgainstTheDueIsRefused()
+    void refundWithinTheReturn()
     {
+        QFETCH(bool, counter);
         QFETCH(double, quantity);
         QFETCH(double, refund);
-        QFETCH(bool, approved);
+        QFETCH(QString, refusal);
         addStock(db(), QStringLiteral("0001"), QStringLiteral("0"), 5, 7);
         ScriptedResponder responder;
-        auto doc = typedReturn(quantity, refund);
+        auto doc = typedReturn(quantity, refund,
+                               counter ? SalesReturnPolicy::frontCounter() : SalesReturnPolicy::backOffice(2));
         QVERIFY(doc);
         QVERIFY(doc->save());
         responder.clear();
         const QString before = DatabaseText::read(db());
-        QCOMPARE(doc->setApproved(true), approved);
-        if (approved)
+        QCOMPARE(doc->setApproved(true), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QCOMPARE(Database::toNumber(db().scalar(QStringLiteral("select SF from XTD_ZB where ID=?"), {ReturnNumber})),
+                     refund);
             return;
-        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！请输入正确的金额！")});
+        }
+        QCOMPARE(responder.texts(), QStringList{QStringLiteral("审核通过失败！") + refusal});
         QCOMPARE(DatabaseText::read(db()), before);
+        QVERIFY(!doc->isApproved());
     }
 
     // Under NOFKC only the step that lowers stock stops: an approval raises it even when batch

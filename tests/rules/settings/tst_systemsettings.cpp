@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "rules/settings/systemsettings.h"
 #include "tests/support/testenv.h"
+#include "tests/support/testfaults.h"
 
 #include <QFile>
 #include <QTest>
@@ -147,6 +148,26 @@ private slots:
         QVERIFY(Settings::isOn(Settings::NewDocumentAfterApproval));
         // The introducer points go under the name the dialog writes.
         QVERIFY(fileBytes().contains("jsjf=0"));
+    }
+
+    // A settings file that cannot be written says why (a full disk), for the dialog's message;
+    // the file stays as it was.
+    void unwrittenFileSaysWhy()
+    {
+        TestHome home;
+        SystemSettings shown = SystemSettings::load();
+        QCOMPARE(shown.save(home.dm(), shown.introducerPoints), SystemSettings::SaveResult::Saved);
+        const QByteArray before = fileBytes();
+        shown.printWithoutPreview = !shown.printWithoutPreview;
+        QString error;
+        SystemSettings::SaveResult result = SystemSettings::SaveResult::Saved;
+        {
+            TestFaults::FullDisk full(before.size() / 2);
+            result = shown.save(home.dm(), shown.introducerPoints, &error);
+        }
+        QCOMPARE(result, SystemSettings::SaveResult::FileNotWritten);
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+        QCOMPARE(fileBytes(), before);
     }
 
     // A tool button takes no focus, so saving checks the introducer points itself.

@@ -363,7 +363,10 @@ private slots:
         const QString nowhere = home.file(QStringLiteral("missing/商品资料.xlsx"));
         FileDialogs::setHandler([&](FileDialogs::Kind, const QString &, const QString &, const QString &) { return nowhere; });
         chooser.exportList();
-        QCOMPARE(responder.texts(), (QStringList{"保存成功！", "文件导出失败！"}));
+        QCOMPARE(responder.texts().size(), 2);
+        // The failure says why, naming the file.
+        QVERIFY(responder.texts().at(1).startsWith(QStringLiteral("文件导出失败！\n")));
+        QVERIFY(responder.texts().at(1).contains(nowhere));
         QVERIFY(!QFile::exists(nowhere));
     }
 

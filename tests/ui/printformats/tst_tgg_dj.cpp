@@ -8,6 +8,7 @@
 #include "ui/printformats/tgg_dj.h"
 #include "ui/report/reportdesigner.h"
 
+#include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -184,6 +185,74 @@ private slots:
         dialog.designButton()->click();
         QCOMPARE(opened, QStringList{home.file(QStringLiteral("PrintFormat/流水账打印格式1.frf"))});
         dialog.grab().save(home.file(QStringLiteral("tgg_dj.png")));
+    }
+
+    // "位置" takes a plain file name of PrintFormat/. A path, or a name whose file is a link out of
+    // the folder, is refused with the reason at "保存" and at "设计": nothing is stored, no
+    // designer opens, and the name stays in its cell to be mended.
+    void namesOutsideTheFolderAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        const QString path = QStringLiteral("打印格式文件“%1”不是文件名：只能填写 PrintFormat 文件夹中的文件名，不能含路径。");
+        QTest::newRow("up and out") << "../../h.frf" << path.arg("../../h.frf");
+        QTest::newRow("Windows path") << "..\\..\\h.frf" << path.arg("..\\..\\h.frf");
+        QTest::newRow("absolute") << "/tmp/h.frf" << path.arg("/tmp/h.frf");
+        QTest::newRow("a subfolder") << "sub/h.frf" << path.arg("sub/h.frf");
+        QTest::newRow("the parent itself") << ".." << path.arg("..");
+        QTest::newRow("link out of the folder") << "link.frf"
+                                                << QStringLiteral("打印格式文件“link.frf”指向 PrintFormat 文件夹以外，不能使用。");
+        QTest::newRow("dangling link") << "dangling.frf"
+                                       << QStringLiteral("打印格式文件“dangling.frf”指向 PrintFormat 文件夹以外，不能使用。");
+        QTest::newRow("link to a template beside it") << "same.frf" << QString();
+    }
+    void namesOutsideTheFolderAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        TestHome home;
+        QFile outside(home.file(QStringLiteral("outside.frf")));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.close();
+        QVERIFY(QFile::link(home.file(QStringLiteral("outside.frf")), home.file(QStringLiteral("PrintFormat/link.frf"))));
+        QVERIFY(QFile::link(home.file(QStringLiteral("gone.frf")), home.file(QStringLiteral("PrintFormat/dangling.frf"))));
+        QFile beside(home.file(QStringLiteral("PrintFormat/其他格式.frf")));
+        QVERIFY(beside.open(QIODevice::WriteOnly));
+        beside.close();
+        QVERIFY(QFile::link(beside.fileName(), home.file(QStringLiteral("PrintFormat/same.frf"))));
+        QStringList opened;
+        ReportDesigner::setHandler([&](const QString &path) {
+            opened << path;
+            return true;
+        });
+        ScriptedResponder responder;
+        TGG_DJ dialog(home.dm().db());
+        dialog.load(QStringLiteral("xsd"));
+        dialog.show();
+        dialog.grid()->item(0, 2)->setText(name);
+        dialog.designButton()->click();
+        dialog.saveButton()->click();
+        if (reason.isEmpty()) {
+            QCOMPARE(opened, QStringList{home.file(QStringLiteral("PrintFormat/same.frf"))});
+            QCOMPARE(responder.texts(), QStringList{QStringLiteral("保存成功！")});
+            QCOMPARE(storedFile(home, QStringLiteral("xsd")), name);
+            return;
+        }
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(responder.texts(), (QStringList{reason, reason}));
+        QCOMPARE(responder.messages().last().icon, Messages::Icon::Warning);
+        QCOMPARE(storedFile(home, QStringLiteral("xsd")), QStringLiteral("销售单打印格式.frf"));
+        QVERIFY(dialog.table().isModified());
+        QCOMPARE(dialog.grid()->currentColumn(), 2);
+        QCOMPARE(dialog.grid()->item(0, 2)->text(), name);
+        // Closing asks, and "是" meets the same refusal and keeps the dialog open.
+        responder.clear();
+        responder.enqueue(Messages::Answer::Yes);
+        dialog.close();
+        QCOMPARE(responder.texts(), (QStringList{QStringLiteral("当前还没有保存，是否现在保存？"), reason}));
+        QVERIFY(dialog.isVisible());
+        responder.enqueue(Messages::Answer::No);
+        dialog.close();
     }
 
     void showForCodeGoesThroughTheSeam()

@@ -1,3 +1,4 @@
+#include "core/report/reporttemplate.h"
 #include "core/report/tableprint.h"
 #include "core/settings.h"
 #include "tests/support/testenv.h"
@@ -5,6 +6,7 @@
 #include "ui/report/reportprinting.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,60 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("采购入库单打印格式.frf")));
         QCOMPARE(actions.size(), 2);
         ReportOutput::setHandler({});
+    }
+
+    // A stored name that leads out of PrintFormat/ (set by another door than the settings window)
+    // is neither printed nor written: the one resolver refuses it, and a template is never read or
+    // saved through a link that leads out of its folder.
+    void templatesStayInsideTheirFolder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("up and out") << "../h.frf"
+                                    << "打印格式文件“../h.frf”不是文件名：只能填写 PrintFormat 文件夹中的文件名，不能含路径。";
+        QTest::newRow("absolute") << "@home/h.frf"
+                                  << "打印格式文件“@home/h.frf”不是文件名：只能填写 PrintFormat 文件夹中的文件名，不能含路径。";
+        QTest::newRow("link out") << "link.frf" << "打印格式文件“link.frf”指向 PrintFormat 文件夹以外，不能使用。";
+    }
+    void templatesStayInsideTheirFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        TestHome home;
+        TDM_CS &dm = home.dm();
+        // A working template beside the program folder, where the names lead.
+        const QString outside = home.file(QStringLiteral("h.frf"));
+        QVERIFY(QFile::copy(QStringLiteral(TALVORO_STARTER_TEMPLATES "/销售单打印格式.frf"), outside));
+        QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(QFile::link(outside, home.file(QStringLiteral("PrintFormat/link.frf"))));
+        stored.replace(QStringLiteral("@home"), home.path());
+        reason.replace(QStringLiteral("@home"), home.path());
+        dm.db().execute(QStringLiteral("update GG_DJ set DZ=? where DM='xsd'"), {stored});
+        int shown = 0;
+        ReportOutput::setHandler([&](ReportOutput::Action, const RenderedReport &) { return ++shown, true; });
+        QString error;
+        QVERIFY(!PrintFormats::printWithCode(dm.db(), QStringLiteral("xsd"), slipData(), PrintFormats::Output::Preview,
+                                             nullptr, &error));
+        ReportOutput::setHandler({});
+        QCOMPARE(error, reason);
+        QCOMPARE(shown, 0);
+        QVERIFY(PrintFormats::templatePath(stored).isEmpty());
+
+        // Through the link, the template itself is neither read nor written.
+        const QString link = home.file(QStringLiteral("PrintFormat/link.frf"));
+        const QByteArray before = [&] { QFile f(outside); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        ReportTemplate t;
+        const QString linkReason = QStringLiteral("打印格式文件“link.frf”指向所在文件夹以外，不能使用。");
+        QVERIFY(!ReportTemplate::load(link, &t, &error));
+        QCOMPARE(error, linkReason);
+        QVERIFY(ReportTemplate::load(outside, &t, &error));
+        t.bands.clear();
+        QVERIFY(!t.save(link, &error));
+        QCOMPARE(error, linkReason);
+        QFile after(outside);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        QVERIFY(QFileInfo(link).isSymLink());
     }
 
     void previewGoesThroughTheSeam()
