@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,11 +102,13 @@ void newMemberBill(TPOSxsd &screen, ScriptedResponder &responder)
     QCoreApplication::processEvents();
 }
 
-void BM_EnterToPricedLine(benchmark::State &state)
+// One scan per iteration on a member's bill of at most LinesPerSale lines: `prepare` runs outside
+// the timing with the barcode, `scan` from the start of the timing to the line's arrival.
+void timeScans(benchmark::State &state, const std::function<void(TPOSxsd &, const QString &)> &prepare,
+               const std::function<void(TPOSxsd &, const QString &)> &scan)
 {
     ScriptedResponder responder;
     auto screen = shownScreen();
-    QLineEdit *box = screen->quickEntryBox();
     std::vector<double> ms;
     qsizetype next = 0;
     newMemberBill(*screen, responder);
@@ -114,11 +117,15 @@ void BM_EnterToPricedLine(benchmark::State &state)
         if (screen->document().lines().count() >= LinesPerSale)
             newMemberBill(*screen, responder);
         const int before = screen->document().lines().count();
-        box->setText(barcodes.at(next++ % barcodes.size()));
+        const QString code = barcodes.at(next++ % barcodes.size());
+        prepare(*screen, code);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        QTest::keyClick(box, Qt::Key_Return);
+        scan(*screen, code);
+        // Until the line is there (a scanned code goes to the entry box as the event loop goes on).
+        while (screen->document().lines().count() == before && msSince(start) < 2000)
+            QCoreApplication::processEvents();
         // The paint of the new line and the totals, flushed to the window system: sync() runs the
         // posted update requests (paint into the backing store, put it on the window), waits for
         // the X server to have handled every request so far, then delivers what came back.
@@ -131,39 +138,26 @@ void BM_EnterToPricedLine(benchmark::State &state)
     }
     putPercentiles(state, ms);
 }
+
+void BM_EnterToPricedLine(benchmark::State &state)
+{
+    timeScans(
+        state, [](TPOSxsd &screen, const QString &code) { screen.quickEntryBox()->setText(code); },
+        [](TPOSxsd &screen, const QString &) { QTest::keyClick(screen.quickEntryBox(), Qt::Key_Return); });
+}
 BENCHMARK(BM_EnterToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 void BM_ScanToPricedLine(benchmark::State &state)
 {
-    ScriptedResponder responder;
-    auto screen = shownScreen();
     StampedKeys keys;
-    std::vector<double> ms;
-    qsizetype next = 0;
-    newMemberBill(*screen, responder);
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (screen->document().lines().count() >= LinesPerSale)
-            newMemberBill(*screen, responder);
-        const int before = screen->document().lines().count();
-        if (state.range(0) != 0)
-            screen->grid()->view()->setFocus();
-        QCoreApplication::processEvents();
-        const QString code = barcodes.at(next++ % barcodes.size());
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        keys.scan(code);
-        // The code goes to the entry box as the event loop goes on.
-        while (screen->document().lines().count() == before && msSince(start) < 2000)
-            QCoreApplication::processEvents();
-        QGuiApplication::sync();
-        ms.push_back(msSince(start));
-        if (screen->document().lines().count() != before + 1) {
-            state.SkipWithError(qPrintable(QStringLiteral("no line for a scan: %1").arg(responder.lastText())));
-            break;
-        }
-    }
-    putPercentiles(state, ms);
+    const bool fromGrid = state.range(0) != 0;
+    timeScans(
+        state,
+        [fromGrid](TPOSxsd &screen, const QString &) {
+            if (fromGrid)
+                screen.grid()->view()->setFocus();
+        },
+        [&keys](TPOSxsd &, const QString &code) { keys.scan(code); });
 }
 BENCHMARK(BM_ScanToPricedLine)->ArgName("grid")->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
