@@ -177,6 +177,8 @@ void BM_PaymentOkToNewBill(benchmark::State &state)
         for (int i = 0; i < LinesPerPaidSale; ++i) {
             QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
             QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+            // Typed at once, the keys are a scan: it reaches the bill as the event loop goes on.
+            QCoreApplication::processEvents();
         }
         const QString number = screen->numberBox()->text();
         QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
