@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSet>
 #include <QUuid>
 
 TDM_CS *DM_CS = nullptr;
@@ -57,12 +58,12 @@ ServerAddress TDM_CS::serverIn(const QString &settingsFile)
     const IniFile ini(settingsFile);
     const QString section = QLatin1String(Settings::ServerHost.section);
     ServerAddress a;
-    QStringList seen;
+    QSet<QString> seen;
     for (const QString &key : ini.keys(section)) {
         // A key written twice counts once, with the first value, as reading one key gives it.
         if (seen.contains(key.toLower()))
             continue;
-        seen << key.toLower();
+        seen.insert(key.toLower());
         const QString value = ini.value(section, key);
         a.set(key, key.compare(QLatin1String(Settings::ServerPassword.name), Qt::CaseInsensitive) == 0 ? value : value.trimmed());
     }

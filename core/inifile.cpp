@@ -1,9 +1,11 @@
 #include "core/inifile.h"
 
 #include "core/gbk.h"
+#include "core/paths.h"
 #include "core/savefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -52,20 +54,69 @@ IniFile::IniFile(QString path)
 void IniFile::reload()
 {
     m_lines.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QString text = Gbk::decodeTextFile(file.readAll());
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_lines = text.split(QLatin1Char('\n'));
-    while (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    m_problem.clear();
+    QByteArray bytes;
+    // A missing file is an empty one; a huge one, a device or one that cannot be read is not
+    // read at all.
+    if (QFileInfo::exists(m_path)) {
+        if (!Paths::readBounded(m_path, MaxFileBytes, &bytes, &m_problem)) {
+            // Never empty: it keeps the file from being saved over.
+            if (m_problem.isEmpty())
+                m_problem = m_path;
+        } else {
+            QString text = Gbk::decodeTextFile(bytes);
+            if (text.startsWith(QChar(0xFEFF)))
+                text.remove(0, 1);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            m_lines = text.split(QLatin1Char('\n'));
+            while (!m_lines.isEmpty() && m_lines.last().isEmpty())
+                m_lines.removeLast();
+        }
+    }
+    index();
+}
+
+void IniFile::index()
+{
+    m_firstSection.clear();
+    m_sections.clear();
+    m_firstKey.clear();
+    m_sectionEnds.clear();
+    QString current; // folded name of the section the lines are in
+    int header = -1;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString &line = m_lines.at(i);
+        QString name;
+        if (isSectionLine(line, &name)) {
+            if (header >= 0)
+                m_sectionEnds.insert(header, i);
+            header = i;
+            current = name.toCaseFolded();
+            if (!m_firstSection.contains(current))
+                m_firstSection.insert(current, i);
+            m_sections[current].append(i);
+            continue;
+        }
+        QString key;
+        if (header >= 0 && splitKeyLine(line, &key, nullptr)) {
+            // A section may appear twice in a hand-edited file; the first holding the key wins.
+            const QString id = current + QLatin1Char('\n') + key.toCaseFolded();
+            if (!m_firstKey.contains(id))
+                m_firstKey.insert(id, i);
+        }
+    }
+    if (header >= 0)
+        m_sectionEnds.insert(header, int(m_lines.size()));
 }
 
 bool IniFile::save(QString *error) const
 {
+    if (!m_problem.isEmpty()) {
+        // Saving would drop every line the file held.
+        if (error)
+            *error = m_problem;
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -95,55 +146,25 @@ bool IniFile::save(QString *error) const
 
 int IniFile::findSection(const QString &section) const
 {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        QString name;
-        if (isSectionLine(m_lines.at(i), &name) && name.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    return m_firstSection.value(section.toCaseFolded(), -1);
 }
 
 int IniFile::sectionEnd(int sectionLine) const
 {
-    int i = sectionLine + 1;
-    while (i < m_lines.size() && !isSectionLine(m_lines.at(i)))
-        ++i;
-    return i;
+    return m_sectionEnds.value(sectionLine, int(m_lines.size()));
 }
 
-int IniFile::findKey(int sectionLine, const QString &key) const
+int IniFile::findKey(const QString &section, const QString &key) const
 {
-    // A section may appear twice in a hand-edited file; the first holding the key wins.
-    for (int s = sectionLine; s >= 0 && s < m_lines.size();) {
-        const int end = sectionEnd(s);
-        for (int i = s + 1; i < end; ++i) {
-            QString k;
-            if (splitKeyLine(m_lines.at(i), &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        QString sectionName;
-        isSectionLine(m_lines.at(s), &sectionName);
-        s = -1;
-        for (int j = end; j < m_lines.size(); ++j) {
-            QString name;
-            if (isSectionLine(m_lines.at(j), &name)
-                && name.compare(sectionName, Qt::CaseInsensitive) == 0) {
-                s = j;
-                break;
-            }
-        }
-    }
-    return -1;
+    return m_firstKey.value(section.toCaseFolded() + QLatin1Char('\n') + key.toCaseFolded(), -1);
 }
 
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
-    for (int s = 0; s < m_lines.size(); ++s) {
-        QString name;
-        if (!isSectionLine(m_lines.at(s), &name) || name.compare(section, Qt::CaseInsensitive) != 0)
-            continue;
-        for (int i = s + 1; i < sectionEnd(s); ++i) {
+    for (const int s : m_sections.value(section.toCaseFolded())) {
+        const int end = sectionEnd(s);
+        for (int i = s + 1; i < end; ++i) {
             QString k;
             if (splitKeyLine(m_lines.at(i), &k, nullptr))
                 out << k;
@@ -154,16 +175,12 @@ QStringList IniFile::keys(const QString &section) const
 
 bool IniFile::contains(const QString &section, const QString &key) const
 {
-    const int s = findSection(section);
-    return s >= 0 && findKey(s, key) >= 0;
+    return findKey(section, key) >= 0;
 }
 
 QString IniFile::value(const QString &section, const QString &key, const QString &fallback) const
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return fallback;
-    const int k = findKey(s, key);
+    const int k = findKey(section, key);
     if (k < 0)
         return fallback;
     QString name, value;
@@ -181,9 +198,10 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
             m_lines.append(QString());
         m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         m_lines.append(key + QLatin1Char('=') + clean);
+        index();
         return;
     }
-    const int k = findKey(s, key);
+    const int k = findKey(section, key);
     if (k >= 0) {
         QString existingKey;
         splitKeyLine(m_lines.at(k), &existingKey, nullptr);
@@ -194,16 +212,16 @@ void IniFile::setValue(const QString &section, const QString &key, const QString
     while (end > s + 1 && m_lines.at(end - 1).trimmed().isEmpty())
         --end;
     m_lines.insert(end, key + QLatin1Char('=') + clean);
+    index();
 }
 
 void IniFile::remove(const QString &section, const QString &key)
 {
-    const int s = findSection(section);
-    if (s < 0)
-        return;
-    const int k = findKey(s, key);
-    if (k >= 0)
+    const int k = findKey(section, key);
+    if (k >= 0) {
         m_lines.removeAt(k);
+        index();
+    }
 }
 
 QString IniFile::read(const QString &path, const QString &section, const QString &key,

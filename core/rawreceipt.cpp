@@ -14,10 +14,18 @@ namespace {
 const QString Left = QStringLiteral("L");
 const QString Right = QStringLiteral("R");
 
-QStringList readSection(const IniFile &ini, const QString &section, const QString &prefix)
+QStringList readSection(const IniFile &ini, const QString &section, const QString &prefix, QString *problem)
 {
     bool ok = false;
-    const int count = ini.value(section, QStringLiteral("Count")).trimmed().toInt(&ok);
+    const QString countText = ini.value(section, QStringLiteral("Count")).trimmed();
+    const qlonglong count = countText.toLongLong(&ok);
+    if (ok && count > RawReceipt::MaxSectionLines) {
+        if (problem->isEmpty())
+            *problem = QStringLiteral("小票格式文件 %1 中 [%2] 的 Count=%3 超出范围：每节最多 %4 行。")
+                           .arg(ini.path(), section, countText)
+                           .arg(RawReceipt::MaxSectionLines);
+        return {};
+    }
     QStringList lines;
     for (int i = 0; ok && i < count; ++i)
         lines << ini.value(section, prefix + QString::number(i));
@@ -103,9 +111,15 @@ ReceiptTemplate ReceiptTemplate::load(const QString &path)
 {
     const IniFile ini(path);
     ReceiptTemplate layout;
-    layout.title = readSection(ini, QStringLiteral("Title"), QStringLiteral("T"));
-    layout.data = readSection(ini, QStringLiteral("Data"), QStringLiteral("D"));
-    layout.footer = readSection(ini, QStringLiteral("Footer"), QStringLiteral("F"));
+    layout.path = path;
+    layout.problem = ini.problem();
+    if (!layout.problem.isEmpty())
+        return layout;
+    layout.title = readSection(ini, QStringLiteral("Title"), QStringLiteral("T"), &layout.problem);
+    layout.data = readSection(ini, QStringLiteral("Data"), QStringLiteral("D"), &layout.problem);
+    layout.footer = readSection(ini, QStringLiteral("Footer"), QStringLiteral("F"), &layout.problem);
+    if (!layout.problem.isEmpty())
+        layout.title = layout.data = layout.footer = QStringList();
     return layout;
 }
 
@@ -137,6 +151,14 @@ bool convertLine(const QString &templateLine, const ReceiptDocument &document, c
                     *error = QStringLiteral("小票格式“%1”中的宽度“%2”不是有效的整数！").arg(templateLine, widthText);
                 return false;
             }
+            // A width is padding the text grows by: one past any printer's line is refused.
+            if (width < 0 || width > MaxWidth) {
+                if (error)
+                    *error = QStringLiteral("小票格式“%1”中的宽度“%2”超出范围：应为 0 到 %3。")
+                                 .arg(templateLine, widthText)
+                                 .arg(MaxWidth);
+                return false;
+            }
         }
         const QString value = placeholderValue(name, width, document, line);
         text.replace(open, close - open + 1, value);
@@ -150,14 +172,29 @@ bool convertLine(const QString &templateLine, const ReceiptDocument &document, c
 bool render(const ReceiptTemplate &layout, const ReceiptDocument &document, QByteArray *bytes,
             QString *error)
 {
+    if (!layout.problem.isEmpty()) {
+        if (error)
+            *error = layout.problem;
+        return false;
+    }
     QByteArray out = QByteArrayLiteral("\x1C\x26");
     auto section = [&](const QStringList &lines, const QVariantMap &line) {
         for (const QString &templateLine : lines) {
             QString text;
-            if (!convertLine(templateLine, document, line, &text, error))
+            if (!convertLine(templateLine, document, line, &text, error)) {
+                if (error && !layout.path.isEmpty())
+                    *error = QStringLiteral("小票格式文件 %1：%2").arg(layout.path, *error);
                 return false;
+            }
             out += Gbk::encode(text);
             out += "\r\n";
+            if (out.size() > MaxReceiptBytes) {
+                if (error)
+                    *error = QStringLiteral("按小票格式文件 %1 打印的小票超过 %2 MB，未打印。")
+                                 .arg(layout.path.isEmpty() ? QStringLiteral("（未命名）") : layout.path)
+                                 .arg(MaxReceiptBytes >> 20);
+                return false;
+            }
         }
         return true;
     };

@@ -18,6 +18,10 @@ struct ReceiptTemplate
     QStringList title;
     QStringList data;
     QStringList footer;
+    // The file it was read from, and why it cannot be printed (a Count or the file past its
+    // limit); render() refuses a template with a problem.
+    QString path;
+    QString problem;
 
     // PrintFormat/xpjlt.piv under the program folder.
     static QString defaultPath();
@@ -37,16 +41,22 @@ struct ReceiptDocument
 
 namespace RawReceipt {
 
+// No receipt printer comes near these; a template past them is refused, not printed.
+inline constexpr int MaxWidth = 255;             // a placeholder's width, in bytes
+inline constexpr int MaxSectionLines = 100;      // a section's Count
+inline constexpr qsizetype MaxReceiptBytes = 4 << 20; // the whole receipt
+
 // The receipt printer's port.
 inline constexpr const char *Port = "LPT1";
 
 // Replaces the placeholders of one template line with the document's header values and
-// `line`'s values. False with the reason when a width is not a number.
+// `line`'s values. False with the reason when a width is not a number from 0 to MaxWidth.
 bool convertLine(const QString &templateLine, const ReceiptDocument &document, const QVariantMap &line,
                  QString *out, QString *error = nullptr);
 
 // The bytes for the printer: 1C 26, every converted line in GBK ending in CR LF, 1C 2E.
-// False with the reason (and nothing to print) when a line cannot be converted.
+// False with the reason (and nothing to print) when the template has a problem, a line cannot
+// be converted or the receipt would pass MaxReceiptBytes.
 bool render(const ReceiptTemplate &layout, const ReceiptDocument &document, QByteArray *bytes,
             QString *error = nullptr);
 

@@ -50,6 +50,8 @@ QString fileProblem()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("设置文件 %1 无法读取（%2），程序不能确定要使用的数据库。请检查该文件及其权限后再启动程序。")
             .arg(path, f.errorString());
+    if (const IniFile ini(path); !ini.problem().isEmpty())
+        return QStringLiteral("设置文件 %1 无法读取：%2\n程序不能确定要使用的数据库。").arg(path, ini.problem());
     if (f.readAll().trimmed().isEmpty())
         return QStringLiteral("设置文件 %1 是空的，其中的数据库位置等设置已丢失，程序不能确定要使用的数据库。"
                               "请从备份恢复该文件（或删除它，启动后重新设置）后再启动程序。")

@@ -1,5 +1,7 @@
 #include "core/sheetreader.h"
 
+#include "core/childlimits.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QHash>
@@ -9,12 +11,20 @@
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 namespace SheetReader {
 
@@ -25,8 +35,22 @@ namespace {
 constexpr qsizetype MaxEntryXmlBytes = 16 << 20;       // workbook.xml and its relationships
 constexpr qsizetype MaxMarkupBytes = 4 << 20;          // one tag, comment, CDATA or reference
 constexpr qsizetype MaxRowTextBytes = 16 << 20;        // the texts of one row
-constexpr qsizetype MaxSharedStringBytes = 512 << 20;  // the shared strings together, 32 bytes more each
+constexpr qsizetype MaxSharedStringBytes = 128 << 20;  // the shared strings with their places in the list
+constexpr int MaxDepth = 64;                           // elements inside one another; a sheet needs 8
+constexpr qsizetype MaxNameBytes = 1024;               // an element's name with its prefix
+constexpr int MaxRows = 1048576;                       // Excel's last row
 const QString Broken = QStringLiteral("文件已损坏");
+// The child that reads an old `.xls`: what it may take, and how long it may stay silent.
+constexpr qint64 XlsChildMemoryBytes = qint64(1) << 30;
+constexpr int XlsChildCpuSeconds = 60;
+constexpr int XlsChildSilenceMs = 60000;
+constexpr unsigned int MaxXlsRows = 65536; // an .xls sheet's size (BIFF8)
+constexpr unsigned int MaxXlsColumns = 256;
+
+QString tooDeepText()
+{
+    return QStringLiteral("文件已损坏：标记嵌套超过 %1 层").arg(MaxDepth);
+}
 
 struct ZipCloser
 {
@@ -63,8 +87,15 @@ public:
     {
         for (;;) {
             m_xml.readNext();
-            if (!m_xml.hasError())
+            if (!m_xml.hasError()) {
+                if (m_xml.isStartElement() && ++m_depth > MaxDepth) {
+                    m_tooDeep = true;
+                    return false;
+                }
+                if (m_xml.isEndElement())
+                    --m_depth;
                 return !m_xml.atEnd();
+            }
             if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
                 return false;
             char buffer[1 << 16];
@@ -86,6 +117,8 @@ public:
 
     QString error() const
     {
+        if (m_tooDeep)
+            return tooDeepText();
         if (m_readError)
             return QStringLiteral("文件已损坏");
         if (m_xml.hasError() && m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
@@ -101,6 +134,8 @@ private:
     QXmlStreamReader &m_xml;
     bool m_open = false;
     bool m_readError = false;
+    bool m_tooDeep = false;
+    int m_depth = 0;
     qsizetype m_read = 0;
 };
 
@@ -458,7 +493,8 @@ private:
         while (n < body.size() && !isSpace(body.at(n)))
             ++n;
         const QByteArrayView qualified = body.first(n);
-        if (qualified.isEmpty())
+        // Names are kept while their elements are open: a long one would be kept at every level.
+        if (qualified.isEmpty() || qualified.size() > MaxNameBytes)
             return failText();
         m_name = localName(qualified);
         m_attributes = body.sliced(n);
@@ -468,6 +504,10 @@ private:
             m_markup = Markup::End;
             return true;
         }
+        // Each open element is kept until its end: a file of nothing but starts would grow
+        // without end.
+        if (m_depth >= MaxDepth)
+            return failWith(tooDeepText()), false;
         if (int(m_openNames.size()) <= m_depth)
             m_openNames.resize(m_depth + 1);
         m_openNames[m_depth].assign(qualified.data(), size_t(qualified.size()));
@@ -632,11 +672,28 @@ QString sheetEntry(unzFile zip, const QString &wanted, QString *why)
     return {};
 }
 
+// Every shared string in one block, each with its place in it: a string costs its bytes and
+// one Entry, and that is what the budget counts.
 struct SharedStrings
 {
-    QVector<QByteArray> texts;
-    QVector<bool> cut;
+    struct Entry
+    {
+        qsizetype start = 0;
+        int size = 0;
+        bool cut = false;
+    };
+    QByteArray bytes;
+    std::vector<Entry> entries;
+
+    QByteArrayView text(const Entry &e) const { return QByteArrayView(bytes.constData() + e.start, e.size); }
 };
+
+QString sharedStringsTooLargeText()
+{
+    return QStringLiteral("文件已损坏：共享字符串超过 %1 MB（每个字符串另计 %2 字节）")
+        .arg(MaxSharedStringBytes >> 20)
+        .arg(sizeof(SharedStrings::Entry));
+}
 
 SharedStrings sharedStrings(unzFile zip, QString *why)
 {
@@ -644,8 +701,6 @@ SharedStrings sharedStrings(unzFile zip, QString *why)
     XmlScanner scan(zip);
     if (!scan.open(QStringLiteral("xl/sharedStrings.xml")))
         return strings; // a workbook of inline strings has none
-    QByteArray text;
-    qsizetype total = 0;
     for (;;) {
         const XmlScanner::Token token = scan.next();
         if (token == XmlScanner::Token::Done)
@@ -655,22 +710,24 @@ SharedStrings sharedStrings(unzFile zip, QString *why)
             break;
         }
         if (token == XmlScanner::Token::Start && is(scan.name(), "si")) {
-            text.resize(0);
+            const qsizetype start = strings.bytes.size();
             bool cut = false;
-            if (!elementText(scan, text, true, &cut)) {
+            if (!elementText(scan, strings.bytes, true, &cut)) {
                 *why = scan.error().isEmpty() ? Broken : scan.error();
                 break;
             }
-            // Each string costs its bytes and its place in the list: many empty ones count too.
-            total += text.size() + 32;
-            if (total > MaxSharedStringBytes) {
-                *why = Broken;
+            const qsizetype size = strings.bytes.size() - start;
+            // Many empty strings cost their entries: those count too.
+            if (strings.bytes.size() + qsizetype(strings.entries.size() + 1) * qsizetype(sizeof(SharedStrings::Entry))
+                > MaxSharedStringBytes) {
+                *why = sharedStringsTooLargeText();
                 break;
             }
-            strings.texts.append(text);
-            strings.cut.append(cut);
+            strings.entries.push_back({start, int(size), cut});
         }
     }
+    if (!why->isEmpty())
+        return {};
     return strings;
 }
 
@@ -732,7 +789,18 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
         texts.resize(0); // keeps its room, unlike clear();
         spans.clear();
         const QByteArrayView r = scan.attribute("r");
-        rowIndex = r.isEmpty() ? rowIndex + 1 : plainInt(r) - 1;
+        // Rows count from 1 to Excel's last; anything else is no row of a spreadsheet.
+        long long number = rowIndex + 2;
+        if (!r.isEmpty()) {
+            const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), number);
+            if (ec != std::errc() || end != r.data() + r.size())
+                number = 0;
+        }
+        if (number < 1 || number > MaxRows)
+            return fail(error, QStringLiteral("文件已损坏：行号“%1”不在 1 到 %2 之间")
+                                   .arg(r.isEmpty() ? QString::number(number) : QString::fromUtf8(r))
+                                   .arg(MaxRows));
+        rowIndex = int(number - 1);
         // The row's cells until its end.
         int position = 0;
         for (;;) {
@@ -788,9 +856,9 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
                 cell = {};
             } else if (type == Type::Shared) {
                 const int i = plainInt(value.trimmed());
-                const bool known = i >= 0 && i < strings.texts.size();
-                cell = {Cell::Kind::Text, known ? QByteArrayView(strings.texts.at(i)) : QByteArrayView(""),
-                        known && strings.cut.at(i)};
+                const bool known = i >= 0 && size_t(i) < strings.entries.size();
+                cell = {Cell::Kind::Text, known ? strings.text(strings.entries[size_t(i)]) : QByteArrayView(""),
+                        known && strings.entries[size_t(i)].cut};
             } else {
                 spans[column] = {texts.size(), value.size()};
                 texts += value;
@@ -811,7 +879,10 @@ bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString
     return true;
 }
 
-bool readXls(const QString &path, const QString &sheet, const Row &row, QString *error)
+namespace {
+
+// FreeXL as it is: run only inside the child below.
+bool readXlsHere(const QString &path, const QString &sheet, const Row &row, QString *error)
 {
     const void *handle = nullptr;
     if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
@@ -837,6 +908,14 @@ bool readXls(const QString &path, const QString &sheet, const Row &row, QString 
     if (freexl_select_active_worksheet(handle, chosen) != FREEXL_OK
         || freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
         return fail(error, QStringLiteral("无法读取Excel文件%1").arg(path));
+    // The sheet's size is what the file says: past an .xls sheet's own it is no sheet, and
+    // reading every cell of it would only take time.
+    if (rows > MaxXlsRows || columns > MaxXlsColumns)
+        return fail(error, QStringLiteral("文件已损坏：工作表有 %1 行 %2 列，超出 .xls 工作表的 %3 行 %4 列")
+                               .arg(rows)
+                               .arg(columns)
+                               .arg(MaxXlsRows)
+                               .arg(MaxXlsColumns));
     QVector<Cell> cells(columns);
     QVector<QByteArray> texts(columns);
     for (unsigned int r = 0; r < rows; ++r) {
@@ -877,4 +956,275 @@ bool readXls(const QString &path, const QString &sheet, const Row &row, QString 
     return true;
 }
 
+
+// What the child tells the parent, in the machine's own byte order: 'R' row(u32) cells(u16)
+// then per cell kind(u8) cut(u8) length(u32) bytes; 'E' length(u32) reason; 'D' at the end.
+class ChildWriter
+{
+public:
+    explicit ChildWriter(int fd)
+        : m_fd(fd)
+    {
+    }
+    template<typename T>
+    void put(T value) { append(&value, sizeof value); }
+    void append(const void *data, size_t size)
+    {
+        const char *p = static_cast<const char *>(data);
+        m_buffer.insert(m_buffer.end(), p, p + size);
+        if (m_buffer.size() >= (1 << 16))
+            flush();
+    }
+    void flush()
+    {
+        size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(3); // the parent is gone
+            done += size_t(n);
+        }
+        m_buffer.clear();
+    }
+
+private:
+    int m_fd;
+    std::vector<char> m_buffer;
+};
+
+[[noreturn]] void runXlsChild(int fd, const QString &path, const QString &sheet)
+{
+    // Limits the parent's own work does not have: the child is alone with a file it cannot trust.
+    ChildLimits::apply(XlsChildMemoryBytes, XlsChildCpuSeconds);
+    ChildWriter out(fd);
+    QString why;
+    const bool ok = readXlsHere(path, sheet,
+                                [&](int r, const QVector<Cell> &cells) {
+                                    out.put<char>('R');
+                                    out.put<quint32>(quint32(r));
+                                    out.put<quint16>(quint16(cells.size()));
+                                    for (const Cell &cell : cells) {
+                                        out.put<quint8>(quint8(cell.kind));
+                                        out.put<quint8>(cell.cut ? 1 : 0);
+                                        out.put<quint32>(quint32(cell.utf8.size()));
+                                        out.append(cell.utf8.data(), size_t(cell.utf8.size()));
+                                    }
+                                },
+                                &why);
+    if (ok) {
+        out.put<char>('D');
+    } else {
+        const QByteArray reason = why.toUtf8();
+        out.put<char>('E');
+        out.put<quint32>(quint32(reason.size()));
+        out.append(reason.constData(), size_t(reason.size()));
+    }
+    out.flush();
+    ::_exit(0);
+}
+
+// The parent's side: the child's pipe read with a time-out, and the child ended and waited
+// for whatever way the reading stops (a callback may throw).
+class XlsChild
+{
+public:
+    XlsChild(pid_t pid, int fd)
+        : m_pid(pid)
+        , m_fd(fd)
+    {
+    }
+    ~XlsChild()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            wait();
+        }
+    }
+    XlsChild(const XlsChild &) = delete;
+    XlsChild &operator=(const XlsChild &) = delete;
+
+    // Exactly `size` bytes; false at the end of the pipe, or when the child is silent too long.
+    bool read(void *data, size_t size)
+    {
+        char *p = static_cast<char *>(data);
+        while (size > 0) {
+            if (m_pos == m_end) {
+                pollfd pfd{m_fd, POLLIN, 0};
+                const int ready = ::poll(&pfd, 1, XlsChildSilenceMs);
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready == 0)
+                    m_silent = true;
+                if (ready <= 0)
+                    return false;
+                const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                m_pos = 0;
+                m_end = size_t(n);
+            }
+            const size_t take = std::min(size, m_end - m_pos);
+            std::memcpy(p, m_buffer + m_pos, take);
+            m_pos += take;
+            p += take;
+            size -= take;
+        }
+        return true;
+    }
+    template<typename T>
+    bool get(T *value) { return read(value, sizeof *value); }
+    bool silent() const { return m_silent; }
+
+    // Ends the child (when it has not ended) and tells how it ended.
+    int finish()
+    {
+        ::kill(m_pid, SIGKILL);
+        return wait();
+    }
+
+private:
+    int wait()
+    {
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return status;
+    }
+
+    pid_t m_pid;
+    int m_fd;
+    char m_buffer[1 << 16];
+    size_t m_pos = 0;
+    size_t m_end = 0;
+    bool m_silent = false;
+};
+
+} // namespace
+
+// FreeXL converts each directory entry's name with the length the entry gives, up to 65535
+// bytes, from a buffer of one sector on its stack: the entries it reads (those up to the
+// workbook's) are checked here first, against the 64 bytes a name has.
+static bool checkCompoundFile(const QString &path, QString *why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // FreeXL says why
+    const QByteArray header = file.read(512);
+    if (header.size() < 512 || !header.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return true; // an older BIFF stream, read without a directory
+    auto le16 = [](const char *p) { return quint16(uchar(p[0]) | uchar(p[1]) << 8); };
+    auto le32 = [&](const char *p) { return quint32(le16(p) | quint32(le16(p + 2)) << 16); };
+    const quint16 shift = le16(header.constData() + 0x1E);
+    if (shift != 9 && shift != 12)
+        return true; // refused by FreeXL as it is
+    const qint64 sectorSize = qint64(1) << shift;
+    const qint64 where = (qint64(le32(header.constData() + 0x30)) + 1) * sectorSize;
+    if (!file.seek(where))
+        return true;
+    const QByteArray block = file.read(sectorSize);
+    if (block.size() < sectorSize)
+        return true;
+    for (qint64 at = 0; at + 128 <= block.size(); at += 128) {
+        const char *entry = block.constData() + at;
+        const quint16 nameSize = le16(entry + 64);
+        if (nameSize == 0 || nameSize > 64 || nameSize % 2 != 0) {
+            *why = QStringLiteral("文件已损坏：目录项的名称长度 %1 不在 2 到 64 字节之间").arg(nameSize);
+            return false;
+        }
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(entry), nameSize / 2 - 1);
+        if (name == QLatin1String("Workbook") || name == QLatin1String("Book"))
+            break;
+    }
+    return true;
+}
+
+// FreeXL reads what it is given with little checking: a crafted file makes it read past its
+// buffers. It runs in a child process of its own, limited in memory and time, that sends the
+// rows back; when it fails, only the import does.
+bool readXls(const QString &path, const QString &sheet, const Row &row, QString *error)
+{
+    const QString limits = QStringLiteral("无法读取Excel文件%1：读取时出错或超出限制（内存 %2 MB，时间 %3 秒），文件可能已损坏")
+                               .arg(path)
+                               .arg(XlsChildMemoryBytes >> 20)
+                               .arg(XlsChildCpuSeconds);
+    QString why;
+    if (!checkCompoundFile(path, &why))
+        return fail(error, why);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(error, QStringLiteral("无法读取Excel文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail(error, QStringLiteral("无法读取Excel文件%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        runXlsChild(fds[1], path, sheet);
+    }
+    ::close(fds[1]);
+    XlsChild child(pid, fds[0]);
+    QVector<Cell> cells;
+    std::vector<QByteArray> texts;
+    for (;;) {
+        char tag = 0;
+        if (!child.get(&tag))
+            break;
+        if (tag == 'D') {
+            child.finish();
+            return true;
+        }
+        if (tag == 'E') {
+            quint32 size = 0;
+            QByteArray reason;
+            if (child.get(&size) && size <= (1u << 16)) {
+                reason.resize(qsizetype(size));
+                if (!child.read(reason.data(), size))
+                    reason.clear();
+            }
+            child.finish();
+            return fail(error, reason.isEmpty() ? limits : QString::fromUtf8(reason));
+        }
+        quint32 r = 0;
+        quint16 count = 0;
+        if (tag != 'R' || !child.get(&r) || !child.get(&count) || r >= quint32(MaxRows) || count > MaxColumns)
+            break;
+        cells.resize(count);
+        if (texts.size() < count)
+            texts.resize(count);
+        bool ok = true;
+        for (quint16 c = 0; ok && c < count; ++c) {
+            quint8 kind = 0;
+            quint8 cut = 0;
+            quint32 size = 0;
+            ok = child.get(&kind) && child.get(&cut) && child.get(&size) && kind <= quint8(Cell::Kind::Text)
+                 && size <= quint32(MaxCellBytes);
+            if (!ok)
+                break;
+            QByteArray &text = texts[c];
+            text.resize(qsizetype(size));
+            ok = child.read(text.data(), size);
+            cells[c] = {Cell::Kind(kind), text, cut != 0};
+        }
+        if (!ok)
+            break;
+        row(int(r), cells);
+    }
+    const bool silent = child.silent();
+    child.finish();
+    if (silent)
+        return fail(error, QStringLiteral("无法读取Excel文件%1：%2 秒内没有读出内容，文件可能已损坏")
+                               .arg(path)
+                               .arg(XlsChildSilenceMs / 1000));
+    return fail(error, limits);
+}
 } // namespace SheetReader

@@ -39,8 +39,9 @@ inline constexpr int MaxColumns = 16384;
 using Row = std::function<void(int row, const QVector<Cell> &cells)>;
 
 // The sheet named `sheet` (without regard to case), else the first sheet. False with the reason;
-// also for a file no spreadsheet program writes: a cell beyond column XFD, a row whose texts
-// pass 16 MB, shared strings past 512 MB, markup (a tag, comment or CDATA) past 4 MB.
+// also for a file no spreadsheet program writes: a cell beyond column XFD, a row number outside
+// 1..1048576, a row whose texts pass 16 MB, shared strings past 128 MB (16 bytes more each),
+// markup (a tag, comment or CDATA) past 4 MB, elements nested more than 64 deep.
 bool readXlsx(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
 bool readXls(const QString &path, const QString &sheet, const Row &row, QString *error = nullptr);
 

@@ -189,6 +189,10 @@ void TNEWBM_SP::addAndClose()
         Messages::plain(QuickNewGoods::text(outcome), Caption);
         m_code->setFocus();
         return;
+    case QuickNewGoods::Outcome::PriceBelowZero:
+        Messages::plain(QuickNewGoods::text(outcome), Caption);
+        m_price->setFocus();
+        return;
     }
     m_added = goods.code;
     clearEntries();

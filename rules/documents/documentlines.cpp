@@ -90,10 +90,47 @@ bool DocumentLines::setValueQuietly(int row, const QString &field, const QVarian
 
 bool DocumentLines::setValue(int row, const QString &field, const QVariant &value)
 {
-    if (!setValueQuietly(row, field, value))
+    if (m_readOnly || row < 0 || row >= m_lines.size() || columnOf(field) < 0)
         return false;
+    const bool pending = m_pending;
+    m_changes.append(Change{m_lines.at(row).id, m_lines.at(row).values, false});
+    setValueQuietly(row, field, value);
     emit lineFieldChanged(row, field.toUpper());
+    const Change change = m_changes.takeLast();
+    const int at = rowOf(change.id);
+    if (!change.refused)
+        return at >= 0;
+    if (at >= 0 && !m_readOnly) {
+        m_lines[at].values = change.before;
+        m_pending = pending;
+        emit dataChanged(index(at, 0), index(at, int(m_columns.size()) - 1));
+        emit lineRestored(at);
+    }
+    return false;
+}
+
+bool DocumentLines::refuseChange(int row)
+{
+    const LineId id = lineId(row);
+    if (id == 0 || m_changes.isEmpty() || m_changes.last().id != id)
+        return false;
+    m_changes.last().refused = true;
     return true;
+}
+
+bool DocumentLines::changeRefused(int row) const
+{
+    const LineId id = lineId(row);
+    return id != 0 && !m_changes.isEmpty() && m_changes.last().id == id && m_changes.last().refused;
+}
+
+QVariant DocumentLines::valueBeforeChange(int row, const QString &field) const
+{
+    const LineId id = lineId(row);
+    const int c = columnOf(field);
+    if (id == 0 || c < 0 || m_changes.isEmpty() || m_changes.last().id != id)
+        return {};
+    return m_changes.last().before.at(c);
 }
 
 int DocumentLines::insertLine(int row)

@@ -35,8 +35,19 @@ public:
     QVariant value(int row, const QString &field) const;
     QVariantMap line(int row) const;
     // Sets a field and tells the document (lineFieldChanged) so it can recompute the line.
-    // False when there is no such line or field, or the lines are read-only.
+    // False when there is no such line or field, or the lines are read-only, or the document
+    // refused the change (refuseChange()): the line then holds again every value it held before,
+    // or removed the line (a goods code refused on a line just started).
     bool setValue(int row, const QString &field, const QVariant &value);
+    // While the document is told of a change to the line at `row`: refuses it, so that setValue()
+    // puts the whole line back as it was (a refused cell never keeps what was refused, nor the
+    // figures worked out from it). False when no change of that line is being told.
+    bool refuseChange(int row);
+    // Whether the change being told to the line at `row` has been refused already.
+    bool changeRefused(int row) const;
+    // While a change to the line at `row` is being told: what `field` held before it. Invalid
+    // otherwise.
+    QVariant valueBeforeChange(int row, const QString &field) const;
     // Sets a field without telling anybody: for the document's own recalculations.
     bool setValueQuietly(int row, const QString &field, const QVariant &value);
 
@@ -70,6 +81,7 @@ public:
 signals:
     void lineFieldChanged(int row, const QString &field);
     void linesChanged(); // inserted or removed lines, or a reset
+    void lineRestored(int row); // a refused change was taken back
 
 private:
     struct Line
@@ -81,8 +93,17 @@ private:
     int columnOf(const QString &field) const;
     Line newLine();
 
+    // A change being told to the document, innermost last.
+    struct Change
+    {
+        LineId id = 0;
+        QVector<QVariant> before;
+        bool refused = false;
+    };
+
     QStringList m_columns;
     QVector<Line> m_lines;
+    QVector<Change> m_changes;
     LineId m_lastId = 0;
     bool m_pending = false;
     bool m_readOnly = false;

@@ -60,8 +60,13 @@ DocumentRecord::DocumentRecord(TDM_CS &dm, DocumentKind kind, QObject *parent)
 {
     connect(&m_lines, &DocumentLines::lineFieldChanged, this, [this](int row, const QString &field) {
         m_modified = true;
+        const DocumentLines::LineId id = m_lines.lineId(row);
         lineFieldChanged(row, field);
+        // A change the kind refused itself said why already.
+        if (const int at = m_lines.rowOf(id); at >= 0 && !m_lines.changeRefused(at))
+            lineAccepted(at, field);
     });
+    connect(&m_lines, &DocumentLines::lineRestored, this, [this] { recomputeTotals(); });
     connect(&m_lines, &DocumentLines::linesChanged, this, [this] {
         if (m_lines.hasPendingChanges())
             m_modified = true;
@@ -418,6 +423,9 @@ bool DocumentRecord::save()
             stored = readStored(m_dm.db());
         }
         writeDocument(m_dm.db(), &stored);
+        // An approved document's lines are not written again: they stand as approved.
+        if (!isApproved())
+            checkStoredLines(m_dm.db());
         if (m_newNumber)
             m_dm.CommitBillNo(m_kind.typeCode, m_number);
         tx.commit();
@@ -488,6 +496,8 @@ bool DocumentRecord::setApproved(bool approve)
             // The flag goes with the header the nested save writes; the lines the save before it
             // wrote stand unless something rewrote them since.
             writeDocument(m_dm.db(), &stored, flag, true);
+            if (approve)
+                checkStoredLines(m_dm.db());
             tx.commit();
             m_savedLines = m_writtenLines;
         }
@@ -578,6 +588,61 @@ bool DocumentRecord::refreshApprovalState()
 void DocumentRecord::lineFieldChanged(int, const QString &)
 {
     recomputeTotals();
+}
+
+bool DocumentRecord::lineAccepted(int row, const QString &field)
+{
+    const std::optional<LineRule> rule = lineRule();
+    if (!rule)
+        return true;
+    if (field == rule->amount.field)
+        fitPriceToAmount(row);
+    const QString problem = lineProblem(row);
+    if (problem.isEmpty())
+        return true;
+    Messages::information(problem, Caption);
+    if (field == QLatin1String("SPBM"))
+        dropRefusedGoods(row);
+    else
+        m_lines.refuseChange(row);
+    return false;
+}
+
+QString DocumentRecord::lineProblem(int row) const
+{
+    const std::optional<LineRule> rule = lineRule();
+    return rule ? rule->lineProblem(m_lines.line(row), row + 1) : QString();
+}
+
+void DocumentRecord::fitPriceToAmount(int row)
+{
+    const std::optional<LineRule> rule = lineRule();
+    if (!rule || rule->amount.field.isEmpty())
+        return;
+    const auto number = [&](const QString &field) { return Database::toNumber(m_lines.value(row, field)); };
+    const double amount = number(rule->amount.field);
+    const double quantity = number(rule->quantity.field);
+    if (rule->amountAgrees(number(rule->price.field), quantity, amount))
+        return;
+    try {
+        if (const std::optional<double> price = rule->priceFor(amount, quantity))
+            m_lines.setValueQuietly(row, rule->price.field, *price);
+    } catch (const Decimal::RangeError &) {
+        // No price stands for it: the check that follows refuses the amount.
+    }
+}
+
+void DocumentRecord::dropRefusedGoods(int row)
+{
+    if (m_lines.valueBeforeChange(row, QStringLiteral("SPBM")).toString().isEmpty() || !m_lines.refuseChange(row))
+        m_lines.removeLine(row);
+    emit goodsRefused();
+}
+
+void DocumentRecord::checkStoredLines(const Database &db) const
+{
+    if (const std::optional<LineRule> rule = lineRule(); rule && !m_kind.lineTable.isEmpty())
+        rule->checkStored(db, m_kind.lineTable, m_number);
 }
 
 void DocumentRecord::recomputeTotals()

@@ -2,6 +2,7 @@
 
 #include "core/documentkinds.h"
 #include "rules/documents/documentlines.h"
+#include "rules/documents/linerule.h"
 
 #include <QObject>
 #include <QSqlRecord>
@@ -107,6 +108,8 @@ signals:
     void approvalStateChanged(bool approved);
     void headerChanged(const QString &field);
     void totalsChanged();
+    // A goods code was refused on a line: the line took back its code, or went.
+    void goodsRefused();
 
 protected:
     // The check before a save: an empty text lets it go on. By default the kind's partner
@@ -140,6 +143,18 @@ protected:
     virtual bool editableWhenApproved(const QString &field) const;
     // A line field changed: recompute the line and the totals.
     virtual void lineFieldChanged(int row, const QString &field);
+    // What the kind's lines must hold (prices, amount against price and quantity): checked on
+    // each line as its rules left it after a change, and on the stored rows at save and approval.
+    // Nothing: the kind has no priced lines.
+    virtual std::optional<LineRule> lineRule() const { return std::nullopt; }
+    // After an amount given for the line (typed, or a scale label's) that its unit price cannot
+    // stand for: the unit price the amount and quantity give.
+    void fitPriceToAmount(int row);
+    // The line whose goods code was just refused (the caller said why): it takes back the code it
+    // had with all its figures; a line that had none (just started) goes.
+    void dropRefusedGoods(int row);
+    // The line rule's verdict on the line at `row` as it stands; empty when sound.
+    QString lineProblem(int row) const;
     // Header totals from the lines (ZJE, ZSL, ZML where the header has them).
     virtual void recomputeTotals();
     // Quick entry hooks for goods documents. The search gives two rows at most, in any order:
@@ -195,6 +210,11 @@ private:
     QString storedApprovalFlag(const Database &db, bool *exists) const;
     // TextUtil::InvalidDateText while RQ holds an invalid date (its box shows none), else empty.
     QString dateProblem() const;
+    // The line rule on the line at `row` after a change of `field`; false (and the change taken
+    // back, with the reason shown) when the line breaks it.
+    bool lineAccepted(int row, const QString &field);
+    // The line rule on the stored lines, inside the caller's transaction. Throws DbError.
+    void checkStoredLines(const Database &db) const;
     // Whether another document holds this one's number, which is not stored as this one yet.
     bool numberTaken(const Stored &stored) const;
     void renumber(const QString &number);

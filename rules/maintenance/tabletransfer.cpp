@@ -1,5 +1,7 @@
 #include "rules/maintenance/tabletransfer.h"
 
+#include "rules/masterdata/masterranges.h"
+
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/goodslookup.h"
@@ -738,6 +740,15 @@ public:
                        .arg(m_columns.at(column).name, shortened(shown), faultText(fault)));
         }
     }
+    // A master figure that feeds money (a discount, a price, a points rule) within its range.
+    void checkRange(int row, int column, const QVariant &value, const QString &shown) const
+    {
+        const QString why = MasterRanges::problem(m_table, m_columns.at(column).name, value);
+        if (!why.isEmpty())
+            refuse(QStringLiteral("第 %1 行 %2 列的值“%3”不可用：%4")
+                       .arg(row)
+                       .arg(m_columns.at(column).name, shortened(shown), why));
+    }
     void checkPresent(int row, int column, bool present) const
     {
         if (!present && m_needed.at(column))
@@ -912,6 +923,12 @@ void sheetPass(ImportPlan &plan, const QString &file, bool oldFormat, const Data
             Value &value = values[i++];
             if (const Fault fault = fromSheet(plan.columns().at(c).kind, cell, &value); fault != Fault::None)
                 plan.checkValue(shownRow, c, fault, cell.text());
+            if (value.type == Value::Type::Number)
+                plan.checkRange(shownRow, c, value.number, cell.text());
+            else if (value.type == Value::Type::Integer)
+                plan.checkRange(shownRow, c, value.integer, cell.text());
+            else if (value.type == Value::Type::Text)
+                plan.checkRange(shownRow, c, QString::fromUtf8(value.text), cell.text());
             if (value.type == Value::Type::Text)
                 plan.checkLength(shownRow, c, value.text, false);
             any = any || cell.kind != SheetReader::Cell::Kind::Empty;
@@ -962,13 +979,20 @@ QStringList datColumns(ImportPlan &plan, const Database &fileDb, const QString &
 {
     plan.clearHeader();
     QStringList from;
-    QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_info(%1)").arg(quoted(source)));
+    QSqlQuery q = fileDb.exec(QStringLiteral("PRAGMA xfer.table_xinfo(%1)").arg(quoted(source)));
+    QString computed;
     while (q.next()) {
         const QString name = q.value(1).toString();
+        // A computed column is worked out as it is read, by the file's own expression: one
+        // value could be made to take gigabytes. No program writes such a file for a table.
+        if (q.value(6).toInt() != 0 && computed.isEmpty())
+            computed = name;
         if (plan.take(name) >= 0)
             from << quoted(name);
     }
     q.finish();
+    if (!computed.isEmpty())
+        plan.refuse(QStringLiteral("%1 列是计算列，不能导入").arg(computed));
     plan.checkHeader();
     return from;
 }
@@ -994,6 +1018,10 @@ void checkDat(ImportPlan &plan, const Database &fileDb, const QString &select)
                                                                                            : cell.utf8;
                     if (fault != Fault::None)
                         plan.checkValue(shownRow, c, fault, shownStart(text));
+                    if (cell.kind == RowReader::Cell::Kind::Number)
+                        plan.checkRange(shownRow, c, cell.number, shownStart(text));
+                    else if (cell.kind == RowReader::Cell::Kind::Text)
+                        plan.checkRange(shownRow, c, QString::fromUtf8(cell.utf8), shownStart(text));
                     plan.checkPresent(shownRow, c, cell.kind != RowReader::Cell::Kind::Null);
                     if (plan.columns().at(c).kind == Kind::Text)
                         plan.checkLength(shownRow, c, text, false);

@@ -1,5 +1,7 @@
 #include "rules/masterdata/mastertable.h"
 
+#include "rules/masterdata/masterranges.h"
+
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/gridmodel.h"
@@ -826,6 +828,11 @@ bool MasterTable::setData(const QModelIndex &index, const QVariant &value, int r
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return false;
+    // Whoever puts it in, a figure that feeds money stays within its range.
+    if (const QString why = MasterRanges::problem(m_def.table, m_fields.at(index.column()), value); !why.isEmpty()) {
+        Messages::information(why + QStringLiteral("！"));
+        return false;
+    }
     if (!m_assigning && !acceptEdit(index.row(), m_fields.at(index.column()), value))
         return false;
     Row &r = unpacked(index.row());

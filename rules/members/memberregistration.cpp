@@ -1,5 +1,7 @@
 #include "rules/members/memberregistration.h"
 
+#include "rules/masterdata/masterranges.h"
+
 #include "core/database.h"
 #include "core/decimal.h"
 #include "core/schema.h"
@@ -102,8 +104,12 @@ QString check(const NewMember &member)
         return MissingCodeOrNameText;
     const QString discount = member.discount.trimmed();
     double value = 1;
-    // A discount of 0 would sell every good for nothing.
-    if (!discount.isEmpty() && (!readNumber(discount, &value) || Decimal::roundHalfUp(value, 4) <= 0))
+    // The discount stored (four decimals) within the members' range: 0 would sell every good for
+    // nothing, below 0 pay the buyer to take it.
+    if (!discount.isEmpty()
+        && (!readNumber(discount, &value)
+            || !MasterRanges::problem(QStringLiteral("BM_KH"), QStringLiteral("ZK"), Decimal::roundHalfUp(value, 4))
+                    .isEmpty()))
         return BadDiscountText;
     const QString points = member.introducerPoints.trimmed();
     if (!points.isEmpty() && !readNumber(points, &value))

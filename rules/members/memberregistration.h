@@ -37,7 +37,7 @@ namespace MemberRegistration {
 
 inline const QString DuplicateCodeText = QStringLiteral("当行会员卡号已存在，请换用别的卡号！");
 inline const QString MissingCodeOrNameText = QStringLiteral("请输入客户编码和姓名!");
-inline const QString BadDiscountText = QStringLiteral("折扣率必须是大于0的数字！");
+inline const QString BadDiscountText = QStringLiteral("折扣率须是大于0且不大于1的数（1表示不打折，0.9表示九折）！");
 inline const QString BadPointsText = QStringLiteral("为介绍人添加的积分必须是数字！");
 // Points are given to the introducer, never taken: a minus would lower another member's points.
 inline const QString NegativePointsText = QStringLiteral("为介绍人添加的积分不能小于0！");

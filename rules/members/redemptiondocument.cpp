@@ -61,26 +61,30 @@ void RedemptionDocument::lineFieldChanged(int row, const QString &field)
         }
         if (!number || Decimal::compare(quantity, 0) <= 0) {
             Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Quantity), QStringLiteral("提示"));
-            m_filling = true;
-            lines().setValueQuietly(row, Quantity, m_quantityShown.value(lines().lineId(row), 1.0));
-            m_filling = false;
-            recomputeTotals();
+            lines().refuseChange(row);
             return;
         }
+        // The points go with the quantity: when they cannot be counted (a read failure, a product
+        // beyond the range, points the line rule refuses), the line keeps both as they were.
         const QVariant code = lines().value(row, Goods);
+        bool counted = false;
         try {
             const double each = Database::toNumber(
                 dm().db().scalar(QStringLiteral("select JF from BM_JFSP where BM=?"), {code}));
             m_filling = true;
-            lines().setValue(row, Points,
-                             Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
+            counted = lines().setValue(row, Points,
+                                       Decimal::quantize(each * Database::toNumber(lines().value(row, Quantity))));
             m_filling = false;
         } catch (const DbError &e) {
             m_filling = false;
             RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
-        } catch (const std::exception &) {
-            // A product beyond the amount range: the points stay as they were.
+        } catch (const Decimal::RangeError &) {
             m_filling = false;
+            Messages::information(Decimal::RangeError::text(), QStringLiteral("提示"));
+        }
+        if (!counted) {
+            lines().refuseChange(row);
+            return;
         }
     }
     recomputeTotals();
@@ -93,13 +97,13 @@ void RedemptionDocument::fillLineFromGoods(int row)
     try {
         found = dm().db().rows(QStringLiteral("select MC, JF, DW from BM_JFSP where BM=?"), {code});
     } catch (const DbError &e) {
-        lines().removeLine(row);
         RuleOutcome::readFailed(e).showFailure(QStringLiteral("提示"));
+        dropRefusedGoods(row);
         return;
     }
     if (found.isEmpty()) {
         Messages::information(QStringLiteral("您输入的编码不存！"), QStringLiteral("提示"));
-        lines().removeLine(row);
+        dropRefusedGoods(row);
         return;
     }
     const QSqlRecord &g = found.first();
@@ -112,6 +116,15 @@ void RedemptionDocument::fillLineFromGoods(int row)
     m_filling = false;
 }
 
+std::optional<LineRule> RedemptionDocument::lineRule() const
+{
+    // A line's points are its price: never below 0. They are the points goods' own times the
+    // quantity, read from the points goods as the quantity changes.
+    LineRule rule;
+    rule.prices = {{Points, QStringLiteral("积分")}};
+    return rule;
+}
+
 void RedemptionDocument::recomputeTotals()
 {
     if (!isOpen() || isLoading())
@@ -122,9 +135,6 @@ void RedemptionDocument::recomputeTotals()
     } catch (const Decimal::RangeError &) {
         setHeaderQuietly(QStringLiteral("BCJF"), QVariant());
     }
-    m_quantityShown.clear();
-    for (int row = 0; row < lines().count(); ++row)
-        m_quantityShown.insert(lines().lineId(row), Database::toNumber(lines().value(row, Quantity)));
     emit totalsChanged();
 }
 

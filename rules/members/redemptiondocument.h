@@ -21,12 +21,11 @@ protected:
     void applyDefaults() override;
     void lineFieldChanged(int row, const QString &field) override;
     void recomputeTotals() override;
+    std::optional<LineRule> lineRule() const override;
     QString approvalRefusal(const Database &db, bool approve) const override;
     void applyEffects(Database &db, bool approve) override;
 
 private:
     void fillLineFromGoods(int row);
     bool m_filling = false;
-    // 数量 of each line as the totals last counted it: what a refused edit goes back to.
-    QHash<DocumentLines::LineId, double> m_quantityShown;
 };

@@ -12,6 +12,9 @@
 #include "rules/stock/stockbatch.h"
 #include "rules/stock/stockposting.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString Caption = QStringLiteral("提示");
@@ -200,7 +203,7 @@ QVector<QVariant> PurchaseDocument::receiptLine(const QSqlRecord &goods) const
 void PurchaseDocument::refuseLine(int row)
 {
     Messages::information(UnknownCodeText, Caption);
-    lines().removeLine(row);
+    dropRefusedGoods(row);
 }
 
 void PurchaseDocument::fillReceiptLine(int row)
@@ -210,8 +213,8 @@ void PurchaseDocument::fillReceiptLine(int row)
         goods = dm().db().rows(QStringLiteral("select %1 from BM_SP where BM=?").arg(GoodsColumns),
                                {lines().value(row, QStringLiteral("SPBM"))});
     } catch (const DbError &e) {
-        lines().removeLine(row);
         RuleOutcome::readFailed(e).showFailure(Caption);
+        dropRefusedGoods(row);
         return;
     }
     if (goods.isEmpty()) {
@@ -235,8 +238,8 @@ void PurchaseDocument::fillReturnLine(int row, const std::optional<QString> &bat
         stock = dm().db().rows(QStringLiteral("select SCPH, YXQZ, KCSL, CBJJ from KC_KCDTB where SPBM=?"), {code});
         goods = dm().db().rows(QStringLiteral("select * from BM_SP where BM=?"), {code});
     } catch (const DbError &e) {
-        lines().removeLine(row);
         RuleOutcome::readFailed(e).showFailure(Caption);
+        dropRefusedGoods(row);
         return;
     }
     const int chosen = StockBatch::choose(stock, batch);
@@ -271,9 +274,9 @@ void PurchaseDocument::computeLine(int row, const QString &changed)
             lines().setValueQuietly(row, QStringLiteral("JE"), Decimal::roundHalfUp(number("SL") * price, decimals));
         }
     } catch (const Decimal::RangeError &) {
-        // Each figure fits, their product does not: the amount stays empty until one is mended.
-        lines().setValueQuietly(row, QStringLiteral("JE"), QVariant());
+        // Each figure fits, their product does not: the line keeps what it held.
         Messages::information(Decimal::RangeError::text(), Caption);
+        lines().refuseChange(row);
     }
 }
 
@@ -292,6 +295,22 @@ void PurchaseDocument::lineFieldChanged(int row, const QString &changed)
         computeLine(row, changed);
     }
     recomputeTotals();
+}
+
+std::optional<LineRule> PurchaseDocument::lineRule() const
+{
+    LineRule rule;
+    if (m_kind == Kind::Receipt)
+        rule.prices = {{QStringLiteral("ZQDJ"), QStringLiteral("原价")}, {QStringLiteral("ZK"), QStringLiteral("折扣率")}};
+    rule.prices.append({QStringLiteral("DJ"), QStringLiteral("单价")});
+    rule.amount = {QStringLiteral("JE"), QStringLiteral("金额")};
+    rule.price = {QStringLiteral("DJ"), QStringLiteral("单价")};
+    rule.quantity = {QStringLiteral("SL"), QStringLiteral("数量")};
+    rule.pricePlaces = dm().PriceDecimals;
+    // A change of the receipt's discount rounds the amount to the price decimals.
+    if (m_kind == Kind::Receipt)
+        rule.amountSlack = std::max(rule.amountSlack, 0.5 * std::pow(10.0, -dm().PriceDecimals));
+    return rule;
 }
 
 QVector<QSqlRecord> PurchaseDocument::searchGoods(const QString &text)

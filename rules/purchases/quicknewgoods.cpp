@@ -1,5 +1,7 @@
 #include "rules/purchases/quicknewgoods.h"
 
+#include "rules/masterdata/masterranges.h"
+
 #include "core/database.h"
 #include "core/datamodule.h"
 #include "core/textutil.h"
@@ -85,6 +87,8 @@ QString text(Outcome outcome)
         return QStringLiteral("请输入商品编码！");
     case Outcome::CodeInUse:
         return QStringLiteral("当行编码已存在，请换用别的编码后继续添加！");
+    case Outcome::PriceBelowZero:
+        return QStringLiteral("进价和零售价不能小于0！");
     }
     return {};
 }
@@ -96,6 +100,10 @@ Outcome add(TDM_CS &dm, const Goods &goods)
     // An empty code would make a goods that every search finds.
     if (goods.code.trimmed().isEmpty())
         return Outcome::NoCode;
+    // The goods master's own ranges.
+    if (!MasterRanges::problem(QStringLiteral("BM_SP"), QStringLiteral("JJ"), priceOf(goods.purchasePrice)).isEmpty()
+        || !MasterRanges::problem(QStringLiteral("BM_SP"), QStringLiteral("LSJ"), priceOf(goods.retailPrice)).isEmpty())
+        return Outcome::PriceBelowZero;
     Database &db = dm.db();
     Transaction tx(db);
     if (db.exists(QStringLiteral("select 1 from BM_SP where BM=?"), {goods.code}))

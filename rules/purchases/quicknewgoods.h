@@ -48,7 +48,7 @@ struct Goods
     QString pointsRule; // JFGZ of the category chosen last
 };
 
-enum class Outcome { Added, NoCategory, NoCode, CodeInUse };
+enum class Outcome { Added, NoCategory, NoCode, CodeInUse, PriceBelowZero };
 // The refusal shown for an outcome; empty for Added.
 QString text(Outcome outcome);
 

@@ -271,7 +271,7 @@ QString SalesDocument::lineRefusedText(bool noStock) const
 void SalesDocument::refuseLine(int row, const QString &text)
 {
     Messages::information(text, Caption);
-    lines().removeLine(row);
+    dropRefusedGoods(row);
 }
 
 void SalesDocument::lineFieldChanged(int row, const QString &field)
@@ -314,8 +314,8 @@ void SalesDocument::fillLine(int row)
     try {
         complete = readGoodsAndStock(code, takeFoundRow(), &goods, &stock);
     } catch (const DbError &e) {
-        lines().removeLine(row);
         RuleOutcome::readFailed(e).showFailure(Caption);
+        dropRefusedGoods(row);
         return;
     }
     if (!complete) {
@@ -378,8 +378,9 @@ void SalesDocument::recalculate(int row, const QString &field)
     try {
         counted = m_pricing.recalculate(f, field);
     } catch (const Decimal::RangeError &) {
-        // The figures stay as they were: the product is no amount.
+        // The line stays as it was, the typed figure too: the product is no amount.
         Messages::information(Decimal::RangeError::text(), Caption);
+        lines().refuseChange(row);
         return;
     }
     writeFigures(row, f);
@@ -421,6 +422,22 @@ void SalesDocument::writeFigures(int row, const SalesLineFigures &f)
     set("ML", f.margin);
     set("TJFJE", optionalNumber(f.pointsBase));
     set("MXJF", f.points);
+}
+
+std::optional<LineRule> SalesDocument::lineRule() const
+{
+    LineRule rule;
+    rule.prices = {{QStringLiteral("ZQDJ"), QStringLiteral("原价")},
+                   {QStringLiteral("ZK"), QStringLiteral("折扣率")},
+                   {QStringLiteral("DJ"), QStringLiteral("单价")}};
+    rule.amount = {QStringLiteral("JE"), QStringLiteral("金额")};
+    rule.price = {QStringLiteral("DJ"), QStringLiteral("单价")};
+    rule.quantity = {QStringLiteral("SL"), QStringLiteral("数量")};
+    rule.pricePlaces = m_pricing.policy().discountedPrice.places;
+    // A weighing-scale label's amount is rounded to a tenth, and the weight it gives to hundredths.
+    rule.amountSlack = 0.05;
+    rule.quantityPlaces = 2;
+    return rule;
 }
 
 void SalesDocument::recomputeTotals()
@@ -493,6 +510,12 @@ bool SalesDocument::enterBeforeSearch(const QString &text, int currentRow, Entry
             return true;
         }
         writeFigures(row, f);
+        // The label's amount is what the buyer pays: the unit price follows it where it must.
+        fitPriceToAmount(row);
+        if (const QString problem = lineProblem(row); !problem.isEmpty()) {
+            refuseLine(row, problem);
+            return true;
+        }
         recomputeTotals();
         result = EntryResult{EntryOutcome::LineAdded, row, {}};
     } catch (const DbError &e) {

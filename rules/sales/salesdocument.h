@@ -75,6 +75,7 @@ protected:
     void approvalCommitted(bool approved) override;
     void lineFieldChanged(int row, const QString &field) override;
     void recomputeTotals() override;
+    std::optional<LineRule> lineRule() const override;
     QVector<QSqlRecord> searchGoods(const QString &text) override;
     void startLineFromGoods(int row, const QSqlRecord &goods) override;
     QString goodsNotFoundText() const override { return QStringLiteral("您输入的商品不存在！"); }

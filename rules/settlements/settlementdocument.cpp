@@ -242,30 +242,32 @@ bool SettlementDocument::setUseStoredValue(bool use)
 void SettlementDocument::lineFieldChanged(int row, const QString &field)
 {
     if (field == SettledNow) {
+        // Each refusal leaves the line with what it settled before.
+        const auto refuse = [&](const QString &text) {
+            Messages::information(text, Caption);
+            lines().refuseChange(row);
+        };
         const QVariant typed = lines().value(row, SettledNow);
         double value = 0;
         QString problem;
-        const double shown = m_settledShown.value(lines().lineId(row), 0.0);
         if (typed.typeId() == QMetaType::QString
             && !TextUtil::ParseTypedMoney(typed.toString(), &value, &problem)) {
-            // A text that is not an amount settles nothing rather than what was typed.
-            Messages::information(problem, Caption);
-            value = 0;
-        } else if (typed.typeId() != QMetaType::QString) {
+            refuse(problem);
+            return;
+        }
+        if (typed.typeId() != QMetaType::QString) {
             value = Database::toNumber(typed);
             if (!Decimal::inRange(value)) {
-                Messages::information(Decimal::RangeError::text(), Caption);
-                value = 0;
-            } else {
-                // Money is typed in cents: the document moves by what the line shows.
-                value = Decimal::toCents(value);
+                refuse(Decimal::RangeError::text());
+                return;
             }
+            // Money is typed in cents: the document moves by what the line shows.
+            value = Decimal::toCents(value);
         }
-        // Settling against the open amount would move money the other way: the line keeps what
-        // it settled.
+        // Settling against the open amount would move money the other way.
         if (!Decimal::agreesInSign(Database::toNumber(lines().value(row, QStringLiteral("QK"))), value)) {
-            Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount), Caption);
-            value = shown;
+            refuse(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Amount));
+            return;
         }
         lines().setValueQuietly(row, SettledNow, value);
         if (hasStoredValue() && m_useStoredValue && !isApproved()) {
@@ -276,8 +278,8 @@ void SettlementDocument::lineFieldChanged(int row, const QString &field)
                 sum = m_balance + 1; // beyond any balance
             }
             if (Decimal::compare(sum, m_balance) > 0) {
-                Messages::information(MemberAccount::StoredValueShortText, Caption);
-                lines().setValueQuietly(row, SettledNow, shown);
+                refuse(MemberAccount::StoredValueShortText);
+                return;
             }
         }
     }
@@ -302,9 +304,6 @@ void SettlementDocument::recomputeTotals()
             // Each line is within the range; the save refuses a sum beyond it.
         }
     }
-    m_settledShown.clear();
-    for (int row = 0; row < lines().count(); ++row)
-        m_settledShown.insert(lines().lineId(row), Database::toNumber(lines().value(row, SettledNow)));
     emit totalsChanged();
 }
 

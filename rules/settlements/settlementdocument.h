@@ -102,6 +102,4 @@ private:
     Side m_side;
     double m_balance = 0;
     bool m_useStoredValue = false;
-    // 本次收款 of each line as the totals last counted it: what a refused edit goes back to.
-    QHash<DocumentLines::LineId, double> m_settledShown;
 };

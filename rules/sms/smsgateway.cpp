@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -37,8 +38,14 @@ QString textBetween(const QByteArray &reply, const QByteArray &start, const QByt
 SmsGateway::SmsGateway(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
+    , m_deadline(new QTimer(this))
 {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed only where the call was going: each is checked before it is.
+    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("短信网关在 %1 秒内没有答复完毕，本次操作未完成。").arg(m_deadlineMs / 1000.0));
+    });
 }
 
 SmsGateway::~SmsGateway() { abort(); }
@@ -157,8 +164,29 @@ bool SmsGateway::postForm(const QString &method, const Fields &fields, Done done
     m_network->clearConnectionCache(); // the call starts on a fresh connection
     m_body.clear();
     m_reply = m_network->post(request, formBody(fields));
+    m_deadline->start(m_deadlineMs);
+    const QUrl origin = request.url();
+    connect(m_reply, &QNetworkReply::redirected, this, [this, origin](const QUrl &to) {
+        // The form carries the account and its password: it goes to the gateway only.
+        if (!m_reply)
+            return;
+        if (to.scheme() == origin.scheme() && to.host().compare(origin.host(), Qt::CaseInsensitive) == 0
+            && to.port(DefaultPort) == origin.port(DefaultPort))
+            emit m_reply->redirectAllowed();
+        else
+            fail(redirectRefusedText(to));
+    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (!m_reply)
+            return;
+        qint64 headers = 0;
+        for (const auto &[name, value] : m_reply->rawHeaderPairs())
+            headers += name.size() + value.size() + 4;
+        if (headers > MaxReplyBytes) {
+            fail(headersTooLongText());
+            return;
+        }
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         // A compressed body grows when read: its length only tells when it is too long already.
         if (length.isValid() && length.toLongLong() > MaxReplyBytes)
             fail(tooLongText());
@@ -171,6 +199,17 @@ bool SmsGateway::postForm(const QString &method, const Fields &fields, Done done
 QString SmsGateway::tooLongText()
 {
     return QStringLiteral("短信网关的答复超过 %1 KB，本次操作未完成。").arg(MaxReplyBytes / 1024);
+}
+
+QString SmsGateway::headersTooLongText()
+{
+    return QStringLiteral("短信网关答复的头部超过 %1 KB，本次操作未完成。").arg(MaxReplyBytes / 1024);
+}
+
+QString SmsGateway::redirectRefusedText(const QUrl &to)
+{
+    return QStringLiteral("短信网关要求转到另一地址 %1，为保护短信账号和密码未转发，本次操作未完成。请检查 Default.ini 的 [dxqf] Gateway。")
+        .arg(to.host().isEmpty() ? to.toString() : to.host() + QLatin1Char(':') + QString::number(to.port(DefaultPort)));
 }
 
 void SmsGateway::readBody()
@@ -188,6 +227,7 @@ void SmsGateway::fail(const QString &error)
     QNetworkReply *reply = m_reply;
     if (!reply)
         return;
+    m_deadline->stop();
     m_reply.clear();
     m_body.clear();
     Done done = std::exchange(m_done, nullptr);
@@ -210,6 +250,7 @@ void SmsGateway::finished()
     }
     QNetworkReply *reply = m_reply;
     m_reply.clear();
+    m_deadline->stop();
     Done done = std::exchange(m_done, nullptr);
 
     Result result;
@@ -230,6 +271,7 @@ void SmsGateway::finished()
 
 void SmsGateway::abort()
 {
+    m_deadline->stop();
     ++m_call;
     m_done = nullptr;
     m_body.clear();

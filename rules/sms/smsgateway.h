@@ -11,6 +11,8 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
+class QUrl;
 
 // The SMS gateway's four calls: one form POST over plain HTTP to
 // http://host:port/service.asmx/<method>, whose whole reply body is the result. The host comes
@@ -23,8 +25,12 @@ public:
     static constexpr int DefaultPort = 8180;
     // Read time-out: the call fails when no byte arrives for this long.
     static constexpr int DefaultTimeoutMs = 600000;
-    // The gateway's replies are a few words: a longer one (announced or arriving, decompressed)
-    // ends the call as a failure, so a hostile or broken server cannot fill the memory or a box.
+    // Nor does a call outlast this, however its bytes arrive: a trickle keeps the read time-out
+    // from ever running out.
+    static constexpr int DefaultDeadlineMs = 600000;
+    // The gateway's replies are a few words: a longer one (announced or arriving, decompressed,
+    // or its headers together) ends the call as a failure, so a hostile or broken server cannot
+    // fill the memory or a box.
     static constexpr qint64 MaxReplyBytes = 64 * 1024;
     // The shop's account number at the gateway.
     inline static const QString AccountId = QStringLiteral("9571");
@@ -42,6 +48,7 @@ public:
     ~SmsGateway() override;
 
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    void setDeadline(int ms) { m_deadlineMs = ms; }
     bool busy() const { return bool(m_done); }
 
     // Each call answers false and sends nothing while another call runs. Otherwise `done` runs
@@ -66,6 +73,11 @@ public:
     static QByteArray formBody(const Fields &fields);
     // What the user reads of a reply past MaxReplyBytes.
     static QString tooLongText();
+    // What the user reads of a reply whose headers pass MaxReplyBytes.
+    static QString headersTooLongText();
+    // What the user reads when the gateway sends the call to another host or port: the account
+    // and password are not sent there.
+    static QString redirectRefusedText(const QUrl &to);
 
     // Readers of the replies.
     static bool isSent(const QByteArray &reply);             // SendMessageStr: holds "State:1"
@@ -86,9 +98,11 @@ private:
     void fail(const QString &error);
 
     QNetworkAccessManager *m_network;
+    QTimer *m_deadline;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     Done m_done;
     quint64 m_call = 0;
     int m_timeoutMs = DefaultTimeoutMs;
+    int m_deadlineMs = DefaultDeadlineMs;
 };

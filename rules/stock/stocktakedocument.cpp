@@ -108,13 +108,13 @@ void StocktakeDocument::fillLine(int row, const std::optional<QString> &batch)
         stock = StockBatch::stockRow(dm().db(), code, batch);
         goods = dm().db().rows(QStringLiteral("select MC, TXM, XH, DW, SCCJ from BM_SP where BM=?"), {code});
     } catch (const DbError &e) {
-        lines().removeLine(row);
         RuleOutcome::readFailed(e).showFailure(Caption);
+        dropRefusedGoods(row);
         return;
     }
     if (!stock || goods.isEmpty()) {
         Messages::information(UnknownCodeText, Caption);
-        lines().removeLine(row);
+        dropRefusedGoods(row);
         return;
     }
     const QSqlRecord &g = goods.first();
@@ -148,9 +148,9 @@ void StocktakeDocument::computeLine(int row, const QString &changed)
             lines().setValueQuietly(row, QStringLiteral("YKSL"), Decimal::quantize(value("XSL") - value("SL")));
         lines().setValueQuietly(row, QStringLiteral("YKJE"), Decimal::quantize(value("YKSL") * value("XJE")));
     } catch (const Decimal::RangeError &) {
-        // Each figure fits, their product does not: the gain stays empty until one is mended.
-        lines().setValueQuietly(row, QStringLiteral("YKJE"), QVariant());
+        // Each figure fits, their product does not: the line keeps what it held.
         Messages::information(Decimal::RangeError::text(), Caption);
+        lines().refuseChange(row);
     }
 }
 
@@ -159,10 +159,9 @@ bool StocktakeDocument::countRefused(int row)
     const QVariant typed = lines().value(row, QStringLiteral("XSL"));
     if (Decimal::compare(Database::toNumber(typed), 0) >= 0)
         return false;
-    // Nothing is counted below 0; the line keeps the count its gain stands for.
+    // Nothing is counted below 0; the line keeps the count it had.
     Messages::information(TextUtil::TypedNumberRefusal(TextUtil::NumberBox::Number), Caption);
-    const auto value = [&](const char *f) { return Database::toNumber(lines().value(row, QLatin1String(f))); };
-    lines().setValueQuietly(row, QStringLiteral("XSL"), Decimal::quantize(value("SL") + value("YKSL")));
+    lines().refuseChange(row);
     return true;
 }
 
@@ -175,6 +174,19 @@ void StocktakeDocument::lineFieldChanged(int row, const QString &changed)
     else if (changed == QLatin1String("XSL") || changed == QLatin1String("XJE"))
         computeLine(row, changed);
     recomputeTotals();
+}
+
+std::optional<LineRule> StocktakeDocument::lineRule() const
+{
+    LineRule rule;
+    rule.prices = {{QStringLiteral("XJE"), QStringLiteral("单价")}};
+    rule.amount = {QStringLiteral("YKJE"), QStringLiteral("盈亏金额")};
+    rule.price = {QStringLiteral("XJE"), QStringLiteral("单价")};
+    rule.quantity = {QStringLiteral("YKSL"), QStringLiteral("盈亏数量")};
+    rule.pricePlaces = dm().PriceDecimals;
+    // A typed gain or loss in value of a batch counted right revalues it.
+    rule.amountWithoutQuantity = true;
+    return rule;
 }
 
 QVector<QSqlRecord> StocktakeDocument::searchGoods(const QString &text)

@@ -35,6 +35,7 @@ protected:
     void applyEffects(Database &db, bool approve) override;
     void approvalCommitted(bool approved) override;
     void lineFieldChanged(int row, const QString &field) override;
+    std::optional<LineRule> lineRule() const override;
     void recomputeTotals() override;
     QVector<QSqlRecord> searchGoods(const QString &text) override;
     void startLineFromGoods(int row, const QSqlRecord &goods) override;

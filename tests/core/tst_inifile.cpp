@@ -3,6 +3,8 @@
 #include "core/paths.h"
 #include "core/report/reporttemplate.h"
 #include "core/settings.h"
+#include "core/datamodule.h"
+#include "tests/support/boundedrun.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
@@ -223,6 +225,58 @@ private slots:
         QVERIFY(Settings::isOn(Settings::ShortBillNumbers));
         writeFile(home.file(QStringLiteral("Default.ini")), "[XSD]\nddh=t\n");
         QVERIFY(!Settings::isOn(Settings::ShortBillNumbers)); // only exactly "T" is on
+    }
+
+    // A long section is read in one pass: each lookup after it costs a hash, whatever comes
+    // before the key, and a section written twice still gives its first value.
+    void longSectionsReadInOnePass()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Default.ini"));
+        QByteArray text = "[dl]\nUser=wang\n[pg]\n";
+        for (int i = 0; i < 50000; ++i)
+            text += ";c\n";
+        for (int i = 0; i < 50000; ++i)
+            text += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+        text += "host=db1\n[xsd]\nsrtxs=1\n[PG]\nhost=db2\ndbname=shop\n";
+        QVERIFY(text.size() < IniFile::MaxFileBytes);
+        writeFile(path, text);
+        QString how;
+        QVERIFY2(runBounded(qint64(512) << 20, 60, [&] {
+            const IniFile ini(path);
+            const QStringList keys = ini.keys(QStringLiteral("pg"));
+            const ServerAddress server = TDM_CS::serverIn(path);
+            return keys.size() == 50003 && keys.constLast() == QLatin1String("dbname")
+                   && ini.value(QStringLiteral("Pg"), QStringLiteral("HOST")) == QLatin1String("db1")
+                   && ini.value(QStringLiteral("pg"), QStringLiteral("k49999")) == QLatin1String("49999")
+                   && ini.value(QStringLiteral("pg"), QStringLiteral("dbname")) == QLatin1String("shop")
+                   && ini.value(QStringLiteral("xsd"), QStringLiteral("srtxs")) == QLatin1String("1")
+                   && server.host == QLatin1String("db1") && server.dbname == QLatin1String("shop")
+                   && server.unknown.size() == 50000;
+        }, &how), qPrintable(how));
+    }
+
+    // A file past the limit is no settings file: it is not read, never saved over, and the
+    // start-up says which file and why.
+    void fileTooLargeIsNotRead()
+    {
+        TestHome home;
+        const QString path = Settings::file();
+        const QByteArray text = "[dl]\nUser=wang\n;" + QByteArray(IniFile::MaxFileBytes, 'x') + "\n";
+        writeFile(path, text);
+        IniFile ini(path);
+        QVERIFY2(ini.problem().contains(path) && ini.problem().contains(QStringLiteral("1024 KB")), qPrintable(ini.problem()));
+        QCOMPARE(ini.value(QStringLiteral("dl"), QStringLiteral("User"), QStringLiteral("sa")), QStringLiteral("sa"));
+        QString error;
+        QVERIFY(!IniFile::write(path, QStringLiteral("dl"), QStringLiteral("User"), QStringLiteral("li"), &error));
+        QCOMPARE(error, ini.problem());
+        QCOMPARE(readFile(path), text);
+        QVERIFY2(Settings::fileProblem().contains(ini.problem()), qPrintable(Settings::fileProblem()));
+        // At the limit it is still read.
+        writeFile(path, "[dl]\nUser=wang\n;" + QByteArray(IniFile::MaxFileBytes - 16, 'x'));
+        QVERIFY(readFile(path).size() == IniFile::MaxFileBytes);
+        QCOMPARE(IniFile(path).value(QStringLiteral("dl"), QStringLiteral("User")), QStringLiteral("wang"));
+        QVERIFY(IniFile(path).problem().isEmpty());
     }
 };
 

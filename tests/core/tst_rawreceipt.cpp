@@ -3,8 +3,10 @@
 #include "core/inifile.h"
 #include "core/rawreceipt.h"
 #include "core/settings.h"
+#include "tests/support/boundedrun.h"
 #include "tests/support/testenv.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -161,6 +163,69 @@ private slots:
         QVERIFY(!RawReceipt::print(layout, smallDocument(), &error));
         QVERIFY2(error.contains(QStringLiteral("“x”")), qPrintable(error));
         QCOMPARE(fileBytes(device), QByteArray());
+    }
+
+    // A template made to grow the program without end is refused at 打印, naming the file and
+    // the limit, and nothing reaches the printer; the refusal takes no memory to speak of.
+    void hostileTemplatesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("errorHas"); // besides the file's path
+        QTest::newRow("width of a whole int") << QByteArray("[Title]\nCount=1\nT0=[spmc,2147483647]\n")
+                                              << QStringList{"“2147483647”", "0 到 255"};
+        QTest::newRow("width one past") << QByteArray("[Data]\nCount=1\nD0=[je,256]\n") << QStringList{"“256”", "0 到 255"};
+        QTest::newRow("negative width") << QByteArray("[Footer]\nCount=1\nF0=[zje,-3]\n") << QStringList{"“-3”"};
+        QTest::newRow("count of a whole int") << QByteArray("[Data]\nCount=2147483647\nD0=[spmc]\n")
+                                              << QStringList{"[Data]", "Count=2147483647", "100 行"};
+        QTest::newRow("count past an int") << QByteArray("[Title]\nCount=99999999999\n")
+                                           << QStringList{"[Title]", "Count=99999999999"};
+        QTest::newRow("count one past") << QByteArray("[Footer]\nCount=101\n") << QStringList{"Count=101"};
+        // Made here: kept small in the repository.
+        QTest::newRow("file past its limit") << QByteArray("[Title]\nCount=1\nT0=x\n;" + QByteArray(IniFile::MaxFileBytes, 'x'))
+                                             << QStringList{"1024 KB"};
+    }
+    void hostileTemplatesAreRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, errorHas);
+        TestHome home;
+        const QString path = home.file(QStringLiteral("PrintFormat/xpjlt.piv"));
+        QVERIFY(writeFile(path, file));
+        const QString device = pointPrinterPort(home);
+        QVERIFY(!device.isEmpty());
+        QString how;
+        const bool refused = runBounded(qint64(256) << 20, 60, [&] {
+            QString error;
+            if (RawReceipt::print(ReceiptTemplate::load(), smallDocument(), &error))
+                return false;
+            if (!error.contains(path)) {
+                qWarning().noquote() << error;
+                return false;
+            }
+            for (const QString &part : errorHas) {
+                if (!error.contains(part)) {
+                    qWarning().noquote() << error;
+                    return false;
+                }
+            }
+            return true;
+        }, &how);
+        QVERIFY2(refused, qPrintable(how));
+        QCOMPARE(fileBytes(device), QByteArray());
+    }
+
+    // The limits leave room for any receipt: the widest placeholder and the longest sections.
+    void receiptsWithinTheLimitsPrint()
+    {
+        TestHome home;
+        QByteArray file = "[Title]\nCount=100\n";
+        for (int i = 0; i < 100; ++i)
+            file += "T" + QByteArray::number(i) + "=[spmc,255]\n";
+        QVERIFY(writeFile(home.file(QStringLiteral("PrintFormat/xpjlt.piv")), file));
+        QByteArray bytes;
+        QString error;
+        QVERIFY2(RawReceipt::render(ReceiptTemplate::load(), smallDocument(), &bytes, &error), qPrintable(error));
+        QCOMPARE(bytes.size(), 2 + 100 * (255 + 2) + 2);
     }
 
     void missingTemplatePrintsTheFrameOnly()

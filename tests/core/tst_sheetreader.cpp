@@ -1,11 +1,18 @@
 #include "core/sheetreader.h"
+#include "tests/support/boundedrun.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <zip.h>
+
+#include <cerrno>
+#include <functional>
+#include <stdexcept>
+#include <sys/wait.h>
 
 namespace {
 
@@ -46,10 +53,10 @@ bool writeBook(const QString &path, const QByteArray &sheet, const QByteArray &s
 
 // Each row as "row: column=kind:text ...", kinds n (number), t (text) and e (a formula's error),
 // empty cells left out.
-QStringList readRows(const QString &path, QString *error)
+QStringList readRows(const QString &path, QString *error, bool oldFormat = false)
 {
     QStringList rows;
-    const bool ok = SheetReader::readXlsx(
+    const bool ok = (oldFormat ? SheetReader::readXls : SheetReader::readXlsx)(
         path, QStringLiteral("sheet1"),
         [&](int row, const QVector<SheetReader::Cell> &cells) {
             QString line = QString::number(row) + QLatin1Char(':');
@@ -70,6 +77,50 @@ QStringList readRows(const QString &path, QString *error)
     if (!ok)
         rows << QStringLiteral("failed");
     return rows;
+}
+
+// The last row read, or "failed"; empty when the file held no row.
+QString lastRow(const QStringList &rows)
+{
+    return rows.isEmpty() ? QString() : rows.constLast();
+}
+
+// Reads `path` in a child with `extraBytes` more address space and two minutes: true when the
+// reader refused it with an error `accepted` takes; `how` tells otherwise.
+bool refusedWithinBounds(const QString &path, bool oldFormat, qint64 extraBytes,
+                         const std::function<bool(const QString &)> &accepted, QString *how)
+{
+    return runBounded(extraBytes, 120, [&] {
+        QString error;
+        const QStringList rows = readRows(path, &error, oldFormat);
+        if (lastRow(rows) != QLatin1String("failed") || !accepted(error)) {
+            qWarning().noquote() << error << rows.mid(0, 3);
+            return false;
+        }
+        return true;
+    }, how);
+}
+
+// An old BIFF2 worksheet stream, as FreeXL reads it without a compound file around it.
+QByteArray biff2(const QList<QPair<quint16, QByteArray>> &records)
+{
+    auto record = [](quint16 type, const QByteArray &data) {
+        QByteArray out;
+        out.append(char(type & 0xFF)).append(char(type >> 8));
+        out.append(char(data.size() & 0xFF)).append(char(data.size() >> 8));
+        return out + data;
+    };
+    QByteArray out = record(0x0009, QByteArray("\x02\x00\x10\x00", 4));
+    out += record(0x0042, QByteArray("\xE4\x04", 2)); // code page 1252
+    for (const auto &[type, data] : records)
+        out += record(type, data);
+    return out + record(0x000A, {});
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -232,6 +283,9 @@ private slots:
         QTest::newRow("tag without end")
             << worksheet("<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\" x=\"" + QByteArray(5 << 20, 'a'));
         QTest::newRow("comment without end") << worksheet("<sheetData><!-- " + QByteArray(5 << 20, 'a'));
+        // Kept while open, at each level: 64 levels of names of 4 MB would take 256 MB.
+        QTest::newRow("element name past 1 KB")
+            << worksheet("<sheetData><" + QByteArray(1025, 'a') + "/></sheetData>");
     }
     // A damaged sheet is refused with a reason, not read in part as if whole.
     void brokenSheets()
@@ -241,8 +295,169 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("broken.xlsx"));
         QVERIFY(writeBook(path, sheet));
         QString error;
-        QCOMPARE(readRows(path, &error).constLast(), QStringLiteral("failed"));
+        QCOMPARE(lastRow(readRows(path, &error)), QStringLiteral("failed"));
         QCOMPARE(error, QStringLiteral("文件已损坏"));
+    }
+
+    // Files made to take the memory: each is refused with the limit it passes, within a
+    // fraction of what they took before (gigabytes); the worksheet's tags are generated here.
+    void hostileWorkbooks_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<QString>("expected");
+        const QByteArray row = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)";
+        QTest::newRow("ten million elements nested")
+            << worksheet(row + QByteArray("<a>").repeated(10000000)) << QByteArray()
+            << QStringLiteral("文件已损坏：标记嵌套超过 64 层");
+        QTest::newRow("nesting one past the limit, closed")
+            << worksheet(row + QByteArray("<a>").repeated(63) + QByteArray("</a>").repeated(63) + "</sheetData>")
+            << QByteArray() << QStringLiteral("文件已损坏：标记嵌套超过 64 层");
+        // Counted at what they cost: 16 bytes of place each, besides their text.
+        QTest::newRow("eight million one-letter shared strings")
+            << worksheet(row + "</sheetData>") << QByteArray("<si><t>a</t></si>").repeated(8000000)
+            << QStringLiteral("文件已损坏：共享字符串超过 128 MB（每个字符串另计 16 字节）");
+        QTest::newRow("nine million empty shared strings")
+            << worksheet(row + "</sheetData>") << QByteArray("<si/>").repeated(9000000)
+            << QStringLiteral("文件已损坏：共享字符串超过 128 MB（每个字符串另计 16 字节）");
+        for (const char *number : {"-2147483648", "2147483647", "0", "1048577", "4294967297", "1e3", " 5"}) {
+            QTest::addRow("row number %s", number)
+                << worksheet(QByteArray("<sheetData><row r=\"") + number + "\"><c><v>1</v></c></row></sheetData>")
+                << QByteArray() << QStringLiteral("文件已损坏：行号“%1”不在 1 到 1048576 之间").arg(QLatin1String(number));
+        }
+    }
+    void hostileWorkbooks()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, shared);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.xlsx"));
+        QVERIFY(writeBook(path, sheet, shared));
+        QVERIFY(QFileInfo(path).size() < (2 << 20));
+        sheet.clear();
+        shared.clear();
+        QString how;
+        QVERIFY2(refusedWithinBounds(path, false, qint64(384) << 20, [&](const QString &error) { return error == expected; }, &how),
+                 qPrintable(how));
+    }
+
+    // The last row a spreadsheet has, rows without a number after it included, and shared
+    // strings near the limit still read.
+    void limitsLeaveSoundWorkbooks()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+        QVERIFY(writeBook(path,
+                          worksheet(R"(<sheetData><row r="1048575"/><row><c t="s"><v>1</v></c></row></sheetData>)"),
+                          QByteArray("<si><t>a</t></si>").repeated(1000000) + "<si><t>末行</t></si>"));
+        QString error;
+        QCOMPARE(readRows(path, &error), (QStringList{"1048574:", "1048575: 0=t:a"}));
+        QCOMPARE(error, QString());
+        QVERIFY(writeBook(path, worksheet(R"(<sheetData><row r="1048576"/><row><c><v>1</v></c></row></sheetData>)")));
+        QCOMPARE(lastRow(readRows(path, &error)), QStringLiteral("failed"));
+        QCOMPARE(error, QStringLiteral("文件已损坏：行号“1048577”不在 1 到 1048576 之间"));
+    }
+
+    // Old workbooks still read, FreeXL now running apart from the program.
+    void oldWorkbooksRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.xls"));
+        // Row 0: the text "abc"; row 1: the whole number 7.
+        QVERIFY(writeBytes(path, biff2({{0x0004, QByteArray("\0\0\0\0\0\0\0\x03" "abc", 11)},
+                                        {0x0002, QByteArray("\x01\0\0\0\0\0\0\x07\0", 9)}})));
+        QString error;
+        QCOMPARE(readRows(path, &error, true), (QStringList{"0: 0=t:abc", "1: 0=n:7"}));
+        QCOMPARE(error, QString());
+        const QStringList rows =
+            readRows(QStringLiteral(TALVORO_SOURCE_DIR "/tests/rules/maintenance/data/BM_SPLB.xls"), &error, true);
+        QCOMPARE(error, QString());
+        QVERIFY(rows.size() > 1 && rows.first().startsWith(QStringLiteral("0: 0=t:")));
+        QVERIFY(lastRow(readRows(dir.filePath(QStringLiteral("missing.xls")), &error, true)) == QLatin1String("failed"));
+        QVERIFY2(error.contains(QStringLiteral("missing.xls")), qPrintable(error));
+    }
+
+    // FreeXL converts a directory entry's name with the length the entry claims, up to 64 KB
+    // read past a buffer of one sector: such a file is refused before FreeXL sees it.
+    void directoryNamePastItsFieldIsRefused_data()
+    {
+        QTest::addColumn<int>("nameSize");
+        QTest::newRow("64 KB") << 0xFFFF;
+        QTest::newRow("one past the field") << 66;
+        QTest::newRow("none") << 0;
+    }
+    void directoryNamePastItsFieldIsRefused()
+    {
+        QFETCH(int, nameSize);
+        QFile sound(QStringLiteral(TALVORO_SOURCE_DIR "/tests/rules/maintenance/data/BM_SPLB.xls"));
+        QVERIFY(sound.open(QIODevice::ReadOnly));
+        QByteArray bytes = sound.readAll();
+        const int shift = uchar(bytes.at(0x1E)) | uchar(bytes.at(0x1F)) << 8;
+        const qint64 directory = qint64(uchar(bytes.at(0x30)) | uchar(bytes.at(0x31)) << 8 | uchar(bytes.at(0x32)) << 16) + 1;
+        const qint64 at = (directory << shift) + 64; // the root entry's name length
+        QVERIFY(at + 2 <= bytes.size());
+        bytes[at] = char(nameSize & 0xFF);
+        bytes[at + 1] = char(nameSize >> 8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crafted.xls"));
+        QVERIFY(writeBytes(path, bytes));
+        const QString expected = QStringLiteral("文件已损坏：目录项的名称长度 %1 不在 2 到 64 字节之间").arg(nameSize);
+        QString how;
+        QVERIFY2(refusedWithinBounds(path, true, qint64(256) << 20, [&](const QString &error) { return error == expected; }, &how),
+                 qPrintable(how));
+    }
+
+    // 46 bytes on which FreeXL itself crashes (a record that claims more than the stream holds):
+    // the import fails with a reason and the program goes on.
+    void oldWorkbookThatCrashesFreeXLFailsAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("crash.xls"));
+        QVERIFY(writeBytes(path, QByteArray::fromHex("0900040002001000420002 00e40404000b0000000000000000036162630000"
+                                                     "0900000001616263000700 0a000000")));
+        QString how;
+        QVERIFY2(refusedWithinBounds(path, true, qint64(256) << 20, [&](const QString &error) {
+            return error.startsWith(QStringLiteral("无法读取Excel文件%1：").arg(path))
+                   && error.contains(QStringLiteral("内存 1024 MB，时间 60 秒"));
+        }, &how), qPrintable(how));
+    }
+
+    // The sheet's size comes from the file: one number at column 301 makes a sheet wider than
+    // any .xls holds, refused before its cells are read one by one.
+    void oldWorkbookWiderThanItsFormatIsRefused()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.xls"));
+        QVERIFY(writeBytes(path, biff2({{0x0002, QByteArray("\0\0\x2c\x01\0\0\0\x07\0", 9)}})));
+        QString error;
+        QCOMPARE(readRows(path, &error, true), QStringList{QStringLiteral("failed")});
+        QCOMPARE(error, QStringLiteral("文件已损坏：工作表有 1 行 301 列，超出 .xls 工作表的 65536 行 256 列"));
+    }
+
+    // A reader that stops the import midway (by throwing) leaves no child process behind.
+    void stoppingAnOldWorkbookEndsItsReader()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.xls"));
+        QByteArray records;
+        QList<QPair<quint16, QByteArray>> cells;
+        for (int r = 0; r < 3000; ++r)
+            cells.append({0x0002, QByteArray("\0\0\0\0\0\0\0\x07\0", 9).replace(0, 2, QByteArray(1, char(r & 0xFF)) + char(r >> 8))});
+        QVERIFY(writeBytes(path, biff2(cells)));
+        bool thrown = false;
+        try {
+            SheetReader::readXls(path, QStringLiteral("sheet1"), [](int row, const QVector<SheetReader::Cell> &) {
+                if (row == 10)
+                    throw std::runtime_error("stop");
+            });
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        errno = 0;
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
+        QCOMPARE(errno, ECHILD);
     }
 };
 

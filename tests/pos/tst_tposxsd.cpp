@@ -757,9 +757,9 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB where ID=?"), {number}).toDouble(), 16.34);
     }
 
-    // A scan typed into a line's goods code in the grid is refused and its line goes; the
-    // keyboard is then back in the goods entry box, so the next scan is a line and no other
-    // line is lost to it.
+    // A scan typed into a line's goods code in the grid is refused and the line keeps its goods;
+    // the keyboard is then back in the goods entry box, so the next scan is a line and no line
+    // is lost to it.
     void scanIntoAGoodsCellGivesTheEntryBoxBack()
     {
         ScriptedResponder responder;
@@ -773,18 +773,22 @@ private slots:
         typeAtFocus(QStringLiteral("6900003")); // goods without stock
         enterAtFocus();
         QTRY_COMPARE(responder.texts(), QStringList{QStringLiteral("您输入的编码不存！")});
-        QCOMPARE(screen->document().lines().count(), 1);
+        const auto goodsOfTheBill = [&] {
+            QStringList goods;
+            for (int r = 0; r < screen->document().lines().count(); ++r)
+                goods << screen->document().lines().value(r, QStringLiteral("SPBM")).toString();
+            goods.sort();
+            return goods;
+        };
+        QCOMPARE(goodsOfTheBill(), (QStringList{"0001", "0002"}));
+        QCOMPARE(screen->grid()->view()->model()->index(0, screen->grid()->column(screen->grid()->columnIndex(QStringLiteral("SPBM"))).sourceColumn).data().toString(),
+                 screen->document().lines().value(0, QStringLiteral("SPBM")).toString());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->quickEntryBox()));
         typeAtFocus(QStringLiteral("6900002"));
         enterAtFocus();
         QCoreApplication::processEvents();
         QCOMPARE(responder.texts().size(), 1);
-        QCOMPARE(screen->document().lines().count(), 2);
-        QStringList goods;
-        for (int r = 0; r < screen->document().lines().count(); ++r)
-            goods << screen->document().lines().value(r, QStringLiteral("SPBM")).toString();
-        goods.sort();
-        QCOMPARE(goods, (QStringList{"0001", "0002"}));
+        QCOMPARE(goodsOfTheBill(), (QStringList{"0001", "0002", "0002"}));
     }
 
     // "付款金额不能小于应付金额！": the cash typed is selected, so the amount typed next replaces

@@ -114,6 +114,17 @@ void GatewayStandIn::answer(QTcpSocket *socket, const Answer &a)
     }
     if (!typed)
         out += "Content-Type: text/plain; charset=utf-8\r\n";
-    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n" + a.body;
+    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n\r\n";
+    if (a.trickleMs <= 0 || a.body.isEmpty()) {
+        socket->write(out + a.body);
+        return;
+    }
     socket->write(out);
+    auto *timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body = a.body, sent = qsizetype(0)]() mutable {
+        socket->write(body.mid(sent++, 1));
+        if (sent >= body.size())
+            timer->stop();
+    });
+    timer->start(a.trickleMs);
 }

@@ -40,6 +40,7 @@ public:
         int delayMs = 0;       // wait before answering
         bool hangUp = false;   // close the connection without an answer
         bool silent = false;   // never answer (the client's time-out ends it)
+        int trickleMs = 0;     // send the body one byte at a time, this far apart
 
         static Answer text(const QByteArray &body) { return Answer{200, body, {}, 0, false, false}; }
         static Answer redirect(const QByteArray &location)

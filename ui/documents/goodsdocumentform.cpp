@@ -77,9 +77,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
     connect(m_cancel, &QPushButton::clicked, this, &GoodsDocumentForm::cancelApproval);
     connect(record, &DocumentRecord::approvalStateChanged, this, &GoodsDocumentForm::showApprovalState);
     connect(record, &DocumentRecord::totalsChanged, this, [this] { showHeader(); });
-    // A line that goes while the keyboard is in the grid (a code typed into a cell and refused):
-    // the next scan goes to the entry box, not into the cells of the line below.
-    connect(&record->lines(), &QAbstractItemModel::rowsRemoved, this, [this] {
+    // A line that goes, or a code typed into a cell and refused, while the keyboard is in the
+    // grid: the next scan goes to the entry box, not into the cells of a line.
+    const auto entryTakesTheKeys = [this] {
         QWidget *focused = window()->focusWidget();
         if (!focused || !m_grid->isAncestorOf(focused))
             return;
@@ -88,7 +88,9 @@ GoodsDocumentForm::GoodsDocumentForm(DocumentRecord *record, const QVector<GridC
             if (m_entry->isEnabled())
                 m_entry->setFocus(Qt::OtherFocusReason);
         }, Qt::QueuedConnection);
-    });
+    };
+    connect(&record->lines(), &QAbstractItemModel::rowsRemoved, this, entryTakesTheKeys);
+    connect(record, &DocumentRecord::goodsRefused, this, entryTakesTheKeys);
     showApprovalState(false);
 }
 

@@ -244,6 +244,56 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select ZJE from XSD_ZB")).toDouble(), 40.0);
     }
 
+    // A refused cell holds and shows what it held before, and the line's figures stay with it;
+    // a refused goods code puts back the line's code. What is saved is what is shown.
+    void refusedCellKeepsItsValue_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("数量 beyond the amount range") << "SL" << "1000000000" << "金额超出范围！";
+        QTest::newRow("数量 no number") << "SL" << "abc" << "请输入正确的数值！";
+        QTest::newRow("单价 below 0") << "DJ" << "-100" << "第1行（0001）：单价不能小于0！";
+        QTest::newRow("折扣 below 0") << "ZK" << "-1" << "第1行（0001）：折扣率不能小于0！";
+        QTest::newRow("商品编码 unknown") << "SPBM" << "6910000000024" << "您输入的编码不存在！";
+    }
+    void refusedCellKeepsItsValue()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        ScriptedResponder responder;
+        auto form = shownForm();
+        QTest::keyClick(form.get(), Qt::Key_F1);
+        enter(form->quickEntryBox(), QStringLiteral("6900001"));
+        QCOMPARE(form->document().lines().count(), 1);
+        const int row = 0;
+        const QVariantMap line = form->document().lines().line(row);
+        DataGrid *grid = form->grid();
+        const auto shown = [&](const char *f) {
+            return grid->gridModel()->index(row, grid->column(grid->columnIndex(QLatin1String(f))).sourceColumn).data().toString();
+        };
+        const QStringList before{shown("SPBM"), shown("SL"), shown("DJ"), shown("JE")};
+        const QString total = form->amountDueBox()->text();
+        responder.clear();
+        const int column = grid->columnIndex(field);
+        grid->setCurrentCell(row, column);
+        grid->view()->edit(grid->gridModel()->index(row, grid->column(column).sourceColumn));
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(responder.texts(), QStringList{message});
+        QCOMPARE(form->document().lines().count(), 1);
+        QCOMPARE(form->document().lines().line(row), line);
+        QCOMPARE((QStringList{shown("SPBM"), shown("SL"), shown("DJ"), shown("JE")}), before);
+        QCOMPARE(form->amountDueBox()->text(), total);
+        form->action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from XSD_MX")).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select SL from XSD_MX where SPBM='0001'")).toDouble(), 1.0);
+        QCOMPARE(db().scalar(QStringLiteral("select JE from XSD_MX where SPBM='0001'")).toDouble(), 10.0);
+    }
+
     // A name fragment that several customers share opens the chooser with it; the pick's price
     // level applies. An unknown code empties both boxes.
     void customerLookup()

@@ -126,6 +126,32 @@ private slots:
         QCOMPARE(Database::toNumber(w.table().value(0, QStringLiteral("ZJF"))), 30.0);
     }
 
+    // A discount rate out of its range is refused with its reason where it is typed: the cell
+    // shows the rate it had, and the save writes nothing of it.
+    void discountOutOfRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("-0.5") << "-0.5";
+        QTest::newRow("0") << "0";
+        QTest::newRow("90 per cent") << "90";
+    }
+    void discountOutOfRange()
+    {
+        QFETCH(QString, typed);
+        ScriptedResponder boxes;
+        TBM_KH w(dm());
+        w.show();
+        DataGrid *grid = w.grid();
+        const QModelIndex cell = grid->gridModel()->index(0, grid->column(grid->columnIndex(QStringLiteral("ZK"))).sourceColumn);
+        const QString shown = cell.data().toString();
+        typeIntoCell(w, 0, QStringLiteral("ZK"), typed);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("折扣率须是大于0且不大于1的数（1表示不打折，0.9表示九折）！")});
+        QCOMPARE(cell.data().toString(), shown);
+        QCOMPARE(w.table().value(0, QStringLiteral("ZK")).toDouble(), 0.9);
+        w.action(QStringLiteral("保存[&S]"))->trigger();
+        QCOMPARE(db().scalar(QStringLiteral("select ZK from BM_KH where BM='0001'")).toDouble(), 0.9);
+    }
+
     // Points, spending, balance and debt are shown read-only; level and discount are typed.
     void accountColumnsReadOnly()
     {

@@ -5,6 +5,7 @@
 #include "core/sheetreader.h"
 #include "core/xlsxexport.h"
 #include "rules/maintenance/tabletransfer.h"
+#include "rules/masterdata/masterranges.h"
 #include "tests/support/testenv.h"
 #include "tests/support/testfaults.h"
 
@@ -144,7 +145,8 @@ bool alterDat(const QString &path, const QStringList &statements)
 // shop stores: codes with leading zeros, texts as long as the column allows, texts that look
 // like numbers or a sheet's error, the largest amounts, whole numbers, dates in the quirky
 // first months of the workbooks' 1900 and before it, empty texts and NULLs. Key and NOT NULL
-// columns hold a value on every row.
+// columns hold a value on every row. A master figure that feeds money holds the edges of its own
+// range instead.
 void fillEdgeRows(const Database &db, const Schema::Table &table)
 {
     const QVariant null;
@@ -183,6 +185,10 @@ void fillEdgeRows(const Database &db, const Schema::Table &table)
                              : last.at(i % last.size());
                 break;
             }
+            }
+            if (!MasterRanges::problem(table.name, c.name, v).isEmpty()) {
+                const QVariantList edges{1, 0.0001, QStringLiteral("1")};
+                v = MasterRanges::problem(table.name, c.name, edges.at(r)).isEmpty() ? edges.at(r) : QVariant(10000);
             }
             names << c.name;
             values << v;
@@ -451,6 +457,32 @@ private slots:
         QTest::newRow("dat of another table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"alter table BM_SP rename to BM_KH"}
             << "不在文件中：文件中的表是 BM_KH。";
+        // Master figures that feed money stay in their range, workbook or .dat file.
+        QTest::newRow("xlsx member discount below 0")
+            << Format::Excel << "BM_KH" << QList<QStringList>{{"BM", "MC", "ZK"}, {"M050", "王五", "n:-0.5"}} << none
+            << "第 2 行 ZK 列的值“-0.5”不可用：折扣率须是大于0且不大于1的数（1表示不打折，0.9表示九折）。";
+        QTest::newRow("xlsx level discount of 0")
+            << Format::Excel << "BM_KHJB" << QList<QStringList>{{"BM", "MC", "ZK"}, {"01", "金卡", "n:0"}} << none
+            << "第 2 行 ZK 列的值“0”不可用：折扣率须是大于0且不大于1的数（1表示不打折，0.9表示九折）。";
+        QTest::newRow("xlsx goods price below 0")
+            << Format::Excel << "BM_SP" << QList<QStringList>{{"BM", "MC", "LSJ"}, {"0003", "面包", "n:-100"}} << none
+            << "第 2 行 LSJ 列的值“-100”不可用：零售价不能小于0。";
+        QTest::newRow("dat goods level price below 0")
+            << Format::Dat << "BM_SP" << noSheet << QStringList{"update BM_SP set SJ2=-3 where BM='0002'"}
+            << "第 3 行 SJ2 列的值“-3”不可用：售价二不能小于0。";
+        QTest::newRow("dat points rule of 0")
+            << Format::Dat << "BM_SPLB" << noSheet << QStringList{"update BM_SPLB set JFGZ='0' where BM='01'"}
+            << "第 2 行 JFGZ 列的值“0”不可用：积分规则须大于0（消费多少元积一分）。";
+        QTest::newRow("dat points goods of negative points")
+            << Format::Dat << "BM_JFSP" << noSheet << QStringList{"insert into BM_JFSP (BM, MC, JF) values ('J9', '杯子', -10)"}
+            << "第 2 行 JF 列的值“-10”不可用：积分不能小于0。";
+        // Its value would be worked out as it is read: a gigabyte of text per row.
+        QTest::newRow("dat with a computed column")
+            << Format::Dat << "BM_SP" << noSheet
+            << QStringList{"drop table BM_SP",
+                           "create table BM_SP (BM text, MC text as (printf('%.*c', 1000000000, 'x')))",
+                           "insert into BM_SP (BM) values ('0001')"}
+            << "MC 列是计算列，不能导入。";
         QTest::newRow("dat of no table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"drop table BM_SP"} << "不在文件中：文件中没有任何表。";
     }

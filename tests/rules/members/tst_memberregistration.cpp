@@ -196,6 +196,7 @@ private slots:
         QTest::newRow("discount a point") << "discount" << "." << BadDiscountText;
         QTest::newRow("discount two points") << "discount" << "1.2.3" << BadDiscountText;
         QTest::newRow("discount negative") << "discount" << "-1" << BadDiscountText;
+        QTest::newRow("discount above 1") << "discount" << "1.5" << BadDiscountText;
         QTest::newRow("points text") << "points" << "abc" << BadPointsText;
         QTest::newRow("points two points") << "points" << "1.2.3" << BadPointsText;
         QTest::newRow("points spliced SQL") << "points" << "1, MC='x'" << BadPointsText;

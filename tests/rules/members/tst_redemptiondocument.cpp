@@ -131,15 +131,32 @@ private slots:
         QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 10.0 * quantity);
     }
 
+    // The points go with the quantity: when the points goods cannot be read, the line keeps its
+    // quantity and points, and the total stays.
+    void quantityKeptWhenPointsCannotBeCounted()
+    {
+        auto doc = redemption({{QStringLiteral("A"), 2}});
+        const QVariantMap line = doc->lines().line(0);
+        m_responder->clear();
+        {
+            TestFaults::FailedReads broken(QStringLiteral("BM_JFSP"), QStringLiteral("磁盘I/O错误"));
+            QVERIFY(!doc->lines().setValue(0, QStringLiteral("SL"), 3.0));
+        }
+        QCOMPARE(m_responder->texts(), QStringList{QStringLiteral("读取数据失败！磁盘I/O错误")});
+        QCOMPARE(doc->lines().line(0), line);
+        QCOMPARE(doc->header(QStringLiteral("BCJF")).toDouble(), 20.0);
+    }
+
     // Whatever stored the lines, the approval refuses a quantity at or below 0 (which would hand
     // points back and put goods into stock) and negative points, inside its transaction.
     void approvalRefusesLinesThatGiveBack_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
-        QTest::newRow("minus one") << "SL = -1, JF = -10" << "请输入正确的数量！";
+        // The save before the approval refuses negative points on the stored line, naming it.
+        QTest::newRow("minus one") << "SL = -1, JF = -10" << "保存失败！第1行（A）：积分不能小于0！";
         QTest::newRow("zero") << "SL = 0, JF = 0" << "请输入正确的数量！";
-        QTest::newRow("negative points") << "JF = -30" << "请输入正确的数值！";
+        QTest::newRow("negative points") << "JF = -30" << "保存失败！第1行（A）：积分不能小于0！";
     }
     void approvalRefusesLinesThatGiveBack()
     {

@@ -167,8 +167,10 @@ private slots:
         QTest::newRow("half up on the decimal value") << 2 << 2.675 << "" << "2.675|1|2.68|1|2.68";
         QTest::newRow("amount of quantity to 2") << 2 << 3.335 << "DJ=3.335;SL=3" << "3.335|1|3.335|3|10.01";
         QTest::newRow("discount to 3 decimals") << 3 << 3.33 << "SL=3;ZK=0.85" << "3.33|0.85|2.831|3|8.493";
-        QTest::newRow("typed amount stays") << 2 << 4.0 << "JE=7.5;BZ=赠品;ZQDJ=5" << "5|1|4|1|7.5";
-        QTest::newRow("until the quantity changes") << 2 << 4.0 << "JE=7.5;SL=2" << "4|1|4|2|8";
+        // A typed amount stays, and the unit price becomes what it stands for.
+        QTest::newRow("typed amount stays") << 2 << 4.0 << "JE=7.5;BZ=赠品;ZQDJ=5" << "5|1|7.5|1|7.5";
+        QTest::newRow("until the quantity changes") << 2 << 4.0 << "JE=7.5;SL=2" << "4|1|7.5|2|15";
+        QTest::newRow("typed amount of three") << 2 << 4.0 << "SL=3;JE=10" << "4|1|3.33|3|10";
     }
     void receiptLineArithmetic()
     {

@@ -102,21 +102,29 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("category");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("no category") << "0110" << "" << int(Outcome::NoCategory);
-        QTest::newRow("empty code") << "" << "01" << int(Outcome::NoCode);
-        QTest::newRow("blank code") << "  " << "01" << int(Outcome::NoCode);
-        QTest::newRow("code in use") << "0100" << "01" << int(Outcome::CodeInUse);
-        QTest::newRow("code in use, other case") << "a1" << "01" << int(Outcome::CodeInUse);
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("no category") << "0110" << "" << int(Outcome::NoCategory) << "3.2" << "四元";
+        QTest::newRow("empty code") << "" << "01" << int(Outcome::NoCode) << "3.2" << "四元";
+        QTest::newRow("blank code") << "  " << "01" << int(Outcome::NoCode) << "3.2" << "四元";
+        QTest::newRow("code in use") << "0100" << "01" << int(Outcome::CodeInUse) << "3.2" << "四元";
+        QTest::newRow("code in use, other case") << "a1" << "01" << int(Outcome::CodeInUse) << "3.2" << "四元";
+        QTest::newRow("purchase price below 0") << "0110" << "01" << int(Outcome::PriceBelowZero) << "-3.2" << "4";
+        QTest::newRow("retail price below 0") << "0110" << "01" << int(Outcome::PriceBelowZero) << "3.2" << "-0.01";
     }
     void refusals()
     {
         QFETCH(QString, code);
         QFETCH(QString, category);
         QFETCH(int, outcome);
+        QFETCH(QString, cost);
+        QFETCH(QString, price);
         const Database &db = m_home->dm().db();
         db.execute(QStringLiteral("insert into BM_SP (BM, MC, LB) values ('0100', '旧', '01'), ('A1', '旧', '01')"));
         QuickNewGoods::Goods g = goods(code);
         g.category = category;
+        g.purchasePrice = cost;
+        g.retailPrice = price;
         QCOMPARE(int(QuickNewGoods::add(m_home->dm(), g)), outcome);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from BM_SP")).toInt(), 2);
         QVERIFY(!QuickNewGoods::text(Outcome(outcome)).isEmpty());

@@ -327,7 +327,7 @@ private slots:
         QCOMPARE(doc->balance(), balance);
         doc->setUseStoredValue(true);
         if (!typed.isEmpty())
-            QVERIFY(doc->lines().setValue(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK"), typed));
+            QCOMPARE(doc->lines().setValue(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK"), typed), refusals == 0);
         QCOMPARE(doc->usesStoredValue(), ticked);
         QCOMPARE(QStringLiteral("%1/%2").arg(doc->header("SS").toDouble()).arg(doc->header("CS").toDouble()), amounts);
         QCOMPARE(doc->lines().value(lineOf(*doc, QStringLiteral("X1")), QStringLiteral("BCSK")).toDouble(), x1);
@@ -368,7 +368,7 @@ private slots:
         auto doc = started(Side(side), partner);
         QVERIFY(doc);
         const int row = lineOf(*doc, document);
-        QVERIFY(doc->lines().setValue(row, QStringLiteral("BCSK"), typed));
+        QCOMPARE(doc->lines().setValue(row, QStringLiteral("BCSK"), typed), message.isEmpty());
         QCOMPARE(doc->lines().value(row, QStringLiteral("BCSK")).toDouble(), kept);
         QCOMPARE(responder.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         double sum = 0;

@@ -4,6 +4,7 @@
 #include "tests/support/testenv.h"
 
 #include <QTest>
+#include <QUrl>
 
 #include <optional>
 
@@ -221,6 +222,90 @@ private slots:
         QCOMPARE(result->reply, QByteArray("State:1"));
         QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(m_server->requests().at(1).target, QByteArray("/moved/service.asmx/GetBalanceStr"));
+    }
+
+    // The form carries the account and its password: a redirect elsewhere is not followed,
+    // and nothing reaches the other server.
+    void redirectElsewhereIsRefused_data()
+    {
+        QTest::addColumn<QString>("location"); // OTHER: the other server's port, THIS: this one's
+        QTest::newRow("another port") << "http://127.0.0.1:OTHER/service.asmx/SendMessageStr";
+        QTest::newRow("another host name") << "http://localhost:THIS/service.asmx/SendMessageStr";
+        QTest::newRow("another scheme") << "https://127.0.0.1:THIS/service.asmx/SendMessageStr";
+    }
+    void redirectElsewhereIsRefused()
+    {
+        QFETCH(QString, location);
+        GatewayStandIn other;
+        other.add(Answer::text("State:1"));
+        const QUrl to(QString(location)
+                          .replace(QLatin1String("OTHER"), QString::number(other.port()))
+                          .replace(QLatin1String("THIS"), QString::number(m_server->port())));
+        m_server->add(Answer{307, {}, {{"Location", to.toEncoded()}}, 0, false, false});
+        SmsGateway gateway;
+        const auto result = run(gateway, [](SmsGateway &g, SmsGateway::Done d) {
+            return g.sendMessage(QStringLiteral("u"), QStringLiteral("secret"), "m", QStringLiteral("1"), QStringLiteral("0"), d);
+        });
+        QVERIFY(result.has_value());
+        QVERIFY(!result->ok);
+        QCOMPARE(result->error, SmsGateway::redirectRefusedText(to));
+        QVERIFY2(result->error.contains(to.host()), qPrintable(result->error));
+        QTest::qWait(100);
+        QCOMPARE(other.requests().size(), 0);
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(!gateway.busy());
+    }
+
+    // Headers count like the body: what Qt hands over past the limit ends the call; what it
+    // stalls on (more fields than it takes) is ended by the deadline.
+    void longHeadersAreRefused_data()
+    {
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("fieldBytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one long field") << 1 << 70 * 1024 << SmsGateway::headersTooLongText();
+        QTest::newRow("many fields") << 60 << 2048 << SmsGateway::headersTooLongText();
+        QTest::newRow("more fields than Qt takes") << 500 << 8 << QStringLiteral("短信网关在 1.5 秒内没有答复完毕，本次操作未完成。");
+    }
+    void longHeadersAreRefused()
+    {
+        QFETCH(int, fields);
+        QFETCH(int, fieldBytes);
+        QFETCH(QString, error);
+        Answer answer = Answer::text("State:1");
+        for (int i = 0; i < fields; ++i)
+            answer.headers.append({"X-Field-" + QByteArray::number(i), QByteArray(fieldBytes, 'h')});
+        m_server->add(answer);
+        SmsGateway gateway;
+        gateway.setDeadline(1500);
+        const auto result = run(gateway, [](SmsGateway &g, SmsGateway::Done d) {
+            return g.getBalance(QStringLiteral("u"), QStringLiteral("p"), d);
+        });
+        QVERIFY(result.has_value());
+        QVERIFY(!result->ok);
+        QCOMPARE(result->error, error);
+        QVERIFY(result->reply.isEmpty());
+        QVERIFY(!gateway.busy());
+    }
+
+    // A byte now and then keeps the read time-out from running out; the deadline still ends
+    // the call.
+    void tricklingReplyEndsAtTheDeadline()
+    {
+        Answer answer = Answer::text(QByteArray(2000, 'x'));
+        answer.trickleMs = 20;
+        m_server->add(answer);
+        SmsGateway gateway;
+        gateway.setTimeout(500);
+        gateway.setDeadline(1500);
+        const auto result = run(gateway, [](SmsGateway &g, SmsGateway::Done d) {
+            return g.getBalance(QStringLiteral("u"), QStringLiteral("p"), d);
+        });
+        QVERIFY(result.has_value());
+        QVERIFY(!result->ok);
+        QCOMPARE(result->error, QStringLiteral("短信网关在 1.5 秒内没有答复完毕，本次操作未完成。"));
+        QVERIFY(!gateway.busy());
+        QTRY_COMPARE(m_server->closedByClient(), 1);
     }
 
     void failuresAreErrors_data()
