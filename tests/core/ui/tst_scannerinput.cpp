@@ -97,8 +97,7 @@ private slots:
         // The same keys without their Enter.
         QElapsedTimer waited;
         waited.start();
-        for (const QChar c : QStringLiteral("1234"))
-            QTest::sendKeyEvent(QTest::Press, screen.other, Qt::Key(Qt::Key_0 + c.digitValue()), QString(c), Qt::NoModifier);
+        m_keys.scan(QStringLiteral("1234"), false);
         QCOMPARE(screen.other->text(), QString()); // held for the gap
         QTRY_COMPARE(screen.other->text(), QStringLiteral("1234"));
         QVERIFY(waited.elapsed() >= ScannerInput::BurstGapMs);

@@ -17,7 +17,7 @@ int keyOf(QChar c)
 
 } // namespace
 
-void StampedKeys::scan(const QString &code)
+void StampedKeys::scan(const QString &code, bool enter)
 {
     m_stamp += 1000;
     for (const QChar c : code) {
@@ -26,7 +26,8 @@ void StampedKeys::scan(const QString &code)
         send(keyOf(c), QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         m_stamp += ScannerGapMs;
     }
-    send(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+    if (enter)
+        send(Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
 }
 
 void StampedKeys::type(const QString &text, bool enter)

@@ -8,8 +8,9 @@
 class StampedKeys
 {
 public:
-    // A scanner: the characters 2 ms apart and Enter 2 ms later. Nothing waits in between.
-    void scan(const QString &code);
+    // A scanner: the characters 2 ms apart and Enter 2 ms later (without it when not `enter`).
+    // Nothing waits in between.
+    void scan(const QString &code, bool enter = true);
     // A person: each key 80 ms after the last, really waiting between them; Enter after the
     // text when `enter`.
     void type(const QString &text, bool enter = false);
