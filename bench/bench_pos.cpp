@@ -4,6 +4,10 @@
 // barcode typed in beforehand, to a member at a price level with a discount; a bill holds at most
 // 50 lines, then the next one starts. Besides the mean, the counters give each scan's median and
 // 99th percentile in milliseconds.
+// The same scans as a scanner types them (each key 2 ms after the last by the window system's
+// clock, then Enter) through the counter's scanner path: from the first key to the priced line
+// painted, with the keyboard where the last scan left it (the entry box), or in the line grid
+// before each scan (grid:1; the grid then repaints as it loses the keyboard).
 // From the payment dialog's OK to the next bill painted, without printing: one iteration is one
 // paid 10-line bill.
 // The resident memory over 3,000 paid bills, and what each bill adds, with accessibility on and
@@ -20,8 +24,11 @@
 #include "core/messages.h"
 #include "core/partnerchoosers.h"
 #include "core/settings.h"
+#include "core/ui/datagrid.h"
+#include "core/ui/scannerinput.h"
 #include "pos/tposxsd.h"
 #include "tests/support/scriptedresponder.h"
+#include "tests/support/ui/stampedkeys.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/payment/txsdjz.h"
@@ -41,6 +48,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,11 +101,13 @@ void newMemberBill(TPOSxsd &screen, ScriptedResponder &responder)
     QCoreApplication::processEvents();
 }
 
-void BM_EnterToPricedLine(benchmark::State &state)
+// One scan per iteration on a member's bill of at most LinesPerSale lines: `prepare` runs outside
+// the timing with the barcode, `scan` from the start of the timing to the line's arrival.
+void timeScans(benchmark::State &state, const std::function<void(TPOSxsd &, const QString &)> &prepare,
+               const std::function<void(TPOSxsd &, const QString &)> &scan)
 {
     ScriptedResponder responder;
     auto screen = shownScreen();
-    QLineEdit *box = screen->quickEntryBox();
     std::vector<double> ms;
     qsizetype next = 0;
     newMemberBill(*screen, responder);
@@ -106,11 +116,15 @@ void BM_EnterToPricedLine(benchmark::State &state)
         if (screen->document().lines().count() >= LinesPerSale)
             newMemberBill(*screen, responder);
         const int before = screen->document().lines().count();
-        box->setText(barcodes.at(next++ % barcodes.size()));
+        const QString code = barcodes.at(next++ % barcodes.size());
+        prepare(*screen, code);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        QTest::keyClick(box, Qt::Key_Return);
+        scan(*screen, code);
+        // Until the line is there (a scanned code goes to the entry box as the event loop goes on).
+        while (screen->document().lines().count() == before && msSince(start) < 2000)
+            QCoreApplication::processEvents();
         // The paint of the new line and the totals, flushed to the window system: sync() runs the
         // posted update requests (paint into the backing store, put it on the window), waits for
         // the X server to have handled every request so far, then delivers what came back.
@@ -123,7 +137,28 @@ void BM_EnterToPricedLine(benchmark::State &state)
     }
     putPercentiles(state, ms);
 }
+
+void BM_EnterToPricedLine(benchmark::State &state)
+{
+    timeScans(
+        state, [](TPOSxsd &screen, const QString &code) { screen.quickEntryBox()->setText(code); },
+        [](TPOSxsd &screen, const QString &) { QTest::keyClick(screen.quickEntryBox(), Qt::Key_Return); });
+}
 BENCHMARK(BM_EnterToPricedLine)->Iterations(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ScanToPricedLine(benchmark::State &state)
+{
+    StampedKeys keys;
+    const bool fromGrid = state.range(0) != 0;
+    timeScans(
+        state,
+        [fromGrid](TPOSxsd &screen, const QString &) {
+            if (fromGrid)
+                screen.grid()->view()->setFocus();
+        },
+        [&keys](TPOSxsd &, const QString &code) { keys.scan(code); });
+}
+BENCHMARK(BM_ScanToPricedLine)->ArgName("grid")->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMillisecond);
 
 void BM_PaymentOkToNewBill(benchmark::State &state)
 {
@@ -141,6 +176,8 @@ void BM_PaymentOkToNewBill(benchmark::State &state)
         for (int i = 0; i < LinesPerPaidSale; ++i) {
             QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
             QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+            // Typed at once, the keys are a scan: it reaches the bill as the event loop goes on.
+            QCoreApplication::processEvents();
         }
         const QString number = screen->numberBox()->text();
         QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
@@ -189,6 +226,8 @@ void BM_MemoryOverSales(benchmark::State &state)
             for (int i = 0; i < 3; ++i) {
                 QTest::keyClicks(screen->quickEntryBox(), barcodes.at(next++ % barcodes.size()));
                 QTest::keyClick(screen->quickEntryBox(), Qt::Key_Return);
+                // Typed at once, the keys are a scan: it reaches the bill as the event loop goes on.
+                QCoreApplication::processEvents();
             }
             QTest::keyClick(screen->quickEntryBox(), Qt::Key_F5);
             QCoreApplication::processEvents();
@@ -288,6 +327,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the counter's start-up does.
+    ScannerInput::install();
     BenchShop shop;
     if (!shop.open(&argc, argv, BenchShop::File::Copy))
         return 1;

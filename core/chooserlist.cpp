@@ -23,6 +23,10 @@ constexpr QChar KeySeparator(0x1F);
 // idle are larger, each still short enough for a keystroke not to wait on it.
 constexpr int FirstPageRows = 200;
 constexpr int IdlePageRows = 2000;
+// A list just loaded is about to be shown: its first page read while idle waits this long, so the
+// window showing it paints first and the first keys typed into its filter do not wait behind
+// page reads (two of them came before the customer chooser's first paint).
+constexpr int IdleStartMs = 50;
 
 // Where `key` (not empty) first occurs in `text` from `from` on, -1 if nowhere. The keys of a
 // whole list are millions of characters searched at every keystroke, for a text whose first
@@ -150,7 +154,7 @@ void ChooserList::loadByPages(const Database &db, const QString &select, const Q
     for (const QString &key : keys)
         m_pages.keyColumns << fieldIndex(key.mid(key.lastIndexOf(QLatin1Char('.')) + 1));
     if (readRestWhenIdle)
-        readPageWhenIdle();
+        readPageWhenIdle(IdleStartMs);
 }
 
 void ChooserList::readRest()
@@ -174,12 +178,11 @@ void ChooserList::stopPaging()
         m_idleTimer->stop();
 }
 
-void ChooserList::readPageWhenIdle()
+void ChooserList::readPageWhenIdle(int delayMs)
 {
     if (!m_idleTimer) {
         m_idleTimer = new QTimer(this);
         m_idleTimer->setSingleShot(true);
-        m_idleTimer->setInterval(0);
         connect(m_idleTimer, &QTimer::timeout, this, [this] {
             try {
                 readPage(IdlePageRows);
@@ -188,10 +191,10 @@ void ChooserList::readPageWhenIdle()
                 return;
             }
             if (!isComplete() && m_pages.whenIdle)
-                m_idleTimer->start();
+                m_idleTimer->start(0);
         });
     }
-    m_idleTimer->start();
+    m_idleTimer->start(delayMs);
 }
 
 void ChooserList::readPage(int pageRows)

@@ -121,7 +121,7 @@ private:
     void applyFilter(bool narrow);
     // Reads the next page (of `rows` rows) and shows those of its rows the filter keeps.
     void readPage(int rows);
-    void readPageWhenIdle();
+    void readPageWhenIdle(int delayMs);
     void stopPaging();
     // A read nobody waited for failed: the list stays incomplete and says so.
     void pageReadFailed(const QString &reason);

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/product.h"
 #include "core/ui/appstartup.h"
+#include "core/ui/scannerinput.h"
 #include "pos/tpos_form1.h"
 #include "pos/tposxsd.h"
 #include "pos/tposdl.h"
@@ -33,6 +34,8 @@ int runPos(QApplication &app)
         if (login.exec() != QDialog::Accepted)
             return 0;
     }
+    // Scans reach the screens' entry boxes whatever has the keyboard.
+    ScannerInput::install();
     TPOS_Form1 launcher(dm);
     // The shared dialogs that live for the whole run; they load nothing until shown.
     TXZSP::create(dm, &launcher);

@@ -4,7 +4,12 @@
 #include "rules/reports/documentqueries.h"
 #include "ui/documents/documentform.h"
 
+#include "core/ui/datagrid.h"
+#include "core/ui/keyboardrules.h"
+
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QTableView>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -23,6 +28,25 @@ PosDayQuery::PosDayQuery(TDM_CS &dm, ReportDefinition definition, DocumentForm *
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     resize(776, 482);
+    KeyboardRules::closeOnEscape(this);
+    for (QTableView *view : {grid()->view(), grid()->frozenView()}) {
+        if (view)
+            view->installEventFilter(this);
+    }
+}
+
+bool PosDayQuery::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the list is the double-click of the keyboard.
+    if (event->type() == QEvent::KeyPress && (watched == grid()->view() || watched == grid()->frozenView())) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            openCurrentDocument();
+            return true;
+        }
+    }
+    return ReportForm::eventFilter(watched, event);
 }
 
 PosDayQuery *PosDayQuery::daySales(TDM_CS &dm, DocumentForm *screen)

@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/ui/callerfocus.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/scannerinput.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/choosers/txspxxs.h"
 #include "ui/documents/gridnavigator.h"
@@ -141,7 +142,15 @@ TPOSxsd::TPOSxsd(TDM_CS &dm, QWidget *parent)
     CaptionBuddies::attach(this);
     // The shared dialogs belong to the launcher: closing one must not leave the keyboard there.
     CallerFocus::keep(this, quickEntryBox());
+    // Scans go to the entry box wherever the keyboard is, and wait while a dialog is up.
+    ScannerInput::addScreen(this, [this](const QString &code) { return takeScannedCode(code); });
     showRecord();
+}
+
+void TPOSxsd::newDocument()
+{
+    if (mayStartNewOverUnsaved())
+        SaleWindow::newDocument();
 }
 
 void TPOSxsd::startNewBillTimer()

@@ -34,6 +34,8 @@ public:
     // The launcher's one-shot timer: "新增" once, right after the screen is shown.
     void startNewBillTimer();
 
+    // "新增" and F1 ask first when the bill holds lines not saved.
+    void newDocument() override;
     void saveDocument() override;
     void designDocument() override;
 

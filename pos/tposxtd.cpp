@@ -6,6 +6,7 @@
 #include "core/gridcolumn.h"
 #include "core/ui/callerfocus.h"
 #include "core/ui/captionbuddies.h"
+#include "core/ui/scannerinput.h"
 #include "core/ui/datagrid.h"
 #include "ui/choosers/tposxzkh.h"
 #include "ui/printformats/tgg_dj.h"
@@ -107,6 +108,8 @@ Tposxtd::Tposxtd(TDM_CS &dm, QWidget *parent)
     CaptionBuddies::attach(this);
     // The shared dialogs belong to the launcher: closing one must not leave the keyboard there.
     CallerFocus::keep(this, quickEntryBox());
+    // Scans go to the entry box wherever the keyboard is, and wait while a dialog is up.
+    ScannerInput::addScreen(this, [this](const QString &code) { return takeScannedCode(code); });
     showRecord();
 }
 
@@ -130,6 +133,23 @@ void Tposxtd::showEvent(QShowEvent *event)
 {
     ReturnWindow::showEvent(event);
     applyPriceRight();
+}
+
+void Tposxtd::afterApprovalSteps(bool approved)
+{
+    ReturnWindow::afterApprovalSteps(approved);
+    // The keyboard goes to the goods of the next return, or, while the approved one stays, to its
+    // lines, where typing changes nothing (never the date box the disabled button handed it to).
+    if (quickEntryBox()->isEnabled())
+        quickEntryBox()->setFocus(Qt::OtherFocusReason);
+    else
+        grid()->view()->setFocus(Qt::OtherFocusReason);
+}
+
+void Tposxtd::newDocument()
+{
+    if (mayStartNewOverUnsaved())
+        ReturnWindow::newDocument();
 }
 
 void Tposxtd::designDocument()

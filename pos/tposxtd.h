@@ -12,10 +12,13 @@ class Tposxtd : public ReturnWindow
 public:
     explicit Tposxtd(TDM_CS &dm, QWidget *parent = nullptr);
 
+    // "新增" and F1 ask first when the return holds lines not saved.
+    void newDocument() override;
     void designDocument() override;
 
 protected:
     bool showCustomerChooser(const QString &typed) override;
+    void afterApprovalSteps(bool approved) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

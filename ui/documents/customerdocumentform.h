@@ -19,6 +19,7 @@ class CustomerDocumentForm : public GoodsDocumentForm, public CustomerChooserTar
 {
     Q_OBJECT
 public:
+    DateBox *dateBox() const { return m_date; }
     QLineEdit *customerCodeBox() const { return m_code; }
     QPushButton *customerButton() const { return m_customerButton; }
     QLineEdit *customerNameBox() const { return m_name; }

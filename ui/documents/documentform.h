@@ -81,6 +81,9 @@ protected:
     void watchKeys(QWidget *w);
     // "当前还没有保存，是否关闭当前窗口？": true when the user answers Yes; Enter answers No.
     static bool askCloseUnsaved();
+    // Before "新增" replaces a document holding lines typed and not saved: "当前还没有保存，是否新增单据？",
+    // true when there is nothing to lose or the user answers Yes; Enter answers No.
+    bool mayStartNewOverUnsaved() const;
 
 private:
     struct FormKey

@@ -175,6 +175,15 @@ void GoodsDocumentForm::enterHandedOverCode(const QString &code)
         runEntry(code, false);
 }
 
+bool GoodsDocumentForm::takeScannedCode(const QString &code)
+{
+    if (!record().isOpen() || record().isApproved() || !m_entry->isEnabled())
+        return false;
+    m_entry->setFocus(Qt::OtherFocusReason);
+    enterHandedOverCode(code);
+    return true;
+}
+
 void GoodsDocumentForm::runEntry(const QString &text, bool allowQuantity)
 {
     const auto result = record().quickEntry(text, currentLine(), allowQuantity);

@@ -70,6 +70,9 @@ public:
     // A goods code that another window hands over (a goods it just added) goes into the entry
     // box and is searched; never read as a quantity, whatever digits it has.
     void enterHandedOverCode(const QString &code);
+    // A scanned code: into the entry box, which takes the keyboard, and searched as a code (never
+    // a quantity). False, with nothing done, while the window has no document that takes goods.
+    bool takeScannedCode(const QString &code);
     // Ctrl+Up / Ctrl+Down.
     void stepNumber(int delta);
 
