@@ -80,9 +80,7 @@ bool DocumentForm::mayStartNewOverUnsaved() const
 {
     if (!m_record->isOpen() || m_record->lines().isEmpty() || !m_record->hasUserEdits())
         return true;
-    return Messages::question(QStringLiteral("当前还没有保存，是否新增单据？"), QStringLiteral("提示"),
-                              Messages::Buttons::YesNo, Messages::Icon::Question, Messages::Answer::No)
-           == Messages::Answer::Yes;
+    return Messages::confirmLoss(QStringLiteral("当前还没有保存，是否新增单据？"), QStringLiteral("提示"));
 }
 
 QAction *DocumentForm::addToolButton(const QString &text, void (DocumentForm::*slot)())
