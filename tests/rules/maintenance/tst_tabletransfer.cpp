@@ -479,9 +479,10 @@ private slots:
         // Its value would be worked out as it is read: a gigabyte of text per row.
         QTest::newRow("dat with a computed column")
             << Format::Dat << "BM_SP" << noSheet
-            << QStringList{"drop table BM_SP",
-                           "create table BM_SP (BM text, MC text as (printf('%.*c', 1000000000, 'x')))",
-                           "insert into BM_SP (BM) values ('0001')"}
+            // The column comes after the row, so that making the file does not work it out.
+            << QStringList{"drop table BM_SP", "create table BM_SP (BM text)",
+                           "insert into BM_SP (BM) values ('0001')",
+                           "alter table BM_SP add column MC text as (printf('%.*c', 1000000000, 'x'))"}
             << "MC 列是计算列，不能导入。";
         QTest::newRow("dat of no table")
             << Format::Dat << "BM_SP" << noSheet << QStringList{"drop table BM_SP"} << "不在文件中：文件中没有任何表。";
