@@ -7,6 +7,7 @@
 #include "core/ui/scannerinput.h"
 #include "pos/tbbposxsd.h"
 #include "pos/tposxsd.h"
+#include "tests/pos/salescreen.h"
 #include "pos/tposxtd.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
@@ -112,14 +113,7 @@ private:
 
     std::unique_ptr<TPOSxsd> saleScreen()
     {
-        auto screen = std::make_unique<TPOSxsd>(dm());
-        screen->setAttribute(Qt::WA_DeleteOnClose, false);
-        screen->show();
-        activate(screen.get(), "the sale screen is not active");
-        screen->startNewBillTimer();
-        if (!QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000))
-            qWarning("the sale screen opened no bill");
-        return screen;
+        return openSaleScreen(dm());
     }
 
     std::unique_ptr<Tposxtd> returnScreen()

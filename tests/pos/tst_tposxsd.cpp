@@ -6,6 +6,7 @@
 #include "core/ui/datagrid.h"
 #include "core/ui/messagebox.h"
 #include "pos/tposxsd.h"
+#include "tests/pos/salescreen.h"
 #include "tests/support/scriptedresponder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/ui/windowtesting.h"
@@ -144,14 +145,7 @@ private:
 
     std::unique_ptr<TPOSxsd> shownScreen()
     {
-        auto screen = std::make_unique<TPOSxsd>(dm());
-        screen->setAttribute(Qt::WA_DeleteOnClose, false);
-        screen->show();
-        activate(screen.get(), "the sale screen is not active");
-        screen->startNewBillTimer();
-        if (!QTest::qWaitFor([&] { return screen->document().isOpen(); }, 2000))
-            qWarning("the sale screen opened no bill");
-        return screen;
+        return openSaleScreen(dm());
     }
 
 private slots:
